@@ -1,0 +1,10 @@
+# Sanitizer configurations share the sources and differ only in flags, each in its own build tree.
+if(KELVANE_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+elseif(KELVANE_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+elseif(NOT KELVANE_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "KELVANE_SANITIZE must be empty, 'address' or 'thread'")
+endif()

@@ -1,0 +1,336 @@
+#include "processor/QuorvinaQAudioProcessor.h"
+
+#include "processor/dsp/KernelDesign.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int fadeInLength = 96;
+
+int positiveModulo (int value, int length) noexcept
+{
+    const int m = value % length;
+    return m < 0 ? m + length : m;
+}
+} // namespace
+
+void QuorvinaQAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    const double fs = (std::isfinite (sampleRate) && sampleRate > 0.0) ? sampleRate : 48000.0;
+    const int block = samplesPerBlock >= 1 ? samplesPerBlock : 512;
+
+    ++analyzerGeneration;
+    currentSampleRate = fs;
+    isPrepared = false;
+
+    const juce::ScopedLock sl (dspLock);
+
+    kernelSampleRate = fs;
+    resetAnalyzerRings();
+    ++analyzerGeneration;
+    ++kernelGeneration;
+    kernelReadyStamp = 0;
+    installKernelPending = false;
+
+    const int osIndex = choiceIndexFromRaw (oversamplingValue, 0, 1);
+    processingFactor = oversamplingFactorForIndex (osIndex);
+    currentOversamplingFactor = processingFactor;
+
+    const int numChannels = juce::jmax (1, getTotalNumInputChannels(), getTotalNumOutputChannels());
+    maxBlockSize = juce::jmax (block, 32768);
+    if (scratchBuffer.getNumChannels() != numChannels || scratchBuffer.getNumSamples() != maxBlockSize)
+        scratchBuffer.setSize (numChannels, maxBlockSize);
+    scratchBuffer.clear();
+
+    using OS = juce::dsp::Oversampling<float>;
+    for (int stages = 1; stages <= 2; ++stages)
+    {
+        oversamplers[(size_t) stages] = std::make_unique<OS> ((size_t) numChannels, (size_t) stages,
+                                                              OS::filterHalfBandPolyphaseIIR, true, true);
+        oversamplers[(size_t) stages]->initProcessing ((size_t) maxBlockSize);
+        oversamplers[(size_t) stages]->reset();
+    }
+    activeOversampler = (osIndex == 1 || osIndex == 2) ? oversamplers[(size_t) osIndex].get() : nullptr;
+
+    std::fill (std::begin (oversamplingLatency), std::end (oversamplingLatency), 0);
+    oversamplingLatency[2] = (int) std::ceil (oversamplers[1]->getLatencyInSamples());
+    oversamplingLatency[4] = (int) std::ceil (oversamplers[2]->getLatencyInSamples());
+    const int osLatency = juce::jmax (oversamplingLatency[2], oversamplingLatency[4]);
+    maxOversamplingLatency = osLatency;
+
+    for (auto& ring : alignmentDelay)
+        ring.assign ((size_t) osLatency + 1, 0.0f);
+    alignmentWriteIndex = 0;
+
+    // The dry ring must hold the longest block the path runs (blocks are cut to maxBlockSize)
+    // plus the largest delay it is read at.
+    dryRingLength = maxBlockSize + maxKernelLength (fs) / 2 + osLatency + 513;
+    for (auto& ring : dryRing)
+        ring.assign ((size_t) dryRingLength, 0.0f);
+    dryWriteIndex = 0;
+
+    bandEngine.prepare (fs * processingFactor, maxBlockSize * 4, numChannels);
+    bandEngine.reset();
+
+    outputGainStage.prepare ({ fs * processingFactor, (juce::uint32) (maxBlockSize * 4), (juce::uint32) numChannels });
+    outputGainStage.setRampDurationSeconds (0.05);
+
+    const bool linear = phaseModeValue != nullptr && phaseModeValue->load() > 0.5f;
+    convolver.prepare (fs, block, numChannels);
+
+    BandSettings settings[numBands];
+    bandEngine.snapshotSettings (settings);
+    bool mask[numBands];
+    computeFirMask (settings, linear, mask);
+    convolver.buildKernelNow (settings, mask, fs, choiceIndexFromRaw (linearResolutionValue, 1, 1));
+
+    firLatencySamples = (linear && convolver.isPrepared() && convolver.getFrameLength() > 0)
+                            ? convolver.getFrameLength() / 2 + 512
+                            : 0;
+
+    lastPostedKernelCounter = kernelChangeCounter.load();
+    kernelJobNeeded = ! linear;
+    linearPhaseActive = linear;
+
+    factorChangePending = false;
+    fadeInRemaining = 0;
+    bypassGain = (bypassValue != nullptr && bypassValue->load() > 0.5f) ? 0.0f : 1.0f;
+
+    const int latency = firLatencySamples.load() + osLatency;
+    if (getLatencySamples() != latency)
+        setLatencySamples (latency);
+
+    isPrepared = true;
+}
+
+void QuorvinaQAudioProcessor::releaseResources()
+{
+    isPrepared = false;
+    const juce::ScopedLock sl (dspLock);
+    ++kernelGeneration;
+    kernelReadyStamp = 0;
+    installKernelPending = false;
+    bandEngine.reset();
+    convolver.reset();
+}
+
+void QuorvinaQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const int n = buffer.getNumSamples();
+    if (n < 1)
+        return;
+
+    juce::ScopedNoDenormals noDenormals;
+
+    for (int c = getTotalNumInputChannels(); c < getTotalNumOutputChannels(); ++c)
+        buffer.clear (c, 0, n);
+
+    // Every ring and buffer of the path is sized for maxBlockSize samples; a longer block is
+    // run in pieces of that size rather than dropped.
+    const int chunk = maxBlockSize > 0 ? maxBlockSize : n;
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int len = juce::jmin (chunk, n - start);
+        if (start == 0 && len == n)
+        {
+            processChunk (buffer);
+        }
+        else
+        {
+            juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, len);
+            processChunk (piece);
+        }
+    }
+}
+
+void QuorvinaQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int n = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+    const bool stereo = numChannels >= 2;
+
+    inputPass (buffer);
+
+    const bool bypassed = bypassValue != nullptr && bypassValue->load (std::memory_order_relaxed) > 0.5f;
+    const bool fullyBypassed = bypassed && bypassGain <= 0.0f;
+
+    double rate = getSampleRate();
+    if (! (rate > 0.0))
+        rate = 44100.0;
+    const int capturedFactor = processingFactor;
+    const int firLatency = firLatencySamples.load (std::memory_order_relaxed);
+    const int osLatency = maxOversamplingLatency.load (std::memory_order_relaxed);
+
+    bool firMask[numBands] = {};
+    if (firLatency > 0)
+    {
+        if (installKernelPending.exchange (false))
+        {
+            convolver.applyPendingFlush();
+            convolver.takeNewestReadyKernel();
+            convolver.installTargetNow();
+        }
+        BandSettings settings[numBands];
+        bandEngine.snapshotSettings (settings);
+        computeFirMask (settings, true, firMask);
+        convolver.process (buffer, n, stereo);
+    }
+    else if (n <= scratchBuffer.getNumSamples())
+    {
+        const int copied = juce::jmin (scratchBuffer.getNumChannels(), numChannels);
+        for (int c = 0; c < copied; ++c)
+            scratchBuffer.copyFrom (c, 0, buffer, c, 0, n);
+        convolver.applyPendingFlush();
+        convolver.feedHistory (scratchBuffer, n);
+    }
+
+    int usedLatency = 0;
+    bool factorChangedThisBlock = false;
+    if (! fullyBypassed)
+    {
+        const int requestedIndex = choiceIndexFromRaw (oversamplingValue, 0, 1);
+        if (oversamplingFactorForIndex (requestedIndex) != processingFactor && ! factorChangePending)
+        {
+            factorChangePending = true;
+            pendingOversamplingIndex = juce::jlimit (0, 2, requestedIndex);
+        }
+
+        juce::dsp::AudioBlock<float> hostBlock (buffer);
+        juce::dsp::AudioBlock<float> block = activeOversampler != nullptr
+                                                 ? activeOversampler->processSamplesUp (hostBlock)
+                                                 : hostBlock;
+
+        bandEngine.process (block, rate * capturedFactor, firLatency > 0 ? firMask : nullptr);
+
+        float gainDb = outputGainValue != nullptr ? outputGainValue->load (std::memory_order_relaxed) : 0.0f;
+        if (! std::isfinite (gainDb))
+            gainDb = 0.0f;
+        outputGainStage.setGainLinear (std::pow (10.0f, juce::jlimit (-24.0f, 24.0f, gainDb) / 20.0f));
+        juce::dsp::ProcessContextReplacing<float> context (block);
+        outputGainStage.process (context);
+
+        if (activeOversampler != nullptr)
+            activeOversampler->processSamplesDown (hostBlock);
+
+        if (factorChangePending)
+        {
+            processingFactor = oversamplingFactorForIndex (pendingOversamplingIndex);
+            activeOversampler = (pendingOversamplingIndex == 1 || pendingOversamplingIndex == 2)
+                                    ? oversamplers[(size_t) pendingOversamplingIndex].get()
+                                    : nullptr;
+            currentOversamplingFactor = processingFactor;
+            if (activeOversampler != nullptr)
+                activeOversampler->reset();
+            factorChangePending = false;
+            fadeInRemaining = fadeInLength;
+            factorChangedThisBlock = true;
+        }
+        usedLatency = oversamplingLatency[capturedFactor];
+    }
+
+    applyAlignmentDelay (buffer, numChannels, juce::jlimit (0, osLatency, osLatency - usedLatency));
+
+    const int dryDelay = firLatency + osLatency;
+    const int dryChannels = juce::jmin (2, numChannels);
+
+    if (fullyBypassed && firLatency > 0)
+        for (int c = 0; c < dryChannels; ++c)
+        {
+            auto* out = buffer.getWritePointer (c);
+            for (int i = 0; i < n; ++i)
+                out[i] = delayedDrySample (c, i, n, dryDelay);
+        }
+
+    const float bypassTarget = bypassed ? 0.0f : 1.0f;
+    if (bypassGain != bypassTarget)
+    {
+        const float step = 1.0f / (float) juce::jmax (1.0, rate * 0.01);
+        float g = bypassGain;
+        float* out[2] = { buffer.getWritePointer (0), stereo ? buffer.getWritePointer (1) : nullptr };
+        for (int i = 0; i < n; ++i)
+        {
+            g = bypassTarget > g ? juce::jmin (bypassTarget, g + step) : juce::jmax (bypassTarget, g - step);
+            for (int c = 0; c < dryChannels; ++c)
+                out[c][i] = g * out[c][i] + (1.0f - g) * delayedDrySample (c, i, n, dryDelay);
+        }
+        bypassGain = g;
+        if (bypassed && bypassGain <= 0.0f)
+            requestResetOfAllBands();
+    }
+
+    if (deltaMonitorEnabled.load (std::memory_order_relaxed))
+    {
+        float db = deltaGainDb.load (std::memory_order_relaxed);
+        if (! std::isfinite (db))
+            db = 0.0f;
+        const float target = std::pow (10.0f, juce::jlimit (-12.0f, 12.0f, db) / 20.0f);
+        deltaGain += (target - deltaGain) * 0.3f;
+        if (! std::isfinite (deltaGain))
+            deltaGain = target;
+        for (int c = 0; c < dryChannels; ++c)
+        {
+            auto* out = buffer.getWritePointer (c);
+            for (int i = 0; i < n; ++i)
+                out[i] = (out[i] - delayedDrySample (c, i, n, dryDelay)) * deltaGain;
+        }
+    }
+
+    // The fade-in starts with the first block processed at the new factor, not the last one at the old.
+    if (fadeInRemaining > 0 && ! factorChangedThisBlock)
+    {
+        const int done = fadeInLength - fadeInRemaining;
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto* out = buffer.getWritePointer (c);
+            for (int i = 0; i < n && done + i < fadeInLength; ++i)
+                out[i] *= std::sin ((float) (done + i) / (float) fadeInLength * juce::MathConstants<float>::halfPi);
+        }
+        fadeInRemaining = juce::jmax (0, fadeInRemaining - n);
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto* out = buffer.getWritePointer (c);
+        for (int i = 0; i < n; ++i)
+            if (! std::isfinite (out[i]))
+                out[i] = 0.0f;
+    }
+
+    outputPass (buffer);
+}
+
+float QuorvinaQAudioProcessor::delayedDrySample (int channel, int sampleIndex, int numSamples, int dryDelay) const noexcept
+{
+    if (channel > 1 || dryRingLength < 1)
+        return 0.0f;
+    const int index = positiveModulo (dryWriteIndex - numSamples + sampleIndex - dryDelay, dryRingLength);
+    return dryRing[channel][(size_t) index];
+}
+
+void QuorvinaQAudioProcessor::applyAlignmentDelay (juce::AudioBuffer<float>& buffer, int numChannels, int delaySamples) noexcept
+{
+    const int osLatency = maxOversamplingLatency.load (std::memory_order_relaxed);
+    if (osLatency <= 0)
+        return;
+    const int length = osLatency + 1;
+    const int channels = juce::jmin (2, numChannels);
+    for (int c = 0; c < channels; ++c)
+        if ((int) alignmentDelay[c].size() != length)
+            return;
+
+    const int n = buffer.getNumSamples();
+    for (int c = 0; c < channels; ++c)
+    {
+        auto* ring = alignmentDelay[c].data();
+        auto* x = buffer.getWritePointer (c);
+        int pos = alignmentWriteIndex;
+        for (int i = 0; i < n; ++i)
+        {
+            ring[pos] = x[i];
+            x[i] = ring[positiveModulo (pos - delaySamples, length)];
+            pos = pos + 1 == length ? 0 : pos + 1;
+        }
+    }
+    alignmentWriteIndex = (alignmentWriteIndex + n) % length;
+}

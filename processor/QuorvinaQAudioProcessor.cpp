@@ -1,0 +1,278 @@
+#include "processor/QuorvinaQAudioProcessor.h"
+
+#include "ui/editor/QuorvinaQAudioProcessorEditor.h"
+
+#include <cmath>
+
+QuorvinaQAudioProcessor::QuorvinaQAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, &undoManager, "Parameters", createParameterLayout())
+{
+    outputGainStage.setRampDurationSeconds (0.05);
+
+    for (auto* ring : { &postAnalyzerRing, &postAnalyzerFrame, &preAnalyzerRing, &preAnalyzerFrame })
+        ring->assign ((size_t) analyzerFrameSize, 0.0f);
+
+    initPresets();
+
+    outputGainValue = apvts.getRawParameterValue ("g_output");
+    oversamplingValue = apvts.getRawParameterValue ("g_os");
+    bypassValue = apvts.getRawParameterValue ("g_bypass");
+    phaseModeValue = apvts.getRawParameterValue ("g_phase");
+    linearResolutionValue = apvts.getRawParameterValue ("g_linres");
+    bandEngine.cacheParameters (apvts);
+
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            apvts.addParameterListener (ranged->getParameterID(), this);
+
+    // One unit allowed: the manager then keeps exactly the newest 200 transactions.
+    undoManager.setMaxNumberOfStoredUnits (1, 200);
+
+    abSlots[0] = apvts.copyState();
+    abSlots[1] = apvts.copyState();
+
+    startTimer (16);
+}
+
+QuorvinaQAudioProcessor::~QuorvinaQAudioProcessor()
+{
+    stopTimer();
+    isPrepared = false;
+    ++kernelGeneration;
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            apvts.removeParameterListener (ranged->getParameterID(), this);
+}
+
+//==============================================================================
+const juce::String QuorvinaQAudioProcessor::getName() const { return "Kelvane EQ"; }
+bool QuorvinaQAudioProcessor::acceptsMidi() const { return false; }
+bool QuorvinaQAudioProcessor::producesMidi() const { return false; }
+bool QuorvinaQAudioProcessor::isMidiEffect() const { return false; }
+
+double QuorvinaQAudioProcessor::getTailLengthSeconds() const
+{
+    const double rate = currentSampleRate.load();
+    const int latency = firLatencySamples.load() + maxOversamplingLatency.load();
+    return rate > 0.0 ? latency / rate + 0.2 : 0.2;
+}
+
+juce::AudioProcessorParameter* QuorvinaQAudioProcessor::getBypassParameter() const
+{
+    return apvts.getParameter ("g_bypass");
+}
+
+juce::AudioProcessorEditor* QuorvinaQAudioProcessor::createEditor()
+{
+    return new QuorvinaQAudioProcessorEditor (*this);
+}
+
+bool QuorvinaQAudioProcessor::hasEditor() const { return true; }
+int QuorvinaQAudioProcessor::getNumPrograms() { return 1; }
+int QuorvinaQAudioProcessor::getCurrentProgram() { return 0; }
+void QuorvinaQAudioProcessor::setCurrentProgram (int) {}
+const juce::String QuorvinaQAudioProcessor::getProgramName (int) { return {}; }
+void QuorvinaQAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+bool QuorvinaQAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+    return layouts.getMainInputChannelSet() == out;
+}
+
+//==============================================================================
+void QuorvinaQAudioProcessor::parameterChanged (const juce::String& parameterID, float)
+{
+    lastParameterChangeMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
+    if (isKernelRelevantParameter (parameterID))
+        kernelChangeCounter.fetch_add (1);
+}
+
+bool QuorvinaQAudioProcessor::isKernelRelevantParameter (const juce::String& id)
+{
+    if (id == "g_phase" || id == "g_linres" || id == "g_propq")
+        return true;
+    if (! id.startsWith ("b"))
+        return false;
+    for (const char* ending : { "_on", "_byp", "_freq", "_gain", "_q", "_type", "_slope", "_chan", "_dyn_on", "_sat_drv" })
+        if (id.endsWith (ending))
+            return true;
+    return false;
+}
+
+void QuorvinaQAudioProcessor::timerCallback()
+{
+    // Kernel jobs and the phase-mode switch run here once the linear-phase engine exists.
+}
+
+void QuorvinaQAudioProcessor::initPresets()
+{
+    factoryPresets.clear();
+}
+
+//==============================================================================
+float QuorvinaQAudioProcessor::rawParameterValue (const juce::String& id, float fallback) const
+{
+    if (auto* raw = apvts.getRawParameterValue (id))
+        return raw->load();
+    return fallback;
+}
+
+void QuorvinaQAudioProcessor::setParameterInGesture (const juce::String& id, float realValue)
+{
+    if (auto* p = apvts.getParameter (id))
+    {
+        p->beginChangeGesture();
+        p->setValueNotifyingHost (p->convertTo0to1 (realValue));
+        p->endChangeGesture();
+    }
+}
+
+void QuorvinaQAudioProcessor::requestResetOfAllBands() noexcept
+{
+    for (auto& flag : bandEngine.bandResetRequested)
+        flag.store (true);
+}
+
+int QuorvinaQAudioProcessor::addBand (float freqHz, float gainDb)
+{
+    if (! std::isfinite (freqHz))
+        freqHz = 1000.0f;
+    if (! std::isfinite (gainDb))
+        gainDb = 0.0f;
+
+    for (int n = 1; n <= numBands; ++n)
+    {
+        const auto prefix = "b" + juce::String (n) + "_";
+        if (rawParameterValue (prefix + "on", 0.0f) >= 0.5f)
+            continue;
+
+        int type = FilterType::bell;
+        float q = 1.0f;
+        if (freqHz < 80.0f)
+        {
+            type = FilterType::lowCut;
+            q = 0.707f;
+        }
+        else if (freqHz > 16000.0f)
+        {
+            type = FilterType::highCut;
+            q = 0.707f;
+        }
+
+        setParameterInGesture (prefix + "on", 1.0f);
+        setParameterInGesture (prefix + "freq", freqHz);
+        setParameterInGesture (prefix + "gain", gainDb);
+        setParameterInGesture (prefix + "type", (float) type);
+        setParameterInGesture (prefix + "q", q);
+
+        for (const char* suffix : { "byp", "chan", "slope", "dyn_on", "dyn_auto", "dyn_thr", "dyn_rng",
+                                    "dyn_atk", "dyn_rel", "sat_drv", "sat_chr" })
+            if (auto* p = apvts.getParameter (prefix + suffix))
+                setParameterInGesture (prefix + suffix, p->convertFrom0to1 (p->getDefaultValue()));
+
+        bandEngine.bandResetRequested[n - 1].store (true);
+        return n - 1;
+    }
+    return -1;
+}
+
+void QuorvinaQAudioProcessor::removeBand (int bandIndex)
+{
+    if (bandIndex < 0 || bandIndex >= numBands)
+        return;
+    const auto prefix = "b" + juce::String (bandIndex + 1) + "_";
+    setParameterInGesture (prefix + "on", 0.0f);
+    setParameterInGesture (prefix + "gain", 0.0f);
+    bandEngine.bandResetRequested[bandIndex].store (true);
+}
+
+void QuorvinaQAudioProcessor::toggleAB()
+{
+    abSlots[activeABSlot] = apvts.copyState();
+    activeABSlot = 1 - activeABSlot;
+    if (abSlots[activeABSlot].isValid())
+    {
+        apvts.replaceState (abSlots[activeABSlot].createCopy());
+        undoManager.clearUndoHistory();
+        requestResetOfAllBands();
+    }
+}
+
+void QuorvinaQAudioProcessor::copyAB (int destinationSlot)
+{
+    if (destinationSlot < 0 || destinationSlot > 1)
+        return;
+    if (destinationSlot == activeABSlot)
+    {
+        const auto& other = abSlots[1 - activeABSlot];
+        if (other.isValid())
+        {
+            apvts.replaceState (other.createCopy());
+            undoManager.clearUndoHistory();
+            requestResetOfAllBands();
+        }
+    }
+    else
+    {
+        abSlots[destinationSlot] = apvts.copyState();
+    }
+}
+
+void QuorvinaQAudioProcessor::setDoodleData (const juce::String& text)
+{
+    {
+        const juce::ScopedLock sl (doodleLock);
+        doodleData = text;
+    }
+    ++doodleVersion;
+}
+
+juce::String QuorvinaQAudioProcessor::getDoodleData() const
+{
+    const juce::ScopedLock sl (doodleLock);
+    return doodleData;
+}
+
+//==============================================================================
+void QuorvinaQAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = apvts.copyState();
+    state.setProperty ("stateVersion", 2, nullptr);
+    state.setProperty ("currentPresetIndex", currentPresetIndex, nullptr);
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void QuorvinaQAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
+        return;
+    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    requestResetOfAllBands();
+}
+
+//==============================================================================
+int oversamplingFactorForIndex (int choiceIndex) noexcept
+{
+    return choiceIndex == 1 ? 2 : choiceIndex == 2 ? 4 : 1;
+}
+
+int choiceIndexFromRaw (const std::atomic<float>* raw, int missingIndex, int defaultIndex) noexcept
+{
+    if (raw == nullptr)
+        return missingIndex;
+    const float v = raw->load (std::memory_order_relaxed);
+    return std::isfinite (v) ? (int) v : defaultIndex;
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new QuorvinaQAudioProcessor();
+}

@@ -1,0 +1,189 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "processor/AnalyzerFifo.h"
+#include "processor/FactoryPreset.h"
+#include "processor/dsp/BandEngine.h"
+#include "processor/dsp/LinearPhaseConvolver.h"
+
+// The plug-in's processor: parameters, state, presets, A/B slots and the audio block path.
+// The audio thread takes no lock; everything it shares with the message thread or the editor
+// is an atomic (or, for the band read-outs, a single-writer float the board reads as it is).
+class QuorvinaQAudioProcessor : public juce::AudioProcessor,
+                                public juce::AudioProcessorValueTreeState::Listener,
+                                private juce::Timer
+{
+public:
+    static constexpr int numBands = BandEngine::numBands;
+
+    QuorvinaQAudioProcessor();
+    ~QuorvinaQAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // Parameter listener: stamps the time of every edit (undo grouping) and counts the edits
+    // that change a linear-phase kernel.
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    static bool isKernelRelevantParameter (const juce::String& parameterID);
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    // Editor-facing calls, message thread.
+    // Switches on the first free band with a type chosen from the frequency; -1 when all are in use.
+    int addBand (float freqHz, float gainDb);
+    // Switches a band off and zeroes its gain; other settings stay for a later re-use.
+    void removeBand (int bandIndex);
+    // Copies between the live state and the A/B slots (see toggleAB for the swap).
+    void copyAB (int destinationSlot);
+    // Stores the live state in the active slot and loads the other one.
+    void toggleAB();
+    // Stores the doodle text; readers copy it under doodleLock and watch doodleVersion.
+    void setDoodleData (const juce::String& text);
+    juce::String getDoodleData() const;
+
+    //==============================================================================
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState apvts;
+
+    AnalyzerFifo analyzerPostFifo, analyzerPreFifo;
+    // Bumped twice by every prepare; the board drains and resets its analyzer on a change.
+    std::atomic<int> analyzerGeneration { 1 };
+    // Written by parameterChanged on any thread, read by the top bar's undo grouping.
+    std::atomic<juce::uint32> lastParameterChangeMs { 0 };
+    std::atomic<int> kernelChangeCounter { 1 };
+
+    BandEngine bandEngine;
+
+    // Meter read-outs: the audio thread writes, the editor reads (peaks are taken by exchange with 0).
+    std::atomic<float> outputPeak[2] { { 0.0f }, { 0.0f } };
+    std::atomic<float> outputRms[2] { { 0.0f }, { 0.0f } };
+    std::atomic<float> correlation { 1.0f };
+    std::atomic<bool> outputIsStereo { false };
+    std::atomic<float> inputPeak[2] { { 0.0f }, { 0.0f } };
+    std::atomic<float> inputRms[2] { { 0.0f }, { 0.0f } };
+
+    juce::dsp::Gain<float> outputGainStage;
+
+    // Editor-written values the audio thread reads.
+    std::atomic<bool> deltaMonitorEnabled { false };
+    std::atomic<float> deltaGainDb { 0.0f };   // -12..+12 dB; every writer clamps, the audio thread again
+    std::atomic<int> analyzerChannel { 0 };    // 0 stereo, 1 mid, 2 side
+
+    std::atomic<int> currentOversamplingFactor { 1 };
+    std::atomic<double> currentSampleRate { 48000.0 };
+
+    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 3> oversamplers;
+    juce::dsp::Oversampling<float>* activeOversampler = nullptr;
+    int processingFactor = 1;
+    int maxBlockSize = 0;
+    std::atomic<int> maxOversamplingLatency { 0 };
+    int oversamplingLatency[5] {};
+    std::vector<float> alignmentDelay[2];
+    int alignmentWriteIndex = 0;
+    float bypassGain = 1.0f;
+    std::vector<float> dryRing[2];
+    int dryWriteIndex = 0;
+    int dryRingLength = 0;
+    float deltaGain = 1.0f;
+    bool factorChangePending = false;
+    int pendingOversamplingIndex = 0;
+    int fadeInRemaining = 0;
+
+    // Analyzer rings: the last 2048 samples of each feed, unrolled into a frame every 512 samples.
+    static constexpr int analyzerFrameSize = AnalyzerFifo::frameSize;
+    static constexpr int analyzerHop = 512;
+    std::vector<float> postAnalyzerRing, postAnalyzerFrame;
+    int postAnalyzerWriteIndex = 0, postAnalyzerHopCount = 0, postAnalyzerFilled = 0;
+    std::vector<float> preAnalyzerRing, preAnalyzerFrame;
+    int preAnalyzerWriteIndex = 0, preAnalyzerHopCount = 0, preAnalyzerFilled = 0;
+
+    std::atomic<float>* outputGainValue = nullptr;
+    std::atomic<float>* oversamplingValue = nullptr;
+    std::atomic<float>* bypassValue = nullptr;
+    std::atomic<float>* phaseModeValue = nullptr;
+    std::atomic<float>* linearResolutionValue = nullptr;
+
+    std::atomic<double> kernelSampleRate { 48000.0 };
+    LinearPhaseConvolver convolver;
+    juce::AudioBuffer<float> scratchBuffer;
+    // Linear-phase latency in force; above 0 means the convolver runs on the audio path.
+    // The timer changes it between blocks; the block path reads it once per block.
+    std::atomic<int> firLatencySamples { 0 };
+
+    int lastPostedKernelCounter = 0;
+    bool kernelJobNeeded = true;
+    bool linearPhaseActive = false;
+    std::atomic<int> kernelGeneration { 1 };
+    std::atomic<bool> isPrepared { false };
+    std::atomic<std::uint64_t> kernelReadyStamp { 0 };
+    std::atomic<bool> installKernelPending { false };
+    juce::CriticalSection dspLock;
+
+    std::vector<FactoryPreset> factoryPresets;
+    int currentPresetIndex = -1;
+    juce::String currentUserPresetName;
+    bool presetFolderMigrated = false;
+
+    std::atomic<int> doodleVersion { 0 };
+    juce::ValueTree abSlots[2];
+    int activeABSlot = 0;
+
+private:
+    void timerCallback() override;
+    void initPresets();
+
+    // Block path helpers (audio thread).
+    void applyAlignmentDelay (juce::AudioBuffer<float>& buffer, int numChannels, int delaySamples) noexcept;
+    float delayedDrySample (int channel, int sampleIndex, int numSamples, int dryDelay) const noexcept;
+    void pushPreAnalyzerSample (float value) noexcept;
+    void pushPostAnalyzerSample (float value) noexcept;
+    void resetAnalyzerRings();
+    void processChunk (juce::AudioBuffer<float>& buffer) noexcept;
+    void inputPass (juce::AudioBuffer<float>& buffer) noexcept;
+    void outputPass (const juce::AudioBuffer<float>& buffer) noexcept;
+    float analyzerSample (float left, float right, bool hasRight) const noexcept;
+
+    // Raises the reset flag of every band (A/B, state load, end of a bypass crossfade).
+    void requestResetOfAllBands() noexcept;
+    // Sets one parameter to a real value inside its own change gesture.
+    void setParameterInGesture (const juce::String& id, float realValue);
+    float rawParameterValue (const juce::String& id, float fallback) const;
+
+    juce::String doodleData;
+    juce::CriticalSection doodleLock;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvinaQAudioProcessor)
+};
+
+// Oversampling factor for a "g_os" choice index: 1 gives 2, 2 gives 4, anything else 1.
+int oversamplingFactorForIndex (int choiceIndex) noexcept;
+// Index of a choice parameter from its raw value, truncated; missingIndex when the parameter does
+// not exist and the parameter's default when the value is not finite.
+int choiceIndexFromRaw (const std::atomic<float>* raw, int missingIndex, int defaultIndex) noexcept;
