@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Each bench/*.cpp registers its sections with a static BenchSection; the program runs them in
+// order of their keys and prints plain tables a person can compare from run to run.
+struct BenchSection
+{
+    BenchSection (std::string key, std::function<void()> run)
+    {
+        all().push_back ({ std::move (key), std::move (run) });
+    }
+
+    struct Entry
+    {
+        std::string key;
+        std::function<void()> run;
+    };
+
+    static std::vector<Entry>& all()
+    {
+        static std::vector<Entry> entries;
+        return entries;
+    }
+};
