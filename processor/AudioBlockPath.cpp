@@ -73,6 +73,8 @@ void QuorvinaQAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
     bandEngine.prepare (fs * processingFactor, maxBlockSize * 4, numChannels);
     bandEngine.reset();
 
+    // The gain starts at its present target instead of ramping up from silence after every prepare.
+    outputGainStage.setGainLinear (outputGainLinear());
     outputGainStage.prepare ({ fs * processingFactor, (juce::uint32) (maxBlockSize * 4), (juce::uint32) numChannels });
     outputGainStage.setRampDurationSeconds (0.05);
 
@@ -203,10 +205,7 @@ void QuorvinaQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) no
 
         bandEngine.process (block, rate * capturedFactor, firLatency > 0 ? firMask : nullptr);
 
-        float gainDb = outputGainValue != nullptr ? outputGainValue->load (std::memory_order_relaxed) : 0.0f;
-        if (! std::isfinite (gainDb))
-            gainDb = 0.0f;
-        outputGainStage.setGainLinear (std::pow (10.0f, juce::jlimit (-24.0f, 24.0f, gainDb) / 20.0f));
+        outputGainStage.setGainLinear (outputGainLinear());
         juce::dsp::ProcessContextReplacing<float> context (block);
         outputGainStage.process (context);
 
@@ -234,7 +233,9 @@ void QuorvinaQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) no
     const int dryDelay = firLatency + osLatency;
     const int dryChannels = juce::jmin (2, numChannels);
 
-    if (fullyBypassed && firLatency > 0)
+    // Fully bypassed, the output is the dry ring's delayed input in both phase modes: the alignment
+    // ring would otherwise replay its last wet samples right after the crossfade reached dry.
+    if (fullyBypassed)
         for (int c = 0; c < dryChannels; ++c)
         {
             auto* out = buffer.getWritePointer (c);
@@ -298,6 +299,14 @@ void QuorvinaQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) no
     }
 
     outputPass (buffer);
+}
+
+float QuorvinaQAudioProcessor::outputGainLinear() const noexcept
+{
+    float gainDb = outputGainValue != nullptr ? outputGainValue->load (std::memory_order_relaxed) : 0.0f;
+    if (! std::isfinite (gainDb))
+        gainDb = 0.0f;
+    return std::pow (10.0f, juce::jlimit (-24.0f, 24.0f, gainDb) / 20.0f);
 }
 
 float QuorvinaQAudioProcessor::delayedDrySample (int channel, int sampleIndex, int numSamples, int dryDelay) const noexcept

@@ -21,6 +21,15 @@ float switchTextToValue (const juce::String& text)
 }
 } // namespace
 
+// JUCE 7.0.5's AudioParameterFloat reports itself as continuous whatever its interval; this one
+// reports the steps of its range, so a host sees the bypass as a two-step switch.
+class SteppedFloatParameter : public juce::AudioParameterFloat
+{
+public:
+    using juce::AudioParameterFloat::AudioParameterFloat;
+    int getNumSteps() const override { return juce::RangedAudioParameter::getNumSteps(); }
+};
+
 juce::AudioParameterFloatAttributes switchAttributes()
 {
     return juce::AudioParameterFloatAttributes()
@@ -85,7 +94,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout QuorvinaQAudioProcessor::cre
     addChoiceParameter (layout, "g_phase", "Phase Mode", { "Zero Latency", "Linear Phase" }, 0);
     addChoiceParameter (layout, "g_linres", "Linear Phase Resolution", { "Low", "Medium", "High", "Maximum" }, 1);
     // The bypass has an interval of 1 so that hosts see it as a two-step switch.
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "g_bypass", 1 }, "Bypass",
+    layout.add (std::make_unique<SteppedFloatParameter> (juce::ParameterID { "g_bypass", 1 }, "Bypass",
                                                              juce::NormalisableRange<float> (0.0f, 1.0f, 1.0f, 1.0f),
                                                              0.0f, switchAttributes()));
     addChoiceParameter (layout, "g_analyzer", "Analyzer", { "Off", "Pre", "Post", "Pre+Post" }, 3);

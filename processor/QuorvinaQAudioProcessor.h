@@ -161,6 +161,7 @@ private:
 
     // Block path helpers (audio thread).
     void applyAlignmentDelay (juce::AudioBuffer<float>& buffer, int numChannels, int delaySamples) noexcept;
+    float outputGainLinear() const noexcept;
     float delayedDrySample (int channel, int sampleIndex, int numSamples, int dryDelay) const noexcept;
     void pushPreAnalyzerSample (float value) noexcept;
     void pushPostAnalyzerSample (float value) noexcept;

@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include "AllocationCounter.h"
+#include "ProcessorTestHelpers.h"
+
+#include <cmath>
+#include <vector>
+
+using namespace testing_helpers;
+
+namespace
+{
+// A deterministic stereo test signal: two sines of different frequency per channel.
+float testSignal (int channel, long k)
+{
+    const double t = (double) k / 48000.0;
+    return (float) (0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * (channel == 0 ? 220.0 : 330.0) * t)
+                    + 0.1 * std::sin (2.0 * juce::MathConstants<double>::pi * 3100.0 * t));
+}
+
+// Streams the test signal through the processor in blocks of the given sizes (cycled) and
+// returns the output channels back to back.
+struct Stream
+{
+    QuorvinaQAudioProcessor& p;
+    int channels = 2;
+    long position = 0;
+    std::vector<float> out[2];
+
+    void run (long totalSamples, std::vector<int> blockSizes = { 512 })
+    {
+        size_t bi = 0;
+        while (totalSamples > 0)
+        {
+            const int n = (int) std::min<long> (totalSamples, blockSizes[bi++ % blockSizes.size()]);
+            block (n);
+            totalSamples -= n;
+        }
+    }
+
+    void block (int n)
+    {
+        juce::AudioBuffer<float> buffer (channels, n);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < n; ++i)
+                buffer.setSample (c, i, testSignal (c, position + i));
+        process (p, buffer);
+        for (int c = 0; c < channels; ++c)
+            out[c].insert (out[c].end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + n);
+        position += n;
+    }
+};
+} // namespace
+
+TEST (AudioBlockPath, LatencyIsTheLargestOversamplingLatencyWhateverTheChoice)
+{
+    for (int os : { 0, 1, 2 })
+    {
+        SCOPED_TRACE (os);
+        auto p = makePrepared (48000.0, 512, os);
+        EXPECT_GT (p->maxOversamplingLatency.load(), 0);
+        EXPECT_EQ (p->getLatencySamples(), p->maxOversamplingLatency.load());
+        EXPECT_EQ (p->currentOversamplingFactor.load(), oversamplingFactorForIndex (os));
+    }
+}
+
+TEST (AudioBlockPath, EveryFactorOutputsTheInputDelayedByTheReportedLatency)
+{
+    for (int os : { 0, 1, 2 })
+    {
+        SCOPED_TRACE (os);
+        auto p = makePrepared (48000.0, 512, os);
+        Stream s { *p };
+        s.run (48000);
+        const int latency = p->getLatencySamples();
+        double error = 0.0, energy = 0.0;
+        for (int c = 0; c < 2; ++c)
+            for (long k = 24000; k < 48000; ++k)
+            {
+                const double d = s.out[c][(size_t) k] - testSignal (c, k - latency);
+                error += d * d;
+                energy += (double) testSignal (c, k) * testSignal (c, k);
+            }
+        // The half-band filters are not linear phase: allow a small residue, far below a misalignment of one sample.
+        EXPECT_LT (10.0 * std::log10 (error / energy), os == 0 ? -200.0 : -30.0);
+    }
+}
+
+TEST (AudioBlockPath, SwitchingOversamplingKeepsLatencyAndFadesInOnTheNextBlock)
+{
+    auto p = makePrepared (48000.0, 256, 1);
+    const int latency = p->getLatencySamples();
+    Stream s { *p };
+    s.run (256 * 20, { 256 });
+
+    for (int os : { 0, 2, 1 })
+    {
+        SCOPED_TRACE (os);
+        setParameter (*p, "g_os", (float) os);
+        const size_t changeBlockStart = s.out[0].size();
+        s.block (256);   // the change is seen here and applied after this block
+        EXPECT_NE (std::abs (s.out[0][changeBlockStart + 255]), 0.0f);   // no fade on the old factor's block
+        EXPECT_EQ (p->currentOversamplingFactor.load(), oversamplingFactorForIndex (os));
+
+        const size_t fadeStart = s.out[0].size();
+        s.block (256);
+        for (int c = 0; c < 2; ++c)
+        {
+            EXPECT_EQ (s.out[c][fadeStart], 0.0f);   // sin(0): starts from silence
+            for (int i = 1; i < 96; ++i)
+            {
+                const float gain = std::sin ((float) i / 96.0f * juce::MathConstants<float>::halfPi);
+                EXPECT_LE (std::abs (s.out[c][fadeStart + (size_t) i]), gain * 0.6f + 1e-6f);
+            }
+        }
+        s.run (256 * 20, { 256 });
+        EXPECT_EQ (p->getLatencySamples(), latency);
+    }
+}
+
+TEST (AudioBlockPath, BypassCrossfadesOver10msThenOutputsTheDelayedDryExactly)
+{
+    auto p = makePrepared (48000.0, 480, 0);
+    setParameter (*p, "g_output", 6.0f);   // make wet and dry differ
+    Stream s { *p };
+    s.run (48000, { 480 });   // past the 50 ms output gain ramp
+    const int latency = p->getLatencySamples();
+
+    setParameter (*p, "g_bypass", 1.0f);
+    const size_t start = s.out[0].size();
+    s.block (480);   // exactly the crossfade
+    const float wetGain = std::pow (10.0f, 6.0f / 20.0f);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 480; i += 37)
+        {
+            const float g = 1.0f - (float) (i + 1) / 480.0f;
+            const float dry = testSignal (c, (long) start + i - latency);
+            EXPECT_NEAR (s.out[c][start + (size_t) i], g * wetGain * dry + (1.0f - g) * dry, 1e-4f);
+        }
+    for (int b = 0; b < 24; ++b)
+        EXPECT_TRUE (p->bandEngine.bandResetRequested[b].load());
+
+    const size_t bypassed = s.out[0].size();
+    s.run (4800, { 480, 17, 1001 });
+    for (int c = 0; c < 2; ++c)
+        for (size_t k = bypassed; k < s.out[c].size(); ++k)
+            ASSERT_EQ (s.out[c][k], testSignal (c, (long) k - latency)) << "sample " << k;
+
+    setParameter (*p, "g_bypass", 0.0f);
+    const size_t back = s.out[0].size();
+    s.block (480);
+    EXPECT_NEAR (s.out[0][back + 479], wetGain * testSignal (0, (long) back + 479 - latency), 1e-4f);
+}
+
+TEST (AudioBlockPath, DeltaMonitorIsSilentWhenFlatAndScalesTheDifference)
+{
+    auto p = makePrepared (48000.0, 512, 0);
+    p->deltaMonitorEnabled = true;
+    Stream s { *p };
+    s.run (4096);
+    for (int c = 0; c < 2; ++c)
+        for (float v : s.out[c])
+            ASSERT_EQ (v, 0.0f);
+
+    // A +6 dB output gain makes the difference about the dry signal; a delta gain of 6 dB doubles it.
+    setParameter (*p, "g_output", 6.0f);
+    p->deltaGainDb = 6.0206f;
+    s.run (48000);
+    const int latency = p->getLatencySamples();
+    const float difference = std::pow (10.0f, 6.0f / 20.0f) - 1.0f;   // the output gain snaps to 6.0 dB
+    for (long k = 47000; k < 48000; k += 101)
+        EXPECT_NEAR (s.out[0][(size_t) k + 4096], 2.0f * difference * testSignal (0, k + 4096 - latency), 1e-4f);
+
+    p->deltaGainDb = std::numeric_limits<float>::quiet_NaN();   // treated as 0 dB, never latched
+    s.run (48000);
+    EXPECT_TRUE (std::isfinite (p->deltaGain));
+    const size_t last = s.out[0].size() - 1;
+    EXPECT_NEAR (s.out[0][last], difference * testSignal (0, (long) last - latency), 1e-4f);
+}
+
+TEST (AudioBlockPath, BlockSizesDoNotChangeTheResult)
+{
+    const std::vector<std::vector<int>> partitions = { { 512 }, { 1 }, { 7, 333, 1, 2048 }, { 4096, 40000 } };
+    for (int os : { 0, 1, 2 })
+    {
+        std::vector<float> reference;
+        for (const auto& partition : partitions)
+        {
+            SCOPED_TRACE (testing::Message() << "os " << os << " first block " << partition[0]);
+            auto p = makePrepared (48000.0, 512, os);
+            Stream s { *p };
+            s.run (60000, partition);
+            if (reference.empty())
+                reference = s.out[1];
+            for (size_t k = 0; k < reference.size(); k += 7)
+                ASSERT_NEAR (s.out[1][k], reference[k], 1e-6f) << "sample " << k;
+        }
+    }
+}
+
+TEST (AudioBlockPath, ZeroSampleBlockChangesNothing)
+{
+    auto p = makePrepared (48000.0, 512, 1);
+    juce::AudioBuffer<float> empty (2, 0);
+    process (*p, empty);
+    EXPECT_EQ (p->inputPeak[0].load(), 0.0f);
+    EXPECT_EQ (p->dryWriteIndex, 0);
+}
+
+TEST (AudioBlockPath, DryRingHoldsBlocksLongerThanAnnounced)
+{
+    // Announced 64 samples; the host then sends far longer blocks. The delta monitor reads the
+    // dry ring: a ring sized for 64-sample blocks would give a non-zero difference here.
+    auto p = makePrepared (48000.0, 64, 0);
+    p->deltaMonitorEnabled = true;
+    Stream s { *p };
+    s.run (100000, { 40000, 33000, 27000 });
+    for (int c = 0; c < 2; ++c)
+        for (float v : s.out[c])
+            ASSERT_EQ (v, 0.0f);
+}
+
+TEST (AudioBlockPath, NonFiniteInputBecomesSilenceBeforeAnythingSeesIt)
+{
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity() };
+    for (int os : { 0, 1, 2 })
+    {
+        SCOPED_TRACE (os);
+        auto poisoned = makePrepared (48000.0, 256, os);
+        auto clean = makePrepared (48000.0, 256, os);
+        setParameter (*poisoned, "b1_gain", 9.0f);
+        setParameter (*clean, "b1_gain", 9.0f);
+        for (int blockIndex = 0; blockIndex < 40; ++blockIndex)
+        {
+            juce::AudioBuffer<float> a (2, 256), b (2, 256);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                {
+                    const float x = testSignal (c, blockIndex * 256 + i);
+                    const bool poison = blockIndex == 3 && (i % 50) == c;
+                    a.setSample (c, i, poison ? bad[i % 3] : x);
+                    b.setSample (c, i, poison ? 0.0f : x);
+                }
+            process (*poisoned, a);
+            process (*clean, b);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << "block " << blockIndex << " sample " << i;
+        }
+        EXPECT_TRUE (std::isfinite (poisoned->inputPeak[0].load()));
+    }
+}
+
+TEST (AudioBlockPath, MonoLayoutRunsWithRightReadingAsLeft)
+{
+    QuorvinaQAudioProcessor p;
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add (juce::AudioChannelSet::mono());
+    mono.outputBuses.add (juce::AudioChannelSet::mono());
+    ASSERT_TRUE (p.setBusesLayout (mono));
+    setParameter (p, "g_os", 2.0f);
+    p.setRateAndBufferSizeDetails (48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+    Stream s { p, 1 };
+    s.run (20000);
+    const int latency = p.getLatencySamples();
+    EXPECT_NEAR (s.out[0][15000], testSignal (0, 15000 - latency), 0.05f);
+    EXPECT_EQ (p.inputPeak[0].load(), p.inputPeak[1].load());
+}
+
+TEST (AudioBlockPath, TailLengthFollowsLatency)
+{
+    auto p = makePrepared (44100.0, 512, 1);
+    EXPECT_DOUBLE_EQ (p->getTailLengthSeconds(), p->maxOversamplingLatency.load() / 44100.0 + 0.2);
+}
+
+TEST (AudioBlockPath, ProcessBlockDoesNotAllocateAfterPrepare)
+{
+    if (! ScopedAllocationCount::available())
+        GTEST_SKIP() << "allocation counting is unavailable under sanitizers";
+
+    auto p = makePrepared (48000.0, 512, 1);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::AudioBuffer<float> big (2, 40000);
+    juce::MidiBuffer midi;
+    const auto run = [&] (juce::AudioBuffer<float>& b, int blocks)
+    {
+        for (int i = 0; i < blocks; ++i)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int k = 0; k < b.getNumSamples(); ++k)
+                    b.setSample (c, k, testSignal (c, k));
+            ScopedAllocationCount allocations;
+            p->processBlock (b, midi);
+            ASSERT_EQ (allocations.count(), 0);
+        }
+    };
+
+    run (buffer, 10);
+    setParameter (*p, "g_os", 2.0f);
+    run (buffer, 10);
+    setParameter (*p, "g_os", 0.0f);
+    run (buffer, 10);
+    setParameter (*p, "g_bypass", 1.0f);
+    run (buffer, 10);
+    setParameter (*p, "g_bypass", 0.0f);
+    p->deltaMonitorEnabled = true;
+    run (buffer, 10);
+    run (big, 2);
+}
