@@ -28,6 +28,7 @@ class SteppedFloatParameter : public juce::AudioParameterFloat
 public:
     using juce::AudioParameterFloat::AudioParameterFloat;
     int getNumSteps() const override { return juce::RangedAudioParameter::getNumSteps(); }
+    bool isDiscrete() const override { return true; }
 };
 
 juce::AudioParameterFloatAttributes switchAttributes()
