@@ -1,5 +1,6 @@
 #include "processor/dsp/BandEngine.h"
 
+#include <algorithm>
 #include <cmath>
 
 const char* const BandEngine::parameterSuffixes[numParametersPerBand] = {
@@ -33,6 +34,7 @@ BandEngine::BandEngine()
         dynamicGainDb[b].store (0.0f);
         bandLevelDb[b].store (-120.0f);
         bandResetRequested[b].store (false);
+        bandWasInactive[b] = true;
     }
 }
 
@@ -79,27 +81,203 @@ void BandEngine::snapshotSettings (BandSettings out[numBands]) const noexcept
 
 void BandEngine::prepare (double sampleRate, int, int)
 {
-    preparedRate = sampleRate > 0.0 ? sampleRate : 48000.0;
+    preparedRate = (std::isfinite (sampleRate) && sampleRate > 0.0) ? sampleRate : 48000.0;
+    for (auto& band : bands)
+        band.prepare (preparedRate);
+
+    const float C = 1.0f / std::tan (3.1415927f * 1000.0f / (float) preparedRate);
+    const float d = 1.0f + C + C * C;
+    const std::array<float, 6> bandPass { C / d, 0.0f, -C / d, 1.0f, 2.0f * (1.0f - C * C) / d, (1.0f - C + C * C) / d };
+    for (auto& f : listenFilters)
+    {
+        f.coefficients = new juce::dsp::IIR::Coefficients<float> (bandPass);
+        f.reset();
+    }
+    lastListenBand = -1;
+    listenMix = 0.0f;
 }
 
 void BandEngine::reset() noexcept
 {
+    for (auto& band : bands)
+        band.reset();
     for (auto& g : dynamicGainDb)
         g.store (0.0f, std::memory_order_relaxed);
+    broadbandEnvelope = 0.0f;
 }
 
-void BandEngine::process (juce::dsp::AudioBlock<float>& block, double, const bool*) noexcept
+void BandEngine::process (juce::dsp::AudioBlock<float>& block, double sampleRate, const bool* firMask) noexcept
 {
-    // Pass-through until the band filters land: only the engine's output guard runs.
-    const auto n = block.getNumSamples();
-    const auto channels = juce::jmin ((size_t) 2, block.getNumChannels());
+    const int n = (int) block.getNumSamples();
+    const int numChannels = (int) block.getNumChannels();
+    if (n < 1 || numChannels < 1)
+        return;
+    const double rate = (std::isfinite (sampleRate) && sampleRate > 0.0) ? sampleRate : 44100.0;
+    float* left = block.getChannelPointer (0);
+    float* right = numChannels >= 2 ? block.getChannelPointer (1) : nullptr;
+
     for (int b = 0; b < numBands; ++b)
-        bandResetRequested[b].exchange (false);
-    for (size_t c = 0; c < channels; ++c)
+        if (bandResetRequested[b].exchange (false))
+        {
+            bands[b].reset();
+            dynamicGainDb[b].store (0.0f, std::memory_order_relaxed);
+        }
+
+    BandSettings settings[numBands];
+    snapshotSettings (settings);
+
+    bool active[numBands];
+    for (int b = 0; b < numBands; ++b)
     {
-        auto* x = block.getChannelPointer (c);
-        for (size_t k = 0; k < n; ++k)
-            if (! (std::abs (x[k]) <= 10.0f))
-                x[k] = 0.0f;
+        active[b] = settings[b].on && ! settings[b].bypass;
+        if (! active[b])
+        {
+            bandWasInactive[b] = true;
+        }
+        else if (bandWasInactive[b])
+        {
+            // A band coming back starts at its targets from silent filters, with no glide.
+            bands[b].reset();
+            bandWasInactive[b] = false;
+        }
+    }
+
+    for (int b = 0; b < numBands; ++b)
+        if (active[b])
+            bands[b].update (settings[b], rate, dynamicGainDb[b].load (std::memory_order_relaxed), n);
+
+    bool filters[numBands];
+    for (int b = 0; b < numBands; ++b)
+        filters[b] = active[b] && ! bands[b].isFlat && ! (firMask != nullptr && firMask[b]);
+
+    gatherCascade (filters, right != nullptr);
+    runCascade (left, right, n);
+    scatterCascadeState();
+}
+
+void BandEngine::gatherCascade (const bool* bandFilters, bool hasRight) noexcept
+{
+    cascade.clear();
+    numSegments = 0;
+    for (int b = 0; b < numBands; ++b)
+    {
+        bandInCascade[b] = bandFilters[b];
+        bandTurnedNonFinite[b] = false;
+        if (! bandFilters[b])
+            continue;
+
+        auto& band = bands[b];
+        const int begin = cascade.size();
+        for (int s = 0; s < band.sectionCount; ++s)
+        {
+            const auto& l = band.sections[(size_t) (2 * s)];
+            const auto& r = band.sections[(size_t) (2 * s + 1)];
+            const double coefficients[5] { l.b0, l.b1, l.b2, l.a1, l.a2 };
+            const double leftState[2] { l.s1, l.s2 };
+            const double rightState[2] { r.s1, r.s2 };
+            cascade.append (coefficients, leftState, rightState);
+        }
+        bandRanges[b] = { begin, cascade.size() };
+
+        const bool solo = band.isRamping (0) || (hasRight && band.isRamping (1));
+        if (solo || numSegments == 0 || segments[numSegments - 1].soloBand >= 0)
+            segments[numSegments++] = { begin, cascade.size(), solo ? b : -1 };
+        else
+            segments[numSegments - 1].end = cascade.size();
+    }
+}
+
+void BandEngine::runCascade (float* left, float* right, int numSamples) noexcept
+{
+    const int channels = right != nullptr ? 2 : 1;
+    for (int start = 0; start < numSamples; start += chunkLength)
+    {
+        const int len = std::min (chunkLength, numSamples - start);
+        for (int i = 0; i < len; ++i)
+        {
+            const float l = left[start + i];
+            const float r = right != nullptr ? right[start + i] : 0.0f;
+            chunk[2 * i] = std::isfinite (l) ? l : 0.0f;
+            chunk[2 * i + 1] = std::isfinite (r) ? r : 0.0f;
+        }
+
+        for (int g = 0; g < numSegments; ++g)
+        {
+            const auto& seg = segments[g];
+            if (seg.soloBand < 0)
+            {
+                cascade.process (chunk, len, seg.begin, seg.end);
+                continue;
+            }
+
+            // After a topology change the band fades from its dry input to its new output.
+            auto& band = bands[seg.soloBand];
+            std::copy (chunk, chunk + 2 * len, dryChunk);
+            cascade.process (chunk, len, seg.begin, seg.end);
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < len && band.rampRemaining[c] > 0; ++i)
+                {
+                    const double w = 1.0 - (double) band.rampRemaining[c] / (double) band.rampLength[c];
+                    --band.rampRemaining[c];
+                    const double x = dryChunk[2 * i + c];
+                    chunk[2 * i + c] = x + w * (chunk[2 * i + c] - x);
+                }
+        }
+
+        // A band whose state overflowed would stay latched at Inf or NaN (and silent after the
+        // output guard): it is cleared at once and starts again from silence.
+        for (int b = 0; b < numBands; ++b)
+        {
+            if (! bandInCascade[b])
+                continue;
+            for (int s = bandRanges[b].begin; s < bandRanges[b].end; ++s)
+                if (! cascade.stateIsFinite (s))
+                {
+                    for (int k = bandRanges[b].begin; k < bandRanges[b].end; ++k)
+                        cascade.clearState (k);
+                    bandTurnedNonFinite[b] = true;
+                    break;
+                }
+        }
+
+        // A sample that leaves the bands beyond +-10 (or not a number) is written as 0.
+        for (int i = 0; i < len; ++i)
+        {
+            const double l = chunk[2 * i];
+            left[start + i] = std::abs (l) <= 10.0 ? (float) l : 0.0f;
+        }
+        if (right != nullptr)
+            for (int i = 0; i < len; ++i)
+            {
+                const double r = chunk[2 * i + 1];
+                right[start + i] = std::abs (r) <= 10.0 ? (float) r : 0.0f;
+            }
+    }
+}
+
+void BandEngine::scatterCascadeState() noexcept
+{
+    for (int b = 0; b < numBands; ++b)
+    {
+        if (! bandInCascade[b])
+            continue;
+        auto& band = bands[b];
+        for (int s = bandRanges[b].begin; s < bandRanges[b].end; ++s)
+        {
+            double leftState[2], rightState[2];
+            cascade.readState (s, leftState, rightState);
+            const int section = s - bandRanges[b].begin;
+            auto& l = band.sections[(size_t) (2 * section)];
+            auto& r = band.sections[(size_t) (2 * section + 1)];
+            l.s1 = leftState[0];
+            l.s2 = leftState[1];
+            r.s1 = rightState[0];
+            r.s2 = rightState[1];
+        }
+        if (bandTurnedNonFinite[b])
+        {
+            bands[b].reset();
+            ++nonFiniteBandResets;
+        }
     }
 }

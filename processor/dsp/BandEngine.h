@@ -6,10 +6,18 @@
 #include <array>
 #include <atomic>
 
+#include "processor/dsp/BandProcessor.h"
 #include "processor/dsp/BandSettings.h"
+#include "processor/dsp/SectionCascade.h"
 
 // The minimum-phase equalizer: 24 bands in series on channels 0 and 1, run inside the
-// oversampler at the processing rate. Reads its settings through cached raw parameter values.
+// oversampler at the processing rate. Reads its settings through cached raw parameter values,
+// glides each band towards them once per block and filters the block in double precision.
+//
+// The bands' sections run in one contiguous cascade (SectionCascade) rather than band by band:
+// a run of plain bands is one cascade segment, and a band that must see its own input and output
+// (a topology ramp) gets a segment of its own. Bands run in series, so filtering the block
+// segment by segment gives the same result as band by band, sample by sample.
 class BandEngine
 {
 public:
@@ -41,7 +49,47 @@ public:
     // Raised by the processor, taken by exchange at the next block: clear the band's state.
     std::atomic<bool> bandResetRequested[numBands];
 
+    // Audio thread only (tests and the benchmark read them between blocks).
+    BandProcessor bands[numBands];
+    // The band was off or bypassed at the last block: it is cleared when it next becomes active.
+    bool bandWasInactive[numBands];
+    // Listening and the broadband detector (audio thread).
+    juce::dsp::IIR::Filter<float> listenFilters[4];
+    int lastListenBand = -1;
+    float listenMix = 0.0f;
+    float broadbandEnvelope = 0.0f;
+    // Counts bands reset because their filter state turned non-finite.
+    int nonFiniteBandResets = 0;
+    // The cascade of the bands' sections; tests switch its AVX2 kernel off to compare.
+    SectionCascade cascade;
+
 private:
+    static constexpr int chunkLength = 256;
+
+    struct Segment
+    {
+        int begin = 0, end = 0;
+        int soloBand = -1;   // a band with a ramp running, or -1 for a run of plain bands
+    };
+    struct BandRange
+    {
+        int begin = 0, end = 0;
+    };
+
+    // Lays out the sections of the bands that filter this block and copies their coefficients
+    // and state into the cascade.
+    void gatherCascade (const bool* bandFilters, bool hasRight) noexcept;
+    void runCascade (float* left, float* right, int numSamples) noexcept;
+    void scatterCascadeState() noexcept;
+
+    Segment segments[numBands];
+    int numSegments = 0;
+    BandRange bandRanges[numBands];
+    bool bandInCascade[numBands] {};
+    bool bandTurnedNonFinite[numBands] {};
+    alignas (32) double chunk[2 * chunkLength];
+    alignas (32) double dryChunk[2 * chunkLength];
+
     std::array<std::array<std::atomic<float>*, numParametersPerBand>, numBands> parameterCache {};
     std::atomic<float>* proportionalQValue = nullptr;
     double preparedRate = 48000.0;

@@ -1,0 +1,245 @@
+#include "processor/dsp/BandProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+bool isCutType (int type) noexcept
+{
+    return type == FilterType::lowCut || type == FilterType::highCut;
+}
+
+bool allFinite (const BiquadSection& s) noexcept
+{
+    return std::isfinite (s.b0) && std::isfinite (s.b1) && std::isfinite (s.b2)
+           && std::isfinite (s.a0) && std::isfinite (s.a1) && std::isfinite (s.a2) && s.a0 != 0.0;
+}
+
+// Single-precision band pass of 0 dB peak gain; false when a coefficient is not finite.
+bool bandPassCoefficients (double sampleRate, float freqHz, float q, std::array<float, 6>& out) noexcept
+{
+    const float C = 1.0f / std::tan (3.1415927f * freqHz / (float) sampleRate);
+    const float d = 1.0f + C / q + C * C;
+    out = { C / (q * d), 0.0f, -C / (q * d), 1.0f, 2.0f * (1.0f - C * C) / d, (1.0f - C / q + C * C) / d };
+    return std::all_of (out.begin(), out.end(), [] (float v) { return std::isfinite (v); });
+}
+} // namespace
+
+void SectionFilter::setCoefficients (const BiquadSection& s) noexcept
+{
+    const double inv = 1.0 / s.a0;
+    b0 = s.b0 * inv;
+    b1 = s.b1 * inv;
+    b2 = s.b2 * inv;
+    a1 = s.a1 * inv;
+    a2 = s.a2 * inv;
+}
+
+void BandProcessor::prepare (double sampleRate)
+{
+    for (auto& s : sections)
+        s = SectionFilter {};
+    // The JUCE filters get second-order coefficients for their whole life, so a later
+    // assignment never reallocates on the audio thread.
+    auto unity = juce::dsp::IIR::Coefficients<float>::makePeakFilter (sampleRate, 1000.0f, 1.0f, 1.0f);
+    for (auto* f : { &detectorFilters[0], &detectorFilters[1], &saturationFilters[0], &saturationFilters[1] })
+    {
+        f->coefficients = new juce::dsp::IIR::Coefficients<float> (*unity);
+        f->reset();
+    }
+    lastDesign = {};
+    lastBandPassRate = 0.0;
+    reset();
+}
+
+void BandProcessor::reset() noexcept
+{
+    clearSectionStates();
+    for (auto* f : { &detectorFilters[0], &detectorFilters[1], &saturationFilters[0], &saturationFilters[1] })
+        f->reset();
+    for (int c = 0; c < 2; ++c)
+    {
+        satPrevShaped[c] = satDcOut[c] = satPrevDriven[c] = 0.0f;
+        rampRemaining[c] = 0;
+    }
+    envelope = 0.0f;
+    trackerHoldSamples = 0;
+    smoothedGainDb = 0.0f;
+    trackedLevelDb = -60.0f;
+    gainSmoothingStarted = shapeSmoothingStarted = saturationSmoothingStarted = false;
+    topologyKnown = false;
+    trackerValid = false;
+}
+
+void BandProcessor::clearSectionStates() noexcept
+{
+    for (auto& s : sections)
+        s.clear();
+}
+
+bool BandProcessor::sectionStatesAreFinite() const noexcept
+{
+    return std::all_of (sections.begin(), sections.end(),
+                        [] (const SectionFilter& s) { return std::isfinite (s.s1) && std::isfinite (s.s2); });
+}
+
+void BandProcessor::update (const BandSettings& s, double fs, float dynamicGain, int numSamples) noexcept
+{
+    // One-pole glide per block with a 50 ms time constant, exact for any block length.
+    const float k = (float) std::exp (-(double) std::max (1, numSamples) / std::max (1.0, 0.05 * fs));
+
+    float gT = s.gainDb, fT = s.frequency, qT = s.q;
+    if (! std::isfinite (gT))
+        gT = gainSmoothingStarted ? smoothedGainDb : 0.0f;
+    if (! std::isfinite (fT))
+        fT = shapeSmoothingStarted ? std::exp2 (smoothedLog2Frequency) : 1000.0f;
+    if (! std::isfinite (qT))
+        qT = shapeSmoothingStarted ? std::exp (smoothedLogQ) : 1.0f;
+
+    const float fMax = (float) std::min (40000.0, 0.45 * fs);
+    auto clampFrequency = [fMax] (float f) { return f < 20.0f ? 20.0f : std::min (f, fMax); };
+    fT = clampFrequency (fT);
+    qT = std::clamp (qT, 0.1f, 18.0f);
+
+    if (! gainSmoothingStarted)
+    {
+        smoothedGainDb = gT;
+        gainSmoothingStarted = true;
+    }
+    smoothedGainDb = (1.0f - k) * gT + k * smoothedGainDb;
+    float dg = std::isfinite (dynamicGain) ? dynamicGain : 0.0f;
+    const float designGain = std::clamp (smoothedGainDb + dg, -72.0f, 72.0f);
+
+    const float log2FT = std::log2 (fT), logQT = std::log (qT);
+    if (! shapeSmoothingStarted)
+    {
+        smoothedLog2Frequency = log2FT;
+        smoothedLogQ = logQT;
+        shapeSmoothingStarted = true;
+    }
+    smoothedLog2Frequency = (1.0f - k) * log2FT + k * smoothedLog2Frequency;
+    smoothedLogQ = (1.0f - k) * logQT + k * smoothedLogQ;
+    const float f = clampFrequency (std::exp2 (smoothedLog2Frequency));
+    const float qs = std::clamp (std::exp (smoothedLogQ), 0.1f, 18.0f);
+
+    // Proportional Q narrows a bell as its gain grows: 0.55 Q at 0 dB, the full Q from 15 dB up.
+    float qd = qs;
+    if (s.type == FilterType::bell && s.proportionalQ)
+        qd = std::clamp (qs * (0.55f + 0.45f * std::min (std::abs (designGain), 15.0f) / 15.0f), 0.1f, 18.0f);
+
+    // A slope change reshapes only the cuts; on other types it changes nothing audible, so it
+    // must not clear the state or start a ramp.
+    const bool topologyChanged = s.type != lastType || s.channel != lastChannel
+                                 || (s.slope != lastSlope && isCutType (s.type));
+    if (topologyKnown && topologyChanged)
+    {
+        clearSectionStates();
+        const int ramp = std::max (1, (int) (0.005 * fs));
+        for (int c = 0; c < 2; ++c)
+            rampRemaining[c] = rampLength[c] = ramp;
+    }
+    lastType = s.type;
+    lastChannel = s.channel;
+    lastSlope = s.slope;
+    topologyKnown = true;
+
+    designFrequency = f;
+    designQ = qd;
+    designGainDb = designGain;
+
+    // Only the inputs that the type uses go into the key, so a settled band is not redesigned.
+    DesignKey key;
+    key.type = s.type;
+    key.slope = isCutType (s.type) ? s.slope : 0;
+    key.rate = fs;
+    key.frequency = f;
+    key.q = qd;
+    const bool usesGain = s.type != FilterType::lowCut && s.type != FilterType::highCut
+                          && s.type != FilterType::notch && s.type != FilterType::bandPass;
+    key.gainDb = usesGain ? designGain : 0.0f;
+    // A flat band is left out of the cascade; its state would only hold rounding residue, and
+    // a ramp between equal dry and wet signals changes nothing.
+    isFlat = usesGain && designGain == 0.0f;
+    if (isFlat)
+    {
+        clearSectionStates();
+        rampRemaining[0] = rampRemaining[1] = 0;
+    }
+
+    if (! (key == lastDesign))
+    {
+        BiquadSection designed[maxSections];
+        int count = 1;
+        designBandSections (s.type, fs, f, qd, designGain, s.slope, designed, &count);
+        sectionCount = std::clamp (count, 1, maxSections);
+        for (int i = 0; i < sectionCount; ++i)
+            if (allFinite (designed[i]))
+            {
+                sections[(size_t) (2 * i)].setCoefficients (designed[i]);
+                sections[(size_t) (2 * i + 1)].setCoefficients (designed[i]);
+            }
+        lastDesign = key;
+        ++designCount;
+    }
+
+    // The detector (Q 2) and saturation (Q up to 3) band passes follow the glided frequency.
+    const float satQ = std::min (3.0f, qs);
+    if (f != lastBandPassFrequency || satQ != lastSaturationQ || fs != lastBandPassRate)
+    {
+        std::array<float, 6> bp;
+        if (bandPassCoefficients (fs, f, 2.0f, bp))
+            for (auto& filter : detectorFilters)
+                *filter.coefficients = bp;
+        if (bandPassCoefficients (fs, f, satQ, bp))
+            for (auto& filter : saturationFilters)
+                *filter.coefficients = bp;
+        lastBandPassFrequency = f;
+        lastSaturationQ = satQ;
+        lastBandPassRate = fs;
+    }
+    dcBlockCoefficient = (float) std::clamp (1.0 - 10.0 * juce::MathConstants<double>::pi / fs, 0.0, 0.9999);
+
+    float dT = std::clamp (s.saturationDrive, 0.0f, 1.0f);
+    float cT = std::clamp (s.saturationCharacter, 0.0f, 1.0f);
+    if (! std::isfinite (s.saturationDrive))
+        dT = saturationSmoothingStarted ? smoothedDrive : 0.0f;
+    if (! std::isfinite (s.saturationCharacter))
+        cT = saturationSmoothingStarted ? smoothedCharacter : 0.5f;
+    if (! saturationSmoothingStarted)
+    {
+        smoothedDrive = dT;
+        smoothedCharacter = cT;
+        saturationSmoothingStarted = true;
+    }
+    smoothedCharacter = (1.0f - k) * cT + k * smoothedCharacter;
+    smoothedDrive = (1.0f - k) * dT + k * smoothedDrive;
+    if (smoothedDrive < 0.0005f && dT <= 0.001f)
+        smoothedDrive = 0.0f;
+    const bool wasActive = saturationActive;
+    saturationActive = smoothedDrive > 0.001f;
+    if (wasActive && ! saturationActive)
+    {
+        for (auto& filter : saturationFilters)
+            filter.reset();
+        for (int c = 0; c < 2; ++c)
+            satPrevShaped[c] = satDcOut[c] = satPrevDriven[c] = 0.0f;
+    }
+    drive = smoothedDrive;
+    character = smoothedCharacter;
+    saturationMix = drive / 2.0f;
+}
+
+double BandProcessor::processChannel (int c, double x) noexcept
+{
+    double y = sections[(size_t) c].processSample (x);
+    for (int s = 1; s < sectionCount; ++s)
+        y = sections[(size_t) (2 * s + c)].processSample (y);
+    if (rampRemaining[c] > 0)
+    {
+        const double w = 1.0 - (double) rampRemaining[c] / (double) rampLength[c];
+        --rampRemaining[c];
+        y = x + w * (y - x);
+    }
+    return y;
+}

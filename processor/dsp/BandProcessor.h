@@ -1,0 +1,107 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+
+#include "processor/dsp/BandSettings.h"
+#include "processor/dsp/FilterDesign.h"
+
+// One second-order section of one channel in double precision: normalised coefficients and
+// transposed direct form II state (the band engine's cascade runs the same recurrence).
+struct SectionFilter
+{
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    double s1 = 0.0, s2 = 0.0;
+
+    // Takes a designed section, normalised by its a0.
+    void setCoefficients (const BiquadSection& s) noexcept;
+    void clear() noexcept { s1 = s2 = 0.0; }
+
+    inline double processSample (double x) noexcept
+    {
+        const double y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+};
+
+// One band of the equalizer: its gliding settings, its sections (both channels), the dry-to-wet
+// ramp after a topology change, and the detector and saturation state that the dynamics and
+// saturation stages use.
+class BandProcessor
+{
+public:
+    static constexpr int maxSections = maxBandSections;
+
+    // Unity filters with cleared state, then reset (message thread).
+    void prepare (double sampleRate);
+    // Clears filter, detector and saturation state and restarts the smoothing, so the next
+    // update jumps straight to its targets and starts from silent filters. Coefficients stay.
+    void reset() noexcept;
+    // Once per block: glides frequency, gain and Q towards the settings and redesigns the
+    // sections when the glided values moved. dynamicGainDb adds to the smoothed gain.
+    void update (const BandSettings& settings, double sampleRate, float dynamicGainDb, int numSamples) noexcept;
+    // One sample through channel c's sections and ramp (the reference path; the engine runs the
+    // same recurrence in its cascade).
+    double processChannel (int c, double x) noexcept;
+    // True while a topology ramp runs on channel c.
+    bool isRamping (int c) const noexcept { return rampRemaining[c] > 0; }
+    // Clears the state of the 16 section filters.
+    void clearSectionStates() noexcept;
+    bool sectionStatesAreFinite() const noexcept;
+
+    // Section s of channel c is sections[2 s + c].
+    std::array<SectionFilter, 2 * maxSections> sections {};
+    juce::dsp::IIR::Filter<float> detectorFilters[2];
+    juce::dsp::IIR::Filter<float> saturationFilters[2];
+    float satPrevShaped[2] {}, satDcOut[2] {};
+    float dcBlockCoefficient = 0.999f;
+    float satPrevDriven[2] {};
+    float envelope = 0.0f;
+    float trackedLevelDb = -60.0f;
+    bool trackerValid = false;
+    int trackerHoldSamples = 0;
+    float smoothedGainDb = 0.0f;
+    bool gainSmoothingStarted = false;
+    float smoothedLog2Frequency = 0.0f;
+    float smoothedLogQ = 0.0f;
+    bool shapeSmoothingStarted = false;
+    int lastType = FilterType::bell, lastChannel = ChannelMode::stereo, lastSlope = FilterSlope::slope12;
+    bool topologyKnown = false;
+    int rampRemaining[2] {};
+    int rampLength[2] { 1, 1 };
+    int sectionCount = 1;
+    bool saturationActive = false;
+    float drive = 0.0f, character = 0.5f, saturationMix = 0.0f;
+    float smoothedDrive = 0.0f, smoothedCharacter = 0.5f;
+    bool saturationSmoothingStarted = false;
+
+    // The glided values of the last update, as designed: frequency (Hz), design Q and design
+    // gain (dB). The board and the tests read them.
+    float designFrequency = 1000.0f, designQ = 1.0f, designGainDb = 0.0f;
+    // The band's design is exactly flat (a bell, shelf or tilt at 0 dB): it passes its input
+    // unchanged, so the engine leaves it out of the cascade.
+    bool isFlat = false;
+    // Counts section redesigns, so a caller can see that a settled band is not redesigned.
+    int designCount = 0;
+
+private:
+    // The inputs of the last section design; a block whose glided values equal them skips it.
+    struct DesignKey
+    {
+        int type = -1, slope = -1;
+        double rate = 0.0;
+        float frequency = 0.0f, q = 0.0f, gainDb = 0.0f;
+        bool operator== (const DesignKey& o) const noexcept
+        {
+            return type == o.type && slope == o.slope && rate == o.rate && frequency == o.frequency
+                   && q == o.q && gainDb == o.gainDb;
+        }
+    };
+    DesignKey lastDesign;
+    // Frequency, saturation Q and rate of the last detector and saturation band passes.
+    float lastBandPassFrequency = 0.0f, lastSaturationQ = 0.0f;
+    double lastBandPassRate = 0.0;
+};

@@ -1,0 +1,325 @@
+#include "processor/dsp/SectionCascade.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
+ #define KELVANE_X86 1
+ #include <immintrin.h>
+#else
+ #define KELVANE_X86 0
+#endif
+
+SectionCascade::SectionCascade() noexcept
+{
+    useWideKernel = wideKernelSupported();
+}
+
+bool SectionCascade::wideKernelSupported() noexcept
+{
+#if KELVANE_X86 && (defined(__GNUC__) || defined(__clang__))
+    static const bool supported = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    return supported;
+#else
+    return false;
+#endif
+}
+
+void SectionCascade::append (const double c[5], const double leftState[2], const double rightState[2]) noexcept
+{
+    if (count >= maxSections)
+        return;
+    const int i = count++;
+    b0[i][0] = b0[i][1] = c[0];
+    b1[i][0] = b1[i][1] = c[1];
+    b2[i][0] = b2[i][1] = c[2];
+    a1[i][0] = a1[i][1] = c[3];
+    a2[i][0] = a2[i][1] = c[4];
+    s1[i][0] = leftState[0];
+    s2[i][0] = leftState[1];
+    s1[i][1] = rightState[0];
+    s2[i][1] = rightState[1];
+}
+
+void SectionCascade::readState (int i, double leftState[2], double rightState[2]) const noexcept
+{
+    leftState[0] = s1[i][0];
+    leftState[1] = s2[i][0];
+    rightState[0] = s1[i][1];
+    rightState[1] = s2[i][1];
+}
+
+void SectionCascade::clearState (int i) noexcept
+{
+    s1[i][0] = s1[i][1] = s2[i][0] = s2[i][1] = 0.0;
+}
+
+bool SectionCascade::stateIsFinite (int i) const noexcept
+{
+    return std::isfinite (s1[i][0]) && std::isfinite (s1[i][1]) && std::isfinite (s2[i][0]) && std::isfinite (s2[i][1]);
+}
+
+void SectionCascade::process (double* xy, int n, int begin, int end) noexcept
+{
+    begin = std::max (0, begin);
+    end = std::min (end, count);
+    if (n < 1 || begin >= end)
+        return;
+#if KELVANE_X86
+    if (useWideKernel && wideKernelSupported())
+        processWide (xy, n, begin, end);
+    else
+#endif
+        processBaseline (xy, n, begin, end);
+}
+
+#if KELVANE_X86
+namespace
+{
+//==============================================================================
+// Baseline kernel (SSE2, part of every x86-64): one section, both channels, per 128-bit vector.
+struct Sse2Section
+{
+    __m128d b0, b1, b2, a1, a2, s1, s2;
+
+    inline __m128d step (__m128d x) noexcept
+    {
+        const __m128d y = _mm_add_pd (_mm_mul_pd (b0, x), s1);
+        s1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1, x), _mm_mul_pd (a1, y)), s2);
+        s2 = _mm_sub_pd (_mm_mul_pd (b2, x), _mm_mul_pd (a2, y));
+        return y;
+    }
+};
+
+// Sections [first, first + G) as a wavefront over n samples: at step t section g filters
+// sample t - g, reading the value section g - 1 wrote there one step earlier.
+template <size_t G>
+void runSse2Group (double* xy, int n, int first,
+                   double (*b0)[2], double (*b1)[2], double (*b2)[2], double (*a1)[2], double (*a2)[2],
+                   double (*s1)[2], double (*s2)[2]) noexcept
+{
+    constexpr int numSections = (int) G;
+    Sse2Section sec[G];
+    for (int g = 0; g < numSections; ++g)
+    {
+        const int i = first + g;
+        sec[g] = { _mm_load_pd (b0[i]), _mm_load_pd (b1[i]), _mm_load_pd (b2[i]), _mm_load_pd (a1[i]),
+                   _mm_load_pd (a2[i]), _mm_load_pd (s1[i]), _mm_load_pd (s2[i]) };
+    }
+
+    // The ramps at both ends of the wavefront, through memory: step t runs the sections that
+    // have a sample to filter.
+    auto partialSteps = [&] (int tBegin, int tEnd) noexcept
+    {
+        for (int t = tBegin; t < tEnd; ++t)
+            for (int g = std::max (0, t - n + 1); g <= std::min (t, numSections - 1); ++g)
+                _mm_store_pd (xy + 2 * (t - g), sec[g].step (_mm_load_pd (xy + 2 * (t - g))));
+    };
+
+    if (n < numSections)
+    {
+        partialSteps (0, n + numSections - 1);
+    }
+    else
+    {
+        partialSteps (0, numSections - 1);
+
+        // Steady state: the values between sections stay in registers.
+        __m128d carry[G];
+        carry[G - 1] = _mm_setzero_pd();
+        for (int g = 0; g < numSections - 1; ++g)
+            carry[g] = _mm_load_pd (xy + 2 * (numSections - 2 - g));
+        for (int t = numSections - 1; t < n; ++t)
+        {
+            __m128d x = _mm_load_pd (xy + 2 * t);
+            for (int g = 0; g < numSections; ++g)
+            {
+                const __m128d y = sec[g].step (x);
+                x = carry[g];
+                carry[g] = y;
+            }
+            _mm_store_pd (xy + 2 * (t - numSections + 1), carry[G - 1]);
+        }
+        for (int g = 0; g < numSections - 1; ++g)
+            _mm_store_pd (xy + 2 * (n - 1 - g), carry[g]);
+
+        partialSteps (n, n + numSections - 1);
+    }
+
+    for (int g = 0; g < numSections; ++g)
+    {
+        _mm_store_pd (s1[first + g], sec[g].s1);
+        _mm_store_pd (s2[first + g], sec[g].s2);
+    }
+}
+
+//==============================================================================
+// Wide kernel (AVX2 + FMA): two sections per 256-bit vector, low half the earlier section.
+#define KELVANE_WIDE __attribute__ ((target ("avx2,fma")))
+
+KELVANE_WIDE inline __m128d fmaStep (__m128d x, __m128d b0, __m128d b1, __m128d b2, __m128d a1, __m128d a2,
+                                     __m128d& s1, __m128d& s2) noexcept
+{
+    const __m128d y = _mm_fmadd_pd (b0, x, s1);
+    s1 = _mm_fnmadd_pd (a1, y, _mm_fmadd_pd (b1, x, s2));
+    s2 = _mm_fnmadd_pd (a2, y, _mm_mul_pd (b2, x));
+    return y;
+}
+
+// One section over the whole buffer (used for a single leftover section).
+KELVANE_WIDE void runFmaSingle (double* xy, int n, int i,
+                                double (*b0)[2], double (*b1)[2], double (*b2)[2], double (*a1)[2], double (*a2)[2],
+                                double (*s1)[2], double (*s2)[2]) noexcept
+{
+    const __m128d cb0 = _mm_load_pd (b0[i]), cb1 = _mm_load_pd (b1[i]), cb2 = _mm_load_pd (b2[i]);
+    const __m128d ca1 = _mm_load_pd (a1[i]), ca2 = _mm_load_pd (a2[i]);
+    __m128d z1 = _mm_load_pd (s1[i]), z2 = _mm_load_pd (s2[i]);
+    for (int t = 0; t < n; ++t)
+        _mm_store_pd (xy + 2 * t, fmaStep (_mm_load_pd (xy + 2 * t), cb0, cb1, cb2, ca1, ca2, z1, z2));
+    _mm_store_pd (s1[i], z1);
+    _mm_store_pd (s2[i], z2);
+}
+
+// The ramps at both ends of a wavefront of G sections, one section at a time through memory:
+// step t runs the sections that have a sample to filter.
+KELVANE_WIDE void fmaPartialSteps (double* xy, int n, int first, int G, int tBegin, int tEnd,
+                                   double (*b0)[2], double (*b1)[2], double (*b2)[2], double (*a1)[2], double (*a2)[2],
+                                   double (*s1)[2], double (*s2)[2]) noexcept
+{
+    for (int t = tBegin; t < tEnd; ++t)
+        for (int g = std::max (0, t - n + 1); g <= std::min (t, G - 1); ++g)
+        {
+            const int i = first + g;
+            __m128d z1 = _mm_load_pd (s1[i]), z2 = _mm_load_pd (s2[i]);
+            const __m128d y = fmaStep (_mm_load_pd (xy + 2 * (t - g)), _mm_load_pd (b0[i]), _mm_load_pd (b1[i]),
+                                       _mm_load_pd (b2[i]), _mm_load_pd (a1[i]), _mm_load_pd (a2[i]), z1, z2);
+            _mm_store_pd (xy + 2 * (t - g), y);
+            _mm_store_pd (s1[i], z1);
+            _mm_store_pd (s2[i], z2);
+        }
+}
+
+// Sections [first, first + 2P) as a wavefront; pair p holds sections 2p (low) and 2p + 1 (high).
+template <size_t P>
+KELVANE_WIDE void runWideGroup (double* xy, int n, int first,
+                                double (*b0)[2], double (*b1)[2], double (*b2)[2], double (*a1)[2], double (*a2)[2],
+                                double (*s1)[2], double (*s2)[2]) noexcept
+{
+    constexpr int G = (int) (2 * P);
+    constexpr int numPairs = (int) P;
+
+    if (n < G)
+    {
+        fmaPartialSteps (xy, n, first, G, 0, n + G - 1, b0, b1, b2, a1, a2, s1, s2);
+        return;
+    }
+
+    fmaPartialSteps (xy, n, first, G, 0, G - 1, b0, b1, b2, a1, a2, s1, s2);
+
+    __m256d cb0[P], cb1[P], cb2[P], ca1[P], ca2[P], z1[P], z2[P], out[P];
+    for (int p = 0; p < numPairs; ++p)
+    {
+        const int i = first + 2 * p;
+        cb0[p] = _mm256_loadu_pd (b0[i]);
+        cb1[p] = _mm256_loadu_pd (b1[i]);
+        cb2[p] = _mm256_loadu_pd (b2[i]);
+        ca1[p] = _mm256_loadu_pd (a1[i]);
+        ca2[p] = _mm256_loadu_pd (a2[i]);
+        z1[p] = _mm256_loadu_pd (s1[i]);
+        z2[p] = _mm256_loadu_pd (s2[i]);
+    }
+
+    // out[p] holds the last step's outputs: section 2p's (sample t - 1 - 2p) low, section
+    // 2p + 1's (sample t - 2 - 2p) high. The ramp left them in place in the buffer.
+    constexpr int t0 = G - 1;
+    for (int p = 0; p < numPairs; ++p)
+    {
+        const __m128d lo = _mm_load_pd (xy + 2 * (t0 - 1 - 2 * p));
+        const __m128d hi = (t0 - 2 - 2 * p >= 0) ? _mm_load_pd (xy + 2 * (t0 - 2 - 2 * p)) : _mm_setzero_pd();
+        out[p] = _mm256_insertf128_pd (_mm256_castpd128_pd256 (lo), hi, 1);
+    }
+
+    for (int t = t0; t < n; ++t)
+    {
+        __m256d in[P];
+        in[0] = _mm256_permute2f128_pd (_mm256_castpd128_pd256 (_mm_load_pd (xy + 2 * t)), out[0], 0x20);
+        for (int p = 1; p < numPairs; ++p)
+            in[p] = _mm256_permute2f128_pd (out[p - 1], out[p], 0x21);
+        for (int p = 0; p < numPairs; ++p)
+        {
+            out[p] = _mm256_fmadd_pd (cb0[p], in[p], z1[p]);
+            z1[p] = _mm256_fnmadd_pd (ca1[p], out[p], _mm256_fmadd_pd (cb1[p], in[p], z2[p]));
+            z2[p] = _mm256_fnmadd_pd (ca2[p], out[p], _mm256_mul_pd (cb2[p], in[p]));
+        }
+        _mm_store_pd (xy + 2 * (t - G + 1), _mm256_extractf128_pd (out[numPairs - 1], 1));
+    }
+
+    // Leave every section's last output where the next section's ramp reads it.
+    for (int p = 0; p < numPairs; ++p)
+    {
+        _mm_store_pd (xy + 2 * (n - 1 - 2 * p), _mm256_castpd256_pd128 (out[p]));
+        _mm_store_pd (xy + 2 * (n - 2 - 2 * p), _mm256_extractf128_pd (out[p], 1));
+        _mm256_storeu_pd (s1[first + 2 * p], z1[p]);
+        _mm256_storeu_pd (s2[first + 2 * p], z2[p]);
+    }
+
+    fmaPartialSteps (xy, n, first, G, n, n + G - 1, b0, b1, b2, a1, a2, s1, s2);
+}
+} // namespace
+
+void SectionCascade::processBaseline (double* xy, int n, int begin, int end) noexcept
+{
+    int i = begin;
+    for (; end - i >= 4; i += 4)
+        runSse2Group<4> (xy, n, i, b0, b1, b2, a1, a2, s1, s2);
+    switch (end - i)
+    {
+        case 3: runSse2Group<3> (xy, n, i, b0, b1, b2, a1, a2, s1, s2); break;
+        case 2: runSse2Group<2> (xy, n, i, b0, b1, b2, a1, a2, s1, s2); break;
+        case 1: runSse2Group<1> (xy, n, i, b0, b1, b2, a1, a2, s1, s2); break;
+        default: break;
+    }
+}
+
+KELVANE_WIDE void SectionCascade::processWide (double* xy, int n, int begin, int end) noexcept
+{
+    int i = begin;
+    for (; end - i >= 8; i += 8)
+        runWideGroup<4> (xy, n, i, b0, b1, b2, a1, a2, s1, s2);
+    switch ((end - i) / 2)
+    {
+        case 3: runWideGroup<3> (xy, n, i, b0, b1, b2, a1, a2, s1, s2); i += 6; break;
+        case 2: runWideGroup<2> (xy, n, i, b0, b1, b2, a1, a2, s1, s2); i += 4; break;
+        case 1: runWideGroup<1> (xy, n, i, b0, b1, b2, a1, a2, s1, s2); i += 2; break;
+        default: break;
+    }
+    if (i < end)
+        runFmaSingle (xy, n, i, b0, b1, b2, a1, a2, s1, s2);
+}
+
+#else // not x86: the plain recurrence
+
+void SectionCascade::processBaseline (double* xy, int n, int begin, int end) noexcept
+{
+    for (int i = begin; i < end; ++i)
+        for (int c = 0; c < 2; ++c)
+        {
+            double z1 = s1[i][c], z2 = s2[i][c];
+            for (int t = 0; t < n; ++t)
+            {
+                const double x = xy[2 * t + c];
+                const double y = b0[i][c] * x + z1;
+                z1 = b1[i][c] * x - a1[i][c] * y + z2;
+                z2 = b2[i][c] * x - a2[i][c] * y;
+                xy[2 * t + c] = y;
+            }
+            s1[i][c] = z1;
+            s2[i][c] = z2;
+        }
+}
+
+void SectionCascade::processWide (double* xy, int n, int begin, int end) noexcept
+{
+    processBaseline (xy, n, begin, end);
+}
+#endif
