@@ -68,6 +68,8 @@ void QuorvinaQAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
     dryRingLength = maxBlockSize + maxKernelLength (fs) / 2 + osLatency + 513;
     for (auto& ring : dryRing)
         ring.assign ((size_t) dryRingLength, 0.0f);
+    for (auto& dry : delayedDry)
+        dry.assign ((size_t) maxBlockSize, 0.0f);
     dryWriteIndex = 0;
 
     bandEngine.prepare (fs * processingFactor, maxBlockSize * 4, numChannels);
@@ -232,18 +234,17 @@ void QuorvinaQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) no
 
     const int dryDelay = firLatency + osLatency;
     const int dryChannels = juce::jmin (2, numChannels);
+    const float bypassTarget = bypassed ? 0.0f : 1.0f;
+    const bool deltaOn = deltaMonitorEnabled.load (std::memory_order_relaxed);
+    if (fullyBypassed || bypassGain != bypassTarget || deltaOn)
+        readDelayedDry (n, dryDelay);
 
     // Fully bypassed, the output is the dry ring's delayed input in both phase modes: the alignment
     // ring would otherwise replay its last wet samples right after the crossfade reached dry.
     if (fullyBypassed)
         for (int c = 0; c < dryChannels; ++c)
-        {
-            auto* out = buffer.getWritePointer (c);
-            for (int i = 0; i < n; ++i)
-                out[i] = delayedDrySample (c, i, n, dryDelay);
-        }
+            buffer.copyFrom (c, 0, delayedDry[c].data(), n);
 
-    const float bypassTarget = bypassed ? 0.0f : 1.0f;
     if (bypassGain != bypassTarget)
     {
         const float step = 1.0f / (float) juce::jmax (1.0, rate * 0.01);
@@ -253,14 +254,14 @@ void QuorvinaQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) no
         {
             g = bypassTarget > g ? juce::jmin (bypassTarget, g + step) : juce::jmax (bypassTarget, g - step);
             for (int c = 0; c < dryChannels; ++c)
-                out[c][i] = g * out[c][i] + (1.0f - g) * delayedDrySample (c, i, n, dryDelay);
+                out[c][i] = g * out[c][i] + (1.0f - g) * delayedDry[c][(size_t) i];
         }
         bypassGain = g;
         if (bypassed && bypassGain <= 0.0f)
             requestResetOfAllBands();
     }
 
-    if (deltaMonitorEnabled.load (std::memory_order_relaxed))
+    if (deltaOn)
     {
         float db = deltaGainDb.load (std::memory_order_relaxed);
         if (! std::isfinite (db))
@@ -272,8 +273,9 @@ void QuorvinaQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) no
         for (int c = 0; c < dryChannels; ++c)
         {
             auto* out = buffer.getWritePointer (c);
+            const float* dry = delayedDry[c].data();
             for (int i = 0; i < n; ++i)
-                out[i] = (out[i] - delayedDrySample (c, i, n, dryDelay)) * deltaGain;
+                out[i] = (out[i] - dry[i]) * deltaGain;
         }
     }
 
@@ -291,12 +293,7 @@ void QuorvinaQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) no
     }
 
     for (int c = 0; c < numChannels; ++c)
-    {
-        auto* out = buffer.getWritePointer (c);
-        for (int i = 0; i < n; ++i)
-            if (! std::isfinite (out[i]))
-                out[i] = 0.0f;
-    }
+        zeroNonFinite (buffer.getWritePointer (c), n);
 
     outputPass (buffer);
 }
@@ -309,12 +306,27 @@ float QuorvinaQAudioProcessor::outputGainLinear() const noexcept
     return std::pow (10.0f, juce::jlimit (-24.0f, 24.0f, gainDb) / 20.0f);
 }
 
-float QuorvinaQAudioProcessor::delayedDrySample (int channel, int sampleIndex, int numSamples, int dryDelay) const noexcept
+void QuorvinaQAudioProcessor::readDelayedDry (int numSamples, int dryDelay) noexcept
 {
-    if (channel > 1 || dryRingLength < 1)
-        return 0.0f;
-    const int index = positiveModulo (dryWriteIndex - numSamples + sampleIndex - dryDelay, dryRingLength);
-    return dryRing[channel][(size_t) index];
+    for (int c = 0; c < 2; ++c)
+    {
+        float* dest = delayedDry[c].data();
+        if (dryRingLength < 1)
+        {
+            std::fill (dest, dest + numSamples, 0.0f);
+            continue;
+        }
+        const float* ring = dryRing[c].data();
+        int index = positiveModulo (dryWriteIndex - numSamples - dryDelay, dryRingLength);
+        int done = 0;
+        while (done < numSamples)
+        {
+            const int span = juce::jmin (numSamples - done, dryRingLength - index);
+            std::copy (ring + index, ring + index + span, dest + done);
+            done += span;
+            index = 0;
+        }
+    }
 }
 
 void QuorvinaQAudioProcessor::applyAlignmentDelay (juce::AudioBuffer<float>& buffer, int numChannels, int delaySamples) noexcept
@@ -334,11 +346,13 @@ void QuorvinaQAudioProcessor::applyAlignmentDelay (juce::AudioBuffer<float>& buf
         auto* ring = alignmentDelay[c].data();
         auto* x = buffer.getWritePointer (c);
         int pos = alignmentWriteIndex;
+        int readPos = positiveModulo (pos - delaySamples, length);
         for (int i = 0; i < n; ++i)
         {
             ring[pos] = x[i];
-            x[i] = ring[positiveModulo (pos - delaySamples, length)];
+            x[i] = ring[readPos];
             pos = pos + 1 == length ? 0 : pos + 1;
+            readPos = readPos + 1 == length ? 0 : readPos + 1;
         }
     }
     alignmentWriteIndex = (alignmentWriteIndex + n) % length;

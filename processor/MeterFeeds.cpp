@@ -1,59 +1,125 @@
 #include "processor/QuorvinaQAudioProcessor.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
-// Queues a frame when the feed has filled its ring and then every hop.
-void pushSample (float value, std::vector<float>& ring, std::vector<float>& frame, int& writeIndex,
-                 int& hopCount, int& filled, AnalyzerFifo& fifo) noexcept
+constexpr int lanes = 8;
+
+// Per-channel block statistics in independent lanes, so the compiler can vectorise the loops
+// without reassociating a single running sum.
+struct ChannelStats
 {
-    constexpr int size = AnalyzerFifo::frameSize;
-    ring[(size_t) writeIndex] = value;
-    writeIndex = (writeIndex + 1) % size;
+    float peak = 0.0f;
+    double sumOfSquares = 0.0;
+};
 
-    bool due = false;
-    if (filled < size)
-        due = ++filled == size;
-    else
-        due = ++hopCount >= QuorvinaQAudioProcessor::analyzerHop;
-
-    if (due)
+ChannelStats measure (const float* x, int n) noexcept
+{
+    float peak[lanes] = {}, sum[lanes] = {};
+    int i = 0;
+    for (; i + lanes <= n; i += lanes)
+        for (int j = 0; j < lanes; ++j)
+        {
+            const float v = x[i + j];
+            peak[j] = std::max (peak[j], std::abs (v));
+            sum[j] += v * v;
+        }
+    ChannelStats s;
+    for (; i < n; ++i)
     {
-        hopCount = 0;
-        // Unroll oldest first.
-        std::copy (ring.begin() + writeIndex, ring.end(), frame.begin());
-        std::copy (ring.begin(), ring.begin() + writeIndex, frame.begin() + (size - writeIndex));
-        fifo.push (frame.data());
+        s.peak = std::max (s.peak, std::abs (x[i]));
+        s.sumOfSquares += (double) x[i] * x[i];
     }
+    for (int j = 0; j < lanes; ++j)
+    {
+        s.peak = std::max (s.peak, peak[j]);
+        s.sumOfSquares += sum[j];
+    }
+    return s;
+}
+
+double crossSum (const float* l, const float* r, int n) noexcept
+{
+    float sum[lanes] = {};
+    int i = 0;
+    for (; i + lanes <= n; i += lanes)
+        for (int j = 0; j < lanes; ++j)
+            sum[j] += l[i + j] * r[i + j];
+    double total = 0.0;
+    for (; i < n; ++i)
+        total += (double) l[i] * r[i];
+    for (float s : sum)
+        total += s;
+    return total;
 }
 
 void storePeak (std::atomic<float>& stored, float blockPeak) noexcept
 {
     stored.store (juce::jmax (stored.load (std::memory_order_relaxed), blockPeak), std::memory_order_relaxed);
 }
+
+// The analyzer signal of one span: mid (or left when mono) or side, out-of-range values as 0.
+void analyzerValues (const float* l, const float* r, int n, bool side, float* out) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        float v;
+        if (r == nullptr)
+            v = side ? 0.0f : l[i];
+        else
+            v = side ? 0.5f * (l[i] - r[i]) : 0.5f * (l[i] + r[i]);
+        out[i] = (v >= -10.0f && v <= 10.0f) ? v : 0.0f;
+    }
+}
 } // namespace
 
-float QuorvinaQAudioProcessor::analyzerSample (float left, float right, bool hasRight) const noexcept
+void QuorvinaQAudioProcessor::feedAnalyzer (AnalyzerFeed feed, const float* l, const float* r, int n) noexcept
 {
-    float v;
-    if (analyzerChannel.load (std::memory_order_relaxed) == 2)
-        v = hasRight ? 0.5f * (left - right) : 0.0f;
-    else
-        v = hasRight ? 0.5f * (left + right) : left;
-    return (v >= -10.0f && v <= 10.0f) ? v : 0.0f;
-}
+    constexpr int size = analyzerFrameSize;
+    auto& ring = feed == AnalyzerFeed::pre ? preAnalyzerRing : postAnalyzerRing;
+    auto& frame = feed == AnalyzerFeed::pre ? preAnalyzerFrame : postAnalyzerFrame;
+    auto& writeIndex = feed == AnalyzerFeed::pre ? preAnalyzerWriteIndex : postAnalyzerWriteIndex;
+    auto& hopCount = feed == AnalyzerFeed::pre ? preAnalyzerHopCount : postAnalyzerHopCount;
+    auto& filled = feed == AnalyzerFeed::pre ? preAnalyzerFilled : postAnalyzerFilled;
+    auto& fifo = feed == AnalyzerFeed::pre ? analyzerPreFifo : analyzerPostFifo;
+    const bool side = analyzerChannel.load (std::memory_order_relaxed) == 2;
 
-void QuorvinaQAudioProcessor::pushPreAnalyzerSample (float value) noexcept
-{
-    pushSample (value, preAnalyzerRing, preAnalyzerFrame, preAnalyzerWriteIndex, preAnalyzerHopCount,
-                preAnalyzerFilled, analyzerPreFifo);
-}
+    // Spans end at the ring's end or where a frame falls due: the first once the ring has filled
+    // after a reset, then one every hop.
+    while (n > 0)
+    {
+        const int untilDue = filled < size ? size - filled : analyzerHop - hopCount;
+        const int span = juce::jmin (n, untilDue, size - writeIndex);
+        analyzerValues (l, r, span, side, ring.data() + writeIndex);
+        writeIndex = (writeIndex + span) % size;
+        l += span;
+        if (r != nullptr)
+            r += span;
+        n -= span;
 
-void QuorvinaQAudioProcessor::pushPostAnalyzerSample (float value) noexcept
-{
-    pushSample (value, postAnalyzerRing, postAnalyzerFrame, postAnalyzerWriteIndex, postAnalyzerHopCount,
-                postAnalyzerFilled, analyzerPostFifo);
+        bool due;
+        if (filled < size)
+        {
+            filled += span;
+            due = filled == size;
+        }
+        else
+        {
+            hopCount += span;
+            due = hopCount >= analyzerHop;
+        }
+
+        if (due)
+        {
+            hopCount = 0;
+            // Unroll oldest first.
+            std::memcpy (frame.data(), ring.data() + writeIndex, sizeof (float) * (size_t) (size - writeIndex));
+            std::memcpy (frame.data() + (size - writeIndex), ring.data(), sizeof (float) * (size_t) writeIndex);
+            fifo.push (frame.data());
+        }
+    }
 }
 
 void QuorvinaQAudioProcessor::resetAnalyzerRings()
@@ -68,42 +134,37 @@ void QuorvinaQAudioProcessor::inputPass (juce::AudioBuffer<float>& buffer) noexc
 {
     const int n = buffer.getNumSamples();
     const bool stereo = buffer.getNumChannels() >= 2;
-    float* l = buffer.getWritePointer (0);
-    float* r = stereo ? buffer.getWritePointer (1) : nullptr;
 
     // A NaN or Inf from the host would latch in the oversampler's and the filters' state:
     // it becomes 0 here, before anything else sees it.
     for (int c = 0; c < buffer.getNumChannels(); ++c)
-    {
-        auto* x = buffer.getWritePointer (c);
-        for (int i = 0; i < n; ++i)
-            if (! std::isfinite (x[i]))
-                x[i] = 0.0f;
-    }
+        zeroNonFinite (buffer.getWritePointer (c), n);
 
-    float peakL = 0.0f, peakR = 0.0f, sumL = 0.0f, sumR = 0.0f;
-    for (int i = 0; i < n; ++i)
+    const float* l = buffer.getReadPointer (0);
+    const float* r = stereo ? buffer.getReadPointer (1) : l;
+
+    feedAnalyzer (AnalyzerFeed::pre, l, stereo ? r : nullptr, n);
+
+    if (dryRingLength >= 1)
     {
-        const float xl = l[i];
-        const float xr = stereo ? r[i] : xl;
-        pushPreAnalyzerSample (analyzerSample (xl, xr, stereo));
-        if (dryRingLength >= 1)
+        // Blocks never exceed the ring (the path runs at most maxBlockSize samples at once).
+        const int first = juce::jmin (n, dryRingLength - dryWriteIndex);
+        for (int c = 0; c < 2; ++c)
         {
-            dryRing[0][(size_t) dryWriteIndex] = xl;
-            dryRing[1][(size_t) dryWriteIndex] = xr;
-            dryWriteIndex = (dryWriteIndex + 1) % dryRingLength;
+            const float* x = c == 0 ? l : r;
+            std::memcpy (dryRing[c].data() + dryWriteIndex, x, sizeof (float) * (size_t) first);
+            std::memcpy (dryRing[c].data(), x + first, sizeof (float) * (size_t) (n - first));
         }
-        peakL = juce::jmax (peakL, std::abs (xl));
-        peakR = juce::jmax (peakR, std::abs (xr));
-        sumL += xl * xl;
-        sumR += xr * xr;
+        dryWriteIndex = (dryWriteIndex + n) % dryRingLength;
     }
 
-    storePeak (inputPeak[0], peakL);
-    storePeak (inputPeak[1], peakR);
-    const float rmsL = std::sqrt (sumL / (float) n);
+    const auto left = measure (l, n);
+    const auto right = stereo ? measure (r, n) : left;
+    storePeak (inputPeak[0], left.peak);
+    storePeak (inputPeak[1], right.peak);
+    const float rmsL = (float) std::sqrt (left.sumOfSquares / n);
     inputRms[0].exchange (rmsL);
-    inputRms[1].exchange (stereo ? std::sqrt (sumR / (float) n) : rmsL);
+    inputRms[1].exchange (stereo ? (float) std::sqrt (right.sumOfSquares / n) : rmsL);
 }
 
 void QuorvinaQAudioProcessor::outputPass (const juce::AudioBuffer<float>& buffer) noexcept
@@ -113,32 +174,24 @@ void QuorvinaQAudioProcessor::outputPass (const juce::AudioBuffer<float>& buffer
     const float* l = buffer.getReadPointer (0);
     const float* r = stereo ? buffer.getReadPointer (1) : l;
 
-    float peakL = 0.0f, peakR = 0.0f;
-    double sll = 0.0, srr = 0.0, slr = 0.0;
-    for (int i = 0; i < n; ++i)
-    {
-        const float xl = l[i], xr = r[i];
-        pushPostAnalyzerSample (analyzerSample (xl, xr, stereo));
-        peakL = juce::jmax (peakL, std::abs (xl));
-        peakR = juce::jmax (peakR, std::abs (xr));
-        sll += (double) xl * xl;
-        srr += (double) xr * xr;
-        slr += (double) xl * xr;
-    }
+    feedAnalyzer (AnalyzerFeed::post, l, stereo ? r : nullptr, n);
 
-    storePeak (outputPeak[0], peakL);
-    storePeak (outputPeak[1], peakR);
-    const float rmsL = (float) std::sqrt (sll / n);
+    const auto left = measure (l, n);
+    const auto right = stereo ? measure (r, n) : left;
+    storePeak (outputPeak[0], left.peak);
+    storePeak (outputPeak[1], right.peak);
+    const float rmsL = (float) std::sqrt (left.sumOfSquares / n);
     outputRms[0].exchange (rmsL);
-    outputRms[1].exchange (stereo ? (float) std::sqrt (srr / n) : rmsL);
+    outputRms[1].exchange (stereo ? (float) std::sqrt (right.sumOfSquares / n) : rmsL);
     outputIsStereo.exchange (stereo);
 
     double c = 1.0;
     if (stereo)
     {
+        const double sll = left.sumOfSquares, srr = right.sumOfSquares;
         const bool loudL = sll > 1e-10, loudR = srr > 1e-10;
         if (loudL && loudR)
-            c = slr / std::sqrt (sll * srr);
+            c = crossSum (l, r, n) / std::sqrt (sll * srr);
         else if (loudL || loudR)
             c = 0.0;
     }
@@ -147,4 +200,15 @@ void QuorvinaQAudioProcessor::outputPass (const juce::AudioBuffer<float>& buffer
     if (! std::isfinite (previous))
         previous = (float) c;
     correlation.exchange (0.9f * previous + 0.1f * (float) c);
+}
+
+void zeroNonFinite (float* x, int n) noexcept
+{
+    // An exponent of all ones is Inf or NaN; the bit test vectorises where std::isfinite does not.
+    for (int i = 0; i < n; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, x + i, sizeof bits);
+        x[i] = (bits & 0x7f800000u) == 0x7f800000u ? 0.0f : x[i];
+    }
 }

@@ -109,6 +109,7 @@ public:
     int alignmentWriteIndex = 0;
     float bypassGain = 1.0f;
     std::vector<float> dryRing[2];
+    std::vector<float> delayedDry[2];   // the dry ring read out for the current block
     int dryWriteIndex = 0;
     int dryRingLength = 0;
     float deltaGain = 1.0f;
@@ -162,14 +163,15 @@ private:
     // Block path helpers (audio thread).
     void applyAlignmentDelay (juce::AudioBuffer<float>& buffer, int numChannels, int delaySamples) noexcept;
     float outputGainLinear() const noexcept;
-    float delayedDrySample (int channel, int sampleIndex, int numSamples, int dryDelay) const noexcept;
-    void pushPreAnalyzerSample (float value) noexcept;
-    void pushPostAnalyzerSample (float value) noexcept;
+    // Copies the dry input delayed by dryDelay, aligned with the block just written, into delayedDry.
+    void readDelayedDry (int numSamples, int dryDelay) noexcept;
+    enum class AnalyzerFeed { pre, post };
+    // Writes one span of analyzer samples into a feed's ring, queuing frames as they fall due.
+    void feedAnalyzer (AnalyzerFeed feed, const float* left, const float* right, int numSamples) noexcept;
     void resetAnalyzerRings();
     void processChunk (juce::AudioBuffer<float>& buffer) noexcept;
     void inputPass (juce::AudioBuffer<float>& buffer) noexcept;
     void outputPass (const juce::AudioBuffer<float>& buffer) noexcept;
-    float analyzerSample (float left, float right, bool hasRight) const noexcept;
 
     // Raises the reset flag of every band (A/B, state load, end of a bypass crossfade).
     void requestResetOfAllBands() noexcept;
@@ -182,6 +184,9 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvinaQAudioProcessor)
 };
+
+// Writes 0 over every infinite or NaN sample.
+void zeroNonFinite (float* samples, int numSamples) noexcept;
 
 // Oversampling factor for a "g_os" choice index: 1 gives 2, 2 gives 4, anything else 1.
 int oversamplingFactorForIndex (int choiceIndex) noexcept;
