@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+#endif
 
 const char* const BandEngine::parameterSuffixes[numParametersPerBand] = {
     "on", "byp", "freq", "gain", "q", "type", "slope", "chan",
@@ -10,6 +15,62 @@ const char* const BandEngine::parameterSuffixes[numParametersPerBand] = {
 
 namespace
 {
+// Interleaves the block's channels into doubles (0 for an absent right channel); a sample that
+// is not finite enters as 0.
+void loadChunk (const float* left, const float* right, double* xy, int n) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
+    const __m128 zero = _mm_setzero_ps();
+    for (; i + 4 <= n; i += 4)
+    {
+        __m128 l = _mm_loadu_ps (left + i);
+        __m128 r = right != nullptr ? _mm_loadu_ps (right + i) : zero;
+        l = _mm_and_ps (l, _mm_cmple_ps (_mm_and_ps (l, absMask), largest));   // false for NaN and Inf
+        r = _mm_and_ps (r, _mm_cmple_ps (_mm_and_ps (r, absMask), largest));
+        const __m128 lo = _mm_unpacklo_ps (l, r), hi = _mm_unpackhi_ps (l, r);
+        _mm_store_pd (xy + 2 * i, _mm_cvtps_pd (lo));
+        _mm_store_pd (xy + 2 * i + 2, _mm_cvtps_pd (_mm_movehl_ps (lo, lo)));
+        _mm_store_pd (xy + 2 * i + 4, _mm_cvtps_pd (hi));
+        _mm_store_pd (xy + 2 * i + 6, _mm_cvtps_pd (_mm_movehl_ps (hi, hi)));
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const float l = left[i], r = right != nullptr ? right[i] : 0.0f;
+        xy[2 * i] = std::isfinite (l) ? l : 0.0f;
+        xy[2 * i + 1] = std::isfinite (r) ? r : 0.0f;
+    }
+}
+
+// Writes the interleaved doubles back; a value beyond +-10 or not a number is written as 0.
+void storeChunk (const double* xy, float* left, float* right, int n) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128d absMask = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
+    const __m128d limit = _mm_set1_pd (10.0);
+    auto guard = [&] (__m128d v) { return _mm_and_pd (v, _mm_cmple_pd (_mm_and_pd (v, absMask), limit)); };
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128d a = guard (_mm_load_pd (xy + 2 * i)), b = guard (_mm_load_pd (xy + 2 * i + 2));
+        const __m128d c = guard (_mm_load_pd (xy + 2 * i + 4)), d = guard (_mm_load_pd (xy + 2 * i + 6));
+        _mm_storeu_ps (left + i, _mm_movelh_ps (_mm_cvtpd_ps (_mm_unpacklo_pd (a, b)), _mm_cvtpd_ps (_mm_unpacklo_pd (c, d))));
+        if (right != nullptr)
+            _mm_storeu_ps (right + i, _mm_movelh_ps (_mm_cvtpd_ps (_mm_unpackhi_pd (a, b)), _mm_cvtpd_ps (_mm_unpackhi_pd (c, d))));
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const double l = xy[2 * i], r = xy[2 * i + 1];
+        left[i] = std::abs (l) <= 10.0 ? (float) l : 0.0f;
+        if (right != nullptr)
+            right[i] = std::abs (r) <= 10.0 ? (float) r : 0.0f;
+    }
+}
+
 enum CacheIndex { pOn, pByp, pFreq, pGain, pQ, pType, pSlope, pChan,
                   pDynOn, pDynAuto, pDynThr, pDynRng, pDynAtk, pDynRel, pSatDrv, pSatChr };
 
@@ -193,13 +254,7 @@ void BandEngine::runCascade (float* left, float* right, int numSamples) noexcept
     for (int start = 0; start < numSamples; start += chunkLength)
     {
         const int len = std::min (chunkLength, numSamples - start);
-        for (int i = 0; i < len; ++i)
-        {
-            const float l = left[start + i];
-            const float r = right != nullptr ? right[start + i] : 0.0f;
-            chunk[2 * i] = std::isfinite (l) ? l : 0.0f;
-            chunk[2 * i + 1] = std::isfinite (r) ? r : 0.0f;
-        }
+        loadChunk (left + start, right != nullptr ? right + start : nullptr, chunk, len);
 
         for (int g = 0; g < numSegments; ++g)
         {
@@ -226,7 +281,7 @@ void BandEngine::runCascade (float* left, float* right, int numSamples) noexcept
 
         // A band whose state overflowed would stay latched at Inf or NaN (and silent after the
         // output guard): it is cleared at once and starts again from silence.
-        for (int b = 0; b < numBands; ++b)
+        for (int b = 0; b < numBands && ! cascade.statesAreFinite (0, cascade.size()); ++b)
         {
             if (! bandInCascade[b])
                 continue;
@@ -240,18 +295,7 @@ void BandEngine::runCascade (float* left, float* right, int numSamples) noexcept
                 }
         }
 
-        // A sample that leaves the bands beyond +-10 (or not a number) is written as 0.
-        for (int i = 0; i < len; ++i)
-        {
-            const double l = chunk[2 * i];
-            left[start + i] = std::abs (l) <= 10.0 ? (float) l : 0.0f;
-        }
-        if (right != nullptr)
-            for (int i = 0; i < len; ++i)
-            {
-                const double r = chunk[2 * i + 1];
-                right[start + i] = std::abs (r) <= 10.0 ? (float) r : 0.0f;
-            }
+        storeChunk (chunk, left + start, right != nullptr ? right + start : nullptr, len);
     }
 }
 

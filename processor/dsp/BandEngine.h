@@ -64,7 +64,7 @@ public:
     SectionCascade cascade;
 
 private:
-    static constexpr int chunkLength = 256;
+    static constexpr int chunkLength = 512;
 
     struct Segment
     {

@@ -70,6 +70,7 @@ void BandProcessor::reset() noexcept
     gainSmoothingStarted = shapeSmoothingStarted = saturationSmoothingStarted = false;
     topologyKnown = false;
     trackerValid = false;
+    settled = false;
 }
 
 void BandProcessor::clearSectionStates() noexcept
@@ -86,6 +87,24 @@ bool BandProcessor::sectionStatesAreFinite() const noexcept
 
 void BandProcessor::update (const BandSettings& s, double fs, float dynamicGain, int numSamples) noexcept
 {
+    UpdateInputs inputs;
+    inputs.gainDb = s.gainDb;
+    inputs.frequency = s.frequency;
+    inputs.q = s.q;
+    inputs.drive = s.saturationDrive;
+    inputs.character = s.saturationCharacter;
+    inputs.dynamicGainDb = dynamicGain;
+    inputs.type = s.type;
+    inputs.slope = s.slope;
+    inputs.channel = s.channel;
+    inputs.numSamples = numSamples;
+    inputs.proportionalQ = s.proportionalQ;
+    inputs.rate = fs;
+    if (settled && inputs == lastUpdateInputs)
+        return;
+    const bool wasStarted = gainSmoothingStarted && shapeSmoothingStarted && saturationSmoothingStarted && topologyKnown;
+    const float previous[5] { smoothedGainDb, smoothedLog2Frequency, smoothedLogQ, smoothedDrive, smoothedCharacter };
+
     // One-pole glide per block with a 50 ms time constant, exact for any block length.
     const float k = (float) std::exp (-(double) std::max (1, numSamples) / std::max (1.0, 0.05 * fs));
 
@@ -228,6 +247,12 @@ void BandProcessor::update (const BandSettings& s, double fs, float dynamicGain,
     drive = smoothedDrive;
     character = smoothedCharacter;
     saturationMix = drive / 2.0f;
+
+    // Settled: this update moved no glide, so repeating it with the same inputs changes nothing.
+    settled = wasStarted && ! (topologyKnown && topologyChanged)
+              && previous[0] == smoothedGainDb && previous[1] == smoothedLog2Frequency && previous[2] == smoothedLogQ
+              && previous[3] == smoothedDrive && previous[4] == smoothedCharacter;
+    lastUpdateInputs = inputs;
 }
 
 double BandProcessor::processChannel (int c, double x) noexcept

@@ -88,6 +88,25 @@ public:
     int designCount = 0;
 
 private:
+    // Everything the update reads; an update whose inputs equal the last one's while every glide
+    // already sits on its fixed point would rewrite the same values, so it is skipped.
+    struct UpdateInputs
+    {
+        float gainDb = 0.0f, frequency = 0.0f, q = 0.0f, drive = 0.0f, character = 0.0f, dynamicGainDb = 0.0f;
+        int type = -1, slope = -1, channel = -1, numSamples = 0;
+        bool proportionalQ = false;
+        double rate = 0.0;
+        bool operator== (const UpdateInputs& o) const noexcept
+        {
+            return gainDb == o.gainDb && frequency == o.frequency && q == o.q && drive == o.drive
+                   && character == o.character && dynamicGainDb == o.dynamicGainDb && type == o.type
+                   && slope == o.slope && channel == o.channel && numSamples == o.numSamples
+                   && proportionalQ == o.proportionalQ && rate == o.rate;
+        }
+    };
+    UpdateInputs lastUpdateInputs;
+    bool settled = false;
+
     // The inputs of the last section design; a block whose glided values equal them skips it.
     struct DesignKey
     {

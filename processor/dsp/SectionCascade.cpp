@@ -59,6 +59,16 @@ bool SectionCascade::stateIsFinite (int i) const noexcept
     return std::isfinite (s1[i][0]) && std::isfinite (s1[i][1]) && std::isfinite (s2[i][0]) && std::isfinite (s2[i][1]);
 }
 
+bool SectionCascade::statesAreFinite (int begin, int end) const noexcept
+{
+    // x * 0 is 0 for every finite x and NaN for Inf or NaN, so the sum is finite exactly when
+    // every state is.
+    double sum = 0.0;
+    for (int i = begin; i < end; ++i)
+        sum += (s1[i][0] + s1[i][1] + s2[i][0] + s2[i][1]) * 0.0;
+    return sum == 0.0;
+}
+
 void SectionCascade::process (double* xy, int n, int begin, int end) noexcept
 {
     begin = std::max (0, begin);
@@ -295,6 +305,11 @@ KELVANE_WIDE void SectionCascade::processWide (double* xy, int n, int begin, int
     }
     if (i < end)
         runFmaSingle (xy, n, i, b0, b1, b2, a1, a2, s1, s2);
+
+    // Leave no dirty upper register halves behind: the legacy-SSE code that runs next (the
+    // oversampler, the rest of the block path) would otherwise pay a penalty on every
+    // instruction, which costs more than the whole cascade.
+    _mm256_zeroupper();
 }
 
 #else // not x86: the plain recurrence

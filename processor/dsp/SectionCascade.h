@@ -27,6 +27,8 @@ public:
     void readState (int index, double leftState[2], double rightState[2]) const noexcept;
     void clearState (int index) noexcept;
     bool stateIsFinite (int index) const noexcept;
+    // True when every state of sections [begin, end) is finite (one pass, no branches).
+    bool statesAreFinite (int begin, int end) const noexcept;
 
     // Filters xy (2 n doubles, interleaved stereo, 16-byte aligned) through sections
     // [begin, end) in order.
