@@ -672,3 +672,58 @@ TEST (BandEngine, ProcessingAllocatesNothing)
         p->processBlock (buffer, midi);
     EXPECT_EQ (allocations.count(), 0);
 }
+
+TEST (BandEngine, GainJumpGlidesWithoutStepsOrClicks)
+{
+    // A 1.5 kHz sine (16 whole periods per block, so a block's RMS is exact) through a bell there whose gain jumps from 0 to +12 dB: the level rises block
+    // by block with shrinking steps, reaches +12 dB within 250 ms, and no sample jumps further
+    // than the loudest steady sine does.
+    const double rate = 48000.0;
+    auto p = makePrepared (rate, 512, 0);
+    allBandsOff (*p);
+    setBand (*p, 0, FilterType::bell, 1500, 0, 1);
+    const float amplitude = 0.1f;
+    long position = 0;
+    auto runBlock = [&]
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        for (int i = 0; i < 512; ++i)
+            for (int c = 0; c < 2; ++c)
+                buffer.setSample (c, i, amplitude * (float) std::sin (2.0 * pi * 1500.0 * (double) (position + i) / rate));
+        position += 512;
+        process (*p, buffer);
+        return std::vector<float> (buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+    };
+    for (int i = 0; i < 20; ++i)
+        runBlock();
+
+    setParameter (*p, bandId (0, "gain"), 12.0f);
+    std::vector<float> out;
+    std::vector<double> blockDb;
+    for (int block = 0; block < 40; ++block)
+    {
+        const auto b = runBlock();
+        out.insert (out.end(), b.begin(), b.end());
+        blockDb.push_back (20.0 * std::log10 (rms (b, 0) / (amplitude / std::sqrt (2.0))));
+    }
+
+    // Block levels lag the design by the filter's own settling; compare from the second block on.
+    for (size_t b = 2; b < blockDb.size(); ++b)
+    {
+        const double step = blockDb[b] - blockDb[b - 1];
+        EXPECT_GE (step, -0.01) << "block " << b;
+        EXPECT_LE (step, blockDb[b - 1] - blockDb[b - 2] + 0.01) << "block " << b;
+    }
+    // Each block sounds at the gain the 50 ms glide has reached by then.
+    for (size_t b = 0; b < blockDb.size(); ++b)
+        EXPECT_NEAR (blockDb[b], 12.0 * (1.0 - std::exp (-(double) (b + 1) * 512.0 / (0.05 * rate))), 0.3) << "block " << b;
+    const int settledBlock = (int) std::ceil (0.25 * rate / 512.0);
+    EXPECT_NEAR (blockDb[(size_t) settledBlock], 12.0, 0.15);
+    EXPECT_NEAR (blockDb.back(), 12.0, 0.01);
+
+    const double loudestStep = amplitude * std::pow (10.0, 12.0 / 20.0) * 2.0 * std::sin (pi * 1500.0 / rate);
+    double largestStep = 0.0;
+    for (size_t i = 1; i < out.size(); ++i)
+        largestStep = std::max (largestStep, (double) std::abs (out[i] - out[i - 1]));
+    EXPECT_LE (largestStep, loudestStep * 1.02);
+}
