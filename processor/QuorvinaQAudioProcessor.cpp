@@ -110,10 +110,8 @@ void QuorvinaQAudioProcessor::timerCallback()
     // Kernel jobs and the phase-mode switch run here once the linear-phase engine exists.
 }
 
-void QuorvinaQAudioProcessor::initPresets()
-{
-    factoryPresets.clear();
-}
+// The factory presets (initPresets, loadFactoryPreset) live in FactoryPresets.cpp and the user
+// preset files in UserPresets.cpp.
 
 //==============================================================================
 float QuorvinaQAudioProcessor::rawParameterValue (const juce::String& id, float fallback) const

@@ -11,6 +11,7 @@
 
 #include "processor/AnalyzerFifo.h"
 #include "processor/FactoryPreset.h"
+#include "processor/UserPresets.h"
 #include "processor/dsp/BandEngine.h"
 #include "processor/dsp/LinearPhaseConvolver.h"
 
@@ -67,6 +68,33 @@ public:
     // Stores the doodle text; readers copy it under doodleLock and watch doodleVersion.
     void setDoodleData (const juce::String& text);
     juce::String getDoodleData() const;
+
+    // Factory presets (message thread). Loads one as a single undo step "Preset: <name>" inside
+    // one gesture per parameter; an index outside the list does nothing.
+    void loadFactoryPreset (int index);
+    // The preset writers: plain values through the parameter's range, switches as 0 or 1, no
+    // gestures of their own; a parameter the state lacks is skipped.
+    static void resetAllParameters (juce::AudioProcessorValueTreeState& state);
+    static void setPresetBand (juce::AudioProcessorValueTreeState& state, int bandIndex, int type,
+                               float freqHz, float gainDb, float q);
+    static void setPresetDynamics (juce::AudioProcessorValueTreeState& state, int bandIndex,
+                                   float thresholdDb, float rangeDb);
+    static void setPresetSaturation (juce::AudioProcessorValueTreeState& state, int bandIndex,
+                                     float drive, float character);
+
+    // User presets (message thread): ".eqpreset" files in <music>/Quorvina/Kelvane EQ/Presets.
+    // The preset folder (it may not exist; an empty File when the music folder is unknown). The
+    // first call per instance copies the sibling product's folder when this product has none.
+    juce::File getPresetFolder();
+    // Names of the preset files, sorted case-sensitively; each one can be loaded and deleted.
+    juce::StringArray getUserPresetNames();
+    // Writes the current parameter state under the name; false when nothing was written.
+    bool saveUserPreset (const juce::String& name);
+    // Applies the parameter values of a preset file as one undo step "Preset: <name>"; the
+    // result says whether it applied, why not, and which values it left out or clamped.
+    UserPresetLoadResult loadUserPreset (const juce::String& name);
+    // Deletes a preset file; clears the current user preset name when it was that preset.
+    bool deleteUserPreset (const juce::String& name);
 
     //==============================================================================
     juce::UndoManager undoManager;
@@ -159,6 +187,9 @@ public:
 private:
     void timerCallback() override;
     void initPresets();
+    // Runs a preset's parameter writes as one named undo transaction inside one gesture per
+    // parameter, then asks every band to restart from clean filter state.
+    void applyPresetAsOneStep (const juce::String& presetName, const std::function<void()>& writeValues);
 
     // Block path helpers (audio thread).
     void applyAlignmentDelay (juce::AudioBuffer<float>& buffer, int numChannels, int delaySamples) noexcept;

@@ -1,0 +1,24 @@
+#include "processor/QuorvinaQAudioProcessor.h"
+
+void QuorvinaQAudioProcessor::applyPresetAsOneStep (const juce::String& presetName,
+                                                    const std::function<void()>& writeValues)
+{
+    // Parameter values reach the state tree, and so the undo manager, on the state's own timer.
+    // Edits still waiting there are recorded now, in the transaction they belong to, and the
+    // preset's own writes right after them, so that one undo returns exactly to the state
+    // before the preset whatever the timer does in between. copyState performs that flush.
+    apvts.copyState();
+    undoManager.beginNewTransaction ("Preset: " + presetName);
+
+    const auto& parameters = getParameters();
+    for (auto* parameter : parameters)
+        parameter->beginChangeGesture();
+
+    writeValues();
+
+    for (auto* parameter : parameters)
+        parameter->endChangeGesture();
+
+    apvts.copyState();
+    requestResetOfAllBands();
+}
