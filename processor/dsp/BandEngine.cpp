@@ -203,6 +203,9 @@ void BandEngine::process (juce::dsp::AudioBlock<float>& block, double sampleRate
         }
     }
 
+    // The dynamics pass (detectors, automatic threshold, dynamic gain) belongs here: it hears
+    // the input block before any band has filtered it, and its gain enters the updates below.
+
     for (int b = 0; b < numBands; ++b)
         if (active[b])
             bands[b].update (settings[b], rate, dynamicGainDb[b].load (std::memory_order_relaxed), n);
@@ -214,6 +217,8 @@ void BandEngine::process (juce::dsp::AudioBlock<float>& block, double sampleRate
     gatherCascade (filters, right != nullptr);
     runCascade (left, right, n);
     scatterCascadeState();
+
+    // The listen pass belongs here, on the engine's output.
 }
 
 void BandEngine::gatherCascade (const bool* bandFilters, bool hasRight) noexcept
@@ -240,6 +245,9 @@ void BandEngine::gatherCascade (const bool* bandFilters, bool hasRight) noexcept
         }
         bandRanges[b] = { begin, cascade.size() };
 
+        // A band that must see its own input and output runs as a segment of its own. Channel
+        // routing other than Stereo and saturation will need the same (they are not built yet:
+        // every band runs as Stereo).
         const bool solo = band.isRamping (0) || (hasRight && band.isRamping (1));
         if (solo || numSegments == 0 || segments[numSegments - 1].soloBand >= 0)
             segments[numSegments++] = { begin, cascade.size(), solo ? b : -1 };

@@ -18,7 +18,11 @@ SectionCascade::SectionCascade() noexcept
 bool SectionCascade::wideKernelSupported() noexcept
 {
 #if KELVANE_X86 && (defined(__GNUC__) || defined(__clang__))
-    static const bool supported = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    static const bool supported = []
+    {
+        __builtin_cpu_init();   // safe even when first asked from a static initialiser
+        return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    }();
     return supported;
 #else
     return false;
