@@ -1,0 +1,143 @@
+#include "ui/chalk/ChalkStrokes.h"
+
+#include "ui/chalk/ChalkPaths.h"
+#include "ui/chalk/ChalkSeeds.h"
+
+#include <cmath>
+
+namespace kelvane::ui
+{
+
+namespace
+{
+    bool hasOnlyFinitePoints (const juce::Path& path)
+    {
+        juce::Path::Iterator it (path);
+
+        while (it.next())
+            if (! (std::isfinite (it.x1) && std::isfinite (it.y1) && std::isfinite (it.x2)
+                   && std::isfinite (it.y2) && std::isfinite (it.x3) && std::isfinite (it.y3)))
+                return false;
+
+        return true;
+    }
+} // namespace
+
+void drawChalkSegment (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, ChalkSegmentState& state)
+{
+    const auto delta = b - a;
+    const auto length = delta.getDistanceFromOrigin();
+
+    if (! (length >= 0.001f) || ! std::isfinite (length))
+        return;
+
+    const auto n = (int) juce::jlimit (1.0, (double) maxChalkPiecesPerSegment, std::floor ((double) length / 3.2));
+    const auto s = state.seed;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto ui = (juce::uint32) i;
+        const auto t0 = juce::jlimit (0.0f, 1.0f, (float) i / (float) n - 0.18f * (hash01 (s + 13u * ui) - 0.5f));
+        const auto t1 = juce::jlimit (0.0f, 1.0f, (float) (i + 1) / (float) n + 0.18f * (hash01 (s + 7u + 29u * ui) - 0.5f));
+
+        g.setColour (state.colour.withMultipliedAlpha (0.72f + 0.28f * hash01 (s + 3u + 53u * ui)));
+        g.drawLine (juce::Line<float> (a + delta * t0, a + delta * t1), state.thickness);
+    }
+
+    state.seed += 97u;
+}
+
+void drawChalkStroke (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float thickness,
+                      juce::uint32 seed, bool skipHalo)
+{
+    if (path.isEmpty())
+        return;
+
+    // A path with a non-finite point has no outline to stroke (the framework's bounds skip
+    // such points); its segments guard themselves.
+    if (! skipHalo && hasOnlyFinitePoints (path))
+    {
+        g.setColour (colour.withAlpha (0.10f));
+        g.strokePath (path, juce::PathStrokeType (2.6f * thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.setColour (colour.withAlpha (0.16f));
+        g.strokePath (path, juce::PathStrokeType (1.6f * thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+
+    juce::uint32 seedCounter = seed;
+    ChalkSegmentState state { seedCounter, colour, thickness };
+
+    juce::Point<float> current, subPathStart;
+    juce::Path::Iterator it (path);
+
+    while (it.next())
+    {
+        switch (it.elementType)
+        {
+            case juce::Path::Iterator::startNewSubPath:
+                current = subPathStart = { it.x1, it.y1 };
+                break;
+
+            case juce::Path::Iterator::lineTo:
+                drawChalkSegment (g, current, { it.x1, it.y1 }, state);
+                current = { it.x1, it.y1 };
+                break;
+
+            case juce::Path::Iterator::quadraticTo:
+                drawChalkSegment (g, current, { it.x2, it.y2 }, state);
+                current = { it.x2, it.y2 };
+                break;
+
+            case juce::Path::Iterator::cubicTo:
+                drawChalkSegment (g, current, { it.x3, it.y3 }, state);
+                current = { it.x3, it.y3 };
+                break;
+
+            case juce::Path::Iterator::closePath:
+                drawChalkSegment (g, current, subPathStart, state);
+                current = subPathStart;
+                break;
+
+            default:
+                break;
+        }
+    }
+}
+
+void drawChalkLine (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, juce::Colour colour,
+                    float thickness, juce::uint32 seed)
+{
+    juce::Path p;
+    p.startNewSubPath (from);
+    p.lineTo (to);
+    drawChalkStroke (g, p, colour, thickness, seed, true);
+}
+
+void drawChalkCircle (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour,
+                      float thickness, juce::uint32 seed, float jitter, bool skipHalo)
+{
+    drawChalkStroke (g, makeWobblyCircle (centre, radius, seed, jitter), colour, thickness, seed + 5u, skipHalo);
+}
+
+void drawChalkArc (juce::Graphics& g, juce::Point<float> centre, float radius, float fromAngle, float toAngle,
+                   juce::Colour colour, float thickness, juce::uint32 seed)
+{
+    if (! (std::isfinite (fromAngle) && std::isfinite (toAngle) && std::isfinite (radius)))
+        return;
+
+    auto span = toAngle - fromAngle;
+
+    if (std::abs (span) < 0.0001f)
+        return;
+
+    // The arc is built of pieces 0.05 rad apart: an unbounded span would never finish, and
+    // more than one turn only draws the same circle again.
+    constexpr auto fullTurn = juce::MathConstants<float>::twoPi;
+    if (std::abs (span) > fullTurn)
+        span = span > 0.0f ? fullTurn : -fullTurn;
+
+    juce::Path p;
+    p.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, fromAngle, fromAngle + span, true);
+    drawChalkStroke (g, p, colour, thickness, seed, true);
+}
+
+} // namespace kelvane::ui

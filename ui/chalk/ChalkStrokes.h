@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace kelvane::ui
+{
+
+// Most pieces one straight chalk segment is drawn with (about 3.2 units each otherwise), so a
+// stroke stays cheap however long its segments are.
+inline constexpr int maxChalkPiecesPerSegment = 1024;
+
+// What the chalk segments of one stroke share: the seed counter, advanced by 97 per drawn
+// segment so each segment jitters differently, the colour and the thickness.
+struct ChalkSegmentState
+{
+    juce::uint32& seed;
+    juce::Colour colour;
+    float thickness;
+};
+
+// Draws a path in chalk: every segment as short jittered pieces of their own brightness, with a
+// soft two-layer halo unless skipHalo. Curves are drawn as straight lines to their end points,
+// so callers pass polylines. The same arguments always draw the same pixels.
+void drawChalkStroke (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float thickness,
+                      juce::uint32 seed, bool skipHalo);
+
+// One straight segment of a chalk stroke. A segment shorter than 0.001 (or not finite) draws
+// nothing and leaves the seed counter as it was.
+void drawChalkSegment (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, ChalkSegmentState& state);
+
+// A straight chalk line without halo.
+void drawChalkLine (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, juce::Colour colour,
+                    float thickness, juce::uint32 seed);
+
+// A wobbly chalk circle.
+void drawChalkCircle (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour,
+                      float thickness, juce::uint32 seed, float jitter, bool skipHalo);
+
+// A chalk arc without halo; angles in radians clockwise from 12 o'clock. Draws nothing for
+// (nearly) equal angles; a span beyond one full turn is drawn as one full turn.
+void drawChalkArc (juce::Graphics& g, juce::Point<float> centre, float radius, float fromAngle, float toAngle,
+                   juce::Colour colour, float thickness, juce::uint32 seed);
+
+} // namespace kelvane::ui
