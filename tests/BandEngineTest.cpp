@@ -413,13 +413,13 @@ TEST (BandProcessor, RedesignsOnlyWhileTheGlideMoves)
     s.gainDb = -6.0f;
     for (int i = 0; i < 2000; ++i)
         band.update (s, 48000, 0.0f, 512);
-    const int settled = band.designCount;
+    const unsigned int settled = band.designCount;
     for (int i = 0; i < 50; ++i)
         band.update (s, 48000, 0.0f, 512);
     EXPECT_EQ (band.designCount, settled);   // settled: no redesign
     s.gainDb = -5.0f;
     band.update (s, 48000, 0.0f, 512);
-    EXPECT_EQ (band.designCount, settled + 1);
+    EXPECT_EQ (band.designCount, settled + 1u);
 }
 
 TEST (BandProcessor, TopologyChangesClearAndRampButSlopeOnlyMattersToCuts)

@@ -85,7 +85,7 @@ public:
     // unchanged, so the engine leaves it out of the cascade.
     bool isFlat = false;
     // Counts section redesigns, so a caller can see that a settled band is not redesigned.
-    int designCount = 0;
+    unsigned int designCount = 0;
 
 private:
     // Everything the update reads; an update whose inputs equal the last one's while every glide
