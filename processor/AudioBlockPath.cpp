@@ -1,5 +1,6 @@
 #include "processor/QuorvinaQAudioProcessor.h"
 
+#include "processor/FirKernelWorker.h"
 #include "processor/dsp/KernelDesign.h"
 
 #include <cmath>
@@ -32,6 +33,8 @@ void QuorvinaQAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
     ++kernelGeneration;
     kernelReadyStamp = 0;
     installKernelPending = false;
+    if (kernelWorker != nullptr)
+        kernelWorker->cancelJob();
 
     const int osIndex = choiceIndexFromRaw (oversamplingValue, 0, 1);
     processingFactor = oversamplingFactorForIndex (osIndex);
@@ -83,19 +86,7 @@ void QuorvinaQAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
     const bool linear = phaseModeValue != nullptr && phaseModeValue->load() > 0.5f;
     convolver.prepare (fs, block, numChannels);
 
-    BandSettings settings[numBands];
-    bandEngine.snapshotSettings (settings);
-    bool mask[numBands];
-    computeFirMask (settings, linear, mask);
-    convolver.buildKernelNow (settings, mask, fs, choiceIndexFromRaw (linearResolutionValue, 1, 1));
-
-    firLatencySamples = (linear && convolver.isPrepared() && convolver.getFrameLength() > 0)
-                            ? convolver.getFrameLength() / 2 + 512
-                            : 0;
-
-    lastPostedKernelCounter = kernelChangeCounter.load();
-    kernelJobNeeded = ! linear;
-    linearPhaseActive = linear;
+    buildInitialKernel (fs, linear);
 
     factorChangePending = false;
     fadeInRemaining = 0;
@@ -113,6 +104,8 @@ void QuorvinaQAudioProcessor::releaseResources()
     isPrepared = false;
     const juce::ScopedLock sl (dspLock);
     ++kernelGeneration;
+    if (kernelWorker != nullptr)
+        kernelWorker->cancelJob();
     kernelReadyStamp = 0;
     installKernelPending = false;
     bandEngine.reset();
@@ -163,7 +156,8 @@ void QuorvinaQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) no
     if (! (rate > 0.0))
         rate = 44100.0;
     const int capturedFactor = processingFactor;
-    const int firLatency = firLatencySamples.load (std::memory_order_relaxed);
+    // Acquire: the timer raises installKernelPending before it publishes the new latency.
+    const int firLatency = firLatencySamples.load (std::memory_order_acquire);
     const int osLatency = maxOversamplingLatency.load (std::memory_order_relaxed);
 
     bool firMask[numBands] = {};
@@ -175,10 +169,10 @@ void QuorvinaQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) no
             convolver.takeNewestReadyKernel();
             convolver.installTargetNow();
         }
-        BandSettings settings[numBands];
-        bandEngine.snapshotSettings (settings);
-        computeFirMask (settings, true, firMask);
         convolver.process (buffer, n, stereo);
+        // The engine skips the bands of the kernel being played, not those of the present settings:
+        // a band moving between the engines is neither doubled nor lost while its kernel is built.
+        std::copy_n (convolver.firMaskInPlay(), numBands, firMask);
     }
     else if (n <= scratchBuffer.getNumSamples())
     {
@@ -187,6 +181,13 @@ void QuorvinaQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) no
             scratchBuffer.copyFrom (c, 0, buffer, c, 0, n);
         convolver.applyPendingFlush();
         convolver.feedHistory (scratchBuffer, n);
+    }
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        if (bandsInKernel[b] && ! firMask[b])
+            bandEngine.bandResetRequested[b].store (true);
+        bandsInKernel[b] = firMask[b];
     }
 
     int usedLatency = 0;

@@ -1,5 +1,6 @@
 #include "processor/QuorvinaQAudioProcessor.h"
 
+#include "processor/FirKernelWorker.h"
 #include "ui/editor/QuorvinaQAudioProcessorEditor.h"
 
 #include <cmath>
@@ -34,6 +35,8 @@ QuorvinaQAudioProcessor::QuorvinaQAudioProcessor()
     abSlots[0] = apvts.copyState();
     abSlots[1] = apvts.copyState();
 
+    kernelWorker = std::make_unique<FirKernelWorker> (*this);
+    kernelWorker->startThread();
     startTimer (16);
 }
 
@@ -42,6 +45,7 @@ QuorvinaQAudioProcessor::~QuorvinaQAudioProcessor()
     stopTimer();
     isPrepared = false;
     ++kernelGeneration;
+    kernelWorker.reset();
     for (auto* p : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
             apvts.removeParameterListener (ranged->getParameterID(), this);
@@ -105,10 +109,8 @@ bool QuorvinaQAudioProcessor::isKernelRelevantParameter (const juce::String& id)
     return false;
 }
 
-void QuorvinaQAudioProcessor::timerCallback()
-{
-    // Kernel jobs and the phase-mode switch run here once the linear-phase engine exists.
-}
+// timerCallback and buildInitialKernel live in KernelScheduling.cpp, the kernel builder in
+// FirKernelWorker.cpp.
 
 // The factory presets (initPresets, loadFactoryPreset) live in FactoryPresets.cpp and the user
 // preset files in UserPresets.cpp.

@@ -24,6 +24,8 @@ class QuorvinaQAudioProcessor : public juce::AudioProcessor,
 {
 public:
     static constexpr int numBands = BandEngine::numBands;
+    // Designs linear-phase kernels on its own thread (FirKernelWorker.h).
+    class FirKernelWorker;
 
     QuorvinaQAudioProcessor();
     ~QuorvinaQAudioProcessor() override;
@@ -55,6 +57,12 @@ public:
     static bool isKernelRelevantParameter (const juce::String& parameterID);
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    // Every 16 ms on the message thread: posts kernel jobs and switches the reported latency into
+    // and out of linear phase. Public so tests can drive the phase-mode switch tick by tick.
+    void timerCallback() override;
+    // The synchronous kernel of prepare (under dspLock): current at once, without a crossfade.
+    void buildInitialKernel (double sampleRate, bool linearPhase);
 
     // Editor-facing calls, message thread.
     // Switches on the first free band with a type chosen from the frequency; -1 when all are in use.
@@ -165,6 +173,10 @@ public:
     // Linear-phase latency in force; above 0 means the convolver runs on the audio path.
     // The timer changes it between blocks; the block path reads it once per block.
     std::atomic<int> firLatencySamples { 0 };
+    std::unique_ptr<FirKernelWorker> kernelWorker;
+    // The bands the band engine skipped at the last block because the kernel carries them (audio
+    // thread only): a band leaving this set is reset before the engine runs it again.
+    bool bandsInKernel[numBands] {};
 
     int lastPostedKernelCounter = 0;
     bool kernelJobNeeded = true;
@@ -185,7 +197,6 @@ public:
     int activeABSlot = 0;
 
 private:
-    void timerCallback() override;
     void initPresets();
     // Runs a preset's parameter writes as one named undo transaction inside one gesture per
     // parameter, then asks every band to restart from clean filter state.

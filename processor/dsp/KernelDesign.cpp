@@ -1,11 +1,17 @@
 #include "processor/dsp/KernelDesign.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
 constexpr int kernelBaseLength[4] = { 1024, 2048, 4096, 8192 };
+constexpr double pi = juce::MathConstants<double>::pi;
+// -90 dB: the deepest a kernel's design magnitude goes, so a stop band stays finite in dB.
+const double magnitudeFloor = std::pow (10.0, -4.5);
 
 int nextPowerOfTwoAtLeast (int n) noexcept
 {
@@ -15,11 +21,90 @@ int nextPowerOfTwoAtLeast (int n) noexcept
     return p;
 }
 
+double validRate (double sampleRate) noexcept
+{
+    return (std::isfinite (sampleRate) && sampleRate > 0.0) ? sampleRate : 48000.0;
+}
+
 int lengthForBase (int base, double sampleRate) noexcept
 {
-    const double fs = (std::isfinite (sampleRate) && sampleRate > 0.0) ? sampleRate : 48000.0;
-    const int k = std::clamp ((int) std::lround (fs / 48000.0), 1, 4);
+    const int k = std::clamp ((int) std::lround (validRate (sampleRate) / 48000.0), 1, 4);
     return nextPowerOfTwoAtLeast (k * base);
+}
+
+// The design grid is 8 times finer than the kernel below 8192 samples and 2 times from there on.
+int gridFactor (int kernelLength) noexcept
+{
+    return kernelLength < 8192 ? 8 : 2;
+}
+
+// A section's squared magnitude as a function of cos w and cos 2w: evaluating it costs two
+// multiply-adds per polynomial once the grid point's cosines are known, shared by every section.
+struct SquaredMagnitudeTerms
+{
+    double n0, n1, n2, d0, d1, d2;
+
+    explicit SquaredMagnitudeTerms (const BiquadSection& s) noexcept
+        : n0 (s.b0 * s.b0 + s.b1 * s.b1 + s.b2 * s.b2),
+          n1 (2.0 * (s.b0 * s.b1 + s.b1 * s.b2)),
+          n2 (2.0 * s.b0 * s.b2),
+          d0 (s.a0 * s.a0 + s.a1 * s.a1 + s.a2 * s.a2),
+          d1 (2.0 * (s.a0 * s.a1 + s.a1 * s.a2)),
+          d2 (2.0 * s.a0 * s.a2)
+    {
+    }
+
+    double at (double c1, double c2) const noexcept
+    {
+        const double den = d0 + d1 * c1 + d2 * c2;
+        // As BiquadSection::magnitudeAt: a vanishing or undefined denominator counts as unity.
+        if (! (den > 1e-18))
+            return 1.0;
+        return std::max (0.0, n0 + n1 * c1 + n2 * c2) / den;
+    }
+};
+
+bool isIncluded (const BandSettings& s, bool masked, bool side) noexcept
+{
+    if (! masked)
+        return false;
+    return s.channel == ChannelMode::stereo || s.channel == (side ? ChannelMode::side : ChannelMode::mid);
+}
+
+// The band's record for a design; false when the band contributes nothing (a high cut at or
+// above Nyquist passes everything).
+bool describeBand (const BandSettings& s, double fs, int kernelLength, KernelBandResponse& r) noexcept
+{
+    float q = std::clamp (std::isfinite (s.q) ? s.q : 1.0f, 0.1f, 18.0f);
+    const float freq = std::isfinite (s.frequency) ? s.frequency : 1000.0f;
+    const float gain = std::isfinite (s.gainDb) ? s.gainDb : 0.0f;
+    r = {};
+
+    if (s.type == FilterType::lowCut || s.type == FilterType::highCut)
+    {
+        const bool highCut = s.type == FilterType::highCut;
+        // A high cut at or above Nyquist removes nothing. A low cut there removes everything, so it
+        // is designed just below Nyquist instead of being dropped (dropped, it would pass all).
+        if (highCut && freq >= fs / 2.0)
+            return false;
+        const double f = std::min ((double) freq, 0.4995 * fs);
+        if (s.slope == FilterSlope::brickwall)
+        {
+            r.isBrickwall = true;
+            r.cutoffHz = f;
+            r.highCut = highCut;
+            r.transitionWidthHz = brickwallTransitionWidth (fs, kernelLength, q);
+            return true;
+        }
+        designBandSections (s.type, fs, (float) f, q, gain, s.slope, r.sections, &r.sectionCount);
+        return true;
+    }
+
+    const double f = freq < 20.0f ? 20.0 : std::min ((double) freq, std::min (0.45 * fs, 40000.0));
+    if (s.type == FilterType::bell && s.proportionalQ)
+        q = std::clamp (q * (0.55f + 0.45f * std::min (std::abs (gain), 15.0f) / 15.0f), 0.1f, 18.0f);
+    designBandSections (s.type, fs, (float) f, q, gain, s.slope, r.sections, &r.sectionCount);
+    return true;
 }
 } // namespace
 
@@ -44,4 +129,85 @@ void computeFirMask (const BandSettings settings[24], bool linearPhase, bool mas
         mask[b] = linearPhase && s.on && ! s.bypass && routable && ! s.dynamicsOn
                   && s.saturationDrive <= 0.001f;
     }
+}
+
+double brickwallTransitionWidth (double sampleRate, int kernelLength, float q) noexcept
+{
+    const int L = std::max (2, kernelLength);
+    const double qc = std::clamp ((double) q, 0.1, 18.0);
+    return sampleRate / ((double) gridFactor (L) * (double) L) * (8.0 - 6.0 * (qc - 0.1) / 17.9);
+}
+
+double brickwallMagnitude (double freqHz, double cutoffHz, bool highCut, double transitionWidthHz) noexcept
+{
+    const double x = highCut ? freqHz - cutoffHz : cutoffHz - freqHz;
+    const double h = std::max (transitionWidthHz, 1e-6) / 2.0;
+    if (x <= -h)
+        return 1.0;
+    if (x >= h)
+        return magnitudeFloor;
+    return magnitudeFloor + (1.0 - magnitudeFloor) * (1.0 + std::cos (pi * (x + h) / (2.0 * h))) / 2.0;
+}
+
+void designLinearPhaseKernel (const BandSettings settings[24], const bool mask[24], bool side, double sampleRate,
+                              int kernelLength, juce::AudioBuffer<float>& out)
+{
+    const double fs = validRate (sampleRate);
+    const int L = std::max (2, kernelLength);
+    const int N = gridFactor (L) * L;
+    const int order = juce::roundToInt (std::log2 ((double) N));
+
+    std::vector<KernelBandResponse> records;
+    records.reserve (24);
+    std::vector<SquaredMagnitudeTerms> sectionTerms;
+    sectionTerms.reserve (24 * maxBandSections);
+    for (int b = 0; b < 24; ++b)
+    {
+        KernelBandResponse r;
+        if (! isIncluded (settings[b], mask[b], side) || ! describeBand (settings[b], fs, L, r))
+            continue;
+        records.push_back (r);
+        if (! r.isBrickwall)
+            for (int i = 0; i < r.sectionCount; ++i)
+                sectionTerms.emplace_back (r.sections[i]);
+    }
+
+    // Spectrum: interleaved real/imaginary pairs of bins 0..N/2; the inverse real FFT needs 2N floats.
+    std::vector<float> spectrum ((size_t) (2 * N), 0.0f);
+    const int numBins = N / 2 + 1;
+    for (int j = 0; j < numBins; ++j)
+    {
+        const double w = 2.0 * pi * (double) j / (double) N;
+        const double c1 = std::cos (w), c2 = std::cos (2.0 * w);
+        // Squared magnitudes multiply; one square root per grid point instead of one per section.
+        double power = 1.0;
+        for (const auto& t : sectionTerms)
+            power *= t.at (c1, c2);
+        double g = std::sqrt (power);
+        const double fj = (double) j * fs / (double) N;
+        for (const auto& r : records)
+            if (r.isBrickwall)
+                g *= brickwallMagnitude (fj, r.cutoffHz, r.highCut, r.transitionWidthHz);
+        if (! std::isfinite (g))
+            g = 1.0;
+        spectrum[(size_t) (2 * j)] = (float) std::max (magnitudeFloor, g);
+    }
+
+    juce::dsp::FFT fft (order);
+    fft.performRealOnlyInverseTransform (spectrum.data());
+
+    if (out.getNumChannels() != 1 || out.getNumSamples() != L)
+        out.setSize (1, L);
+    float* k = out.getWritePointer (0);
+    const int centre = L / 2;
+    for (int i = 0; i < L; ++i)
+    {
+        const int src = ((i - centre) % N + N) % N;
+        const double a = 2.0 * pi * (double) i / (double) L;
+        const auto window = (float) (0.35875 - 0.48829 * std::cos (a) + 0.14128 * std::cos (2.0 * a)
+                                     - 0.01168 * std::cos (3.0 * a));
+        k[i] = spectrum[(size_t) src] * window;
+    }
+    // The window is exactly 1 at the centre in exact arithmetic; keep it so in float too.
+    k[centre] = spectrum[0];
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include "processor/dsp/BandSettings.h"
+#include "processor/dsp/FilterDesign.h"
 
 // Linear-phase kernel length for a "g_linres" choice (0..3) at a sample rate: a power of two
 // that grows with the rate so the frequency resolution stays the same.
@@ -11,3 +14,28 @@ int maxKernelLength (double sampleRate) noexcept;
 // Marks the bands a linear-phase kernel can carry: on, not bypassed, routed Stereo, Mid or Side,
 // dynamics off and no saturation. All false when linearPhase is false.
 void computeFirMask (const BandSettings settings[24], bool linearPhase, bool mask[24]) noexcept;
+
+// Width in Hz of a brickwall's raised-cosine transition for a kernel of kernelLength samples:
+// 8 bins of the design grid at Q 0.1 down to 2 bins at Q 18, so the band's Q sharpens the wall.
+double brickwallTransitionWidth (double sampleRate, int kernelLength, float q) noexcept;
+// Magnitude of a true brickwall cut at freqHz: 1 in the pass band, -90 dB in the stop band and a
+// raised cosine through about -6 dB at the cutoff in between.
+double brickwallMagnitude (double freqHz, double cutoffHz, bool highCut, double transitionWidthHz) noexcept;
+
+// One band as a kernel design samples it: either a true brickwall or the band's sections.
+struct KernelBandResponse
+{
+    bool isBrickwall = false;
+    double cutoffHz = 0.0;
+    bool highCut = false;
+    double transitionWidthHz = 0.0;
+    int sectionCount = 0;
+    BiquadSection sections[maxBandSections];
+};
+
+// Designs the mid (side = false) or side (side = true) linear-phase kernel of the masked bands:
+// frequency sampling of the bands' magnitudes, a zero-phase inverse FFT, centring at L / 2 and a
+// Blackman-Harris window. With no band included the kernel is a pure delay of L / 2 samples.
+// Heavy (never on the audio thread); out is resized only when its size differs.
+void designLinearPhaseKernel (const BandSettings settings[24], const bool mask[24], bool side, double sampleRate,
+                              int kernelLength, juce::AudioBuffer<float>& out);

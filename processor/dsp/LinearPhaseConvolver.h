@@ -1,29 +1,134 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
 
 #include "processor/dsp/BandSettings.h"
+#include "processor/dsp/KernelSlot.h"
 
-// Uniformly partitioned convolution of mid and side with linear-phase kernels.
-// Until the kernel engine lands this holds no kernel: frameLength stays 0, so the block path
-// never switches linear phase on and feedHistory keeps nothing.
+// Renders the linear-phase bands: converts the block to mid and side, convolves each with its own
+// kernel by uniformly partitioned overlap-save FFT convolution (512-sample blocks, 1024-point
+// FFTs) and converts back, in place. Every kernel is centred in a frame of maxKernelLength
+// samples, so the latency is frameLength / 2 + 512 whatever the resolution.
+//
+// New kernels arrive from the kernel builder through three lock-free slots (see KernelSlot) and
+// replace the current kernel with a 25 ms crossfade at a block boundary; the first kernel after a
+// switch to linear phase is installed at once. In zero-latency mode feedHistory keeps the input
+// history current, so the first linear-phase block already has its full output.
+//
+// Partition spectra are stored per 512-sample partition as 1026 floats: the real parts of the
+// 513 non-negative-frequency bins, then their imaginary parts (split, so the multiply-accumulate
+// runs in plain vector loops).
 class LinearPhaseConvolver
 {
 public:
+    static constexpr int blockLength = 512;
+    static constexpr int fftLength = 1024;
+    static constexpr int numBins = fftLength / 2 + 1;
+    static constexpr int floatsPerPartition = 2 * numBins;
+    static constexpr int numSlots = 3;
+    static constexpr int numBands = KernelSlot::numBands;
+
+    LinearPhaseConvolver();
+
+    // Sizes everything for a rate (only the rate is used), installs a pure delay and resets.
+    // Message thread, under the processor's dspLock, while the audio thread is stopped.
     void prepare (double sampleRate, int blockSize, int numChannels);
+    // Clears the audio history and frees every slot; the installed kernel stays.
     void reset() noexcept;
-    // Designs and installs a kernel at once, without a crossfade (prepare only).
+    // Designs the mid and side kernels of the masked bands and installs them at once, without a
+    // crossfade (prepare).
     void buildKernelNow (const BandSettings settings[24], const bool mask[24], double sampleRate, int resolutionIndex);
+
+    // Audio thread, linear-phase mode: convolves channels 0 and 1 (mid only without stereo) in place.
     void process (juce::AudioBuffer<float>& buffer, int numSamples, bool stereo) noexcept;
-    void applyPendingFlush() noexcept;
-    void takeNewestReadyKernel() noexcept;
-    void installTargetNow() noexcept;
+    // Audio thread, zero-latency mode: keeps the mid/side input history current, audio unchanged.
     void feedHistory (const juce::AudioBuffer<float>& input, int numSamples) noexcept;
+    // Audio thread: takes a flush request of the timer and retires kernels older than its stamp.
+    void applyPendingFlush() noexcept;
+    // Audio thread: starts a crossfade to the newest ready kernel and frees older ready ones.
+    void takeNewestReadyKernel() noexcept;
+    // Audio thread: makes the crossfade target current at once (start of linear phase).
+    void installTargetNow() noexcept;
+
+    // Builder side (under the processor's dspLock): claims a slot, writes the kernels' partitions,
+    // the mask and the stamp and marks it ready. A stamp of 0 takes the next value of stampCounter.
+    // Returns false when no slot could be claimed (the caller must post the job again).
+    bool depositKernel (const juce::AudioBuffer<float>& midKernel, const juce::AudioBuffer<float>& sideKernel,
+                        const bool mask[24], std::uint64_t stamp);
+    // Cuts a kernel, centred in the frame, into 512-sample partitions and transforms each; returns
+    // the range of partitions that are not all zero. Uses kernelFft (never the audio thread).
+    PartitionRange kernelToPartitions (const juce::AudioBuffer<float>& kernel, std::vector<float>& spectra);
 
     bool isPrepared() const noexcept { return prepared; }
     int getFrameLength() const noexcept { return frameLength; }
+    int getNumPartitions() const noexcept { return numPartitions; }
+    int getCrossfadeLength() const noexcept { return crossfadeLength; }
+    int getSlotInUse() const noexcept { return slotInUse; }
+    float getCrossfadePosition() const noexcept { return crossfadePosition; }
+    // The bands the kernel now dominating the output carries (audio thread): the installed
+    // kernel's, or the crossfade target's once the crossfade is past its middle. The band engine
+    // skips exactly these, so a band moving between the two engines is neither doubled nor lost
+    // while its new kernel is being built.
+    const bool* firMaskInPlay() const noexcept;
+
+    // Hand-over slots; see KernelSlot for who may touch what.
+    KernelSlot slots[numSlots];
+    // Stamp source for deposits without a stamp.
+    std::atomic<std::uint64_t> stampCounter { 0 };
+    // Written by the timer before it raises flushRequested (release); the audio thread reads it
+    // after taking the flag. Kernels with a smaller stamp are stale.
+    std::atomic<std::uint64_t> flushStamp { 0 };
+    std::atomic<bool> flushRequested { false };
 
 private:
-    bool prepared = false;
+    struct ConvolverChannel
+    {
+        std::vector<float> input;    // the previous block, then the block being filled
+        std::vector<float> output;   // the block being played
+        std::vector<float> fftBuffer;
+        std::vector<float> history;  // ring of input-block spectra, the frequency-domain delay line
+        std::vector<float> accumulator, crossfadeAccumulator;
+        int historyIndex = -1;
+
+        void allocate (int spectraSize);
+        void clear() noexcept;
+    };
+
+    void commitCrossfade() noexcept;
+    void pushInputBlock (ConvolverChannel& ch) noexcept;
+    void accumulate (ConvolverChannel& ch, const std::vector<float>& spectra, PartitionRange range,
+                     std::vector<float>& target) noexcept;
+    void renderBlock (ConvolverChannel& ch, const std::vector<float>& current, PartitionRange currentRange,
+                      const std::vector<float>* target, PartitionRange targetRange, float c, float step) noexcept;
+    void primeOutput (ConvolverChannel& ch, const std::vector<float>& spectra, PartitionRange range) noexcept;
+    void finishInputBlock (bool withSide) noexcept;
+    // Frees a ready slot whose stamp is below limit. Claims it first, so a slot the builder has
+    // meanwhile refilled with a newer kernel is never freed on the strength of an old stamp.
+    void freeReadySlotIfOlder (int index, std::uint64_t limit) noexcept;
+    void freeSlotInUse() noexcept;
+    void installPureDelay();
+
+    juce::dsp::FFT audioFft { 10 };
+    juce::dsp::FFT kernelFft { 10 };
+    ConvolverChannel mid, side;
+    std::vector<float> midSpectra, sideSpectra;
+    PartitionRange midRange, sideRange;
+    bool installedMask[numBands] {};
+    double sampleRate = 48000.0;
     int frameLength = 0;
+    int numPartitions = 1;
+    int spectraSize = floatsPerPartition;
+    int crossfadeLength = 1;
+    int inputPosition = 0, outputPosition = 0;
+    bool outputReady = false;
+    bool primePending = false;
+    bool prepared = false;
+    int slotInUse = -1;
+    float crossfadePosition = 0.0f;
+    std::vector<float> kernelFftBuffer;
 };
