@@ -1,0 +1,12 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The component that popup menus should open in: the nearest enclosing plug-in editor, so menus
+// open inside the scaled window; the top-most ancestor when there is none; itself without a parent.
+juce::Component* findEditorAncestor (juce::Component& component);
+
+// Switches the component's window to the rendering engine named "Software Renderer" when its
+// peer offers one. On Linux JUCE has a single renderer and offers no such choice, so this leaves
+// the window as it is there.
+void useSoftwareRenderer (juce::Component& component);

@@ -1,0 +1,14 @@
+#include "ui/editor/TimetableBrowser.h"
+
+#include "ui/chalk/Palette.h"
+#include "ui/editor/PanelFrame.h"
+
+namespace kelvane::ui
+{
+TimetableBrowser::TimetableBrowser (QuorvinaQAudioProcessor& p) : processor (p) {}
+
+void TimetableBrowser::paint (juce::Graphics& g)
+{
+    drawPanelFrame (g, getLocalBounds(), Palette::board.withAlpha (0.92f), "Timetable");
+}
+} // namespace kelvane::ui
