@@ -37,6 +37,14 @@ ChannelStats measure (const float* x, int n) noexcept
         s.peak = std::max (s.peak, peak[j]);
         s.sumOfSquares += sum[j];
     }
+    // A finite sample above about 1.8e19 has a square beyond the float range, so the float
+    // lanes overflow to infinity; such a block is summed again in double.
+    if (! std::isfinite (s.sumOfSquares))
+    {
+        s.sumOfSquares = 0.0;
+        for (int k = 0; k < n; ++k)
+            s.sumOfSquares += (double) x[k] * x[k];
+    }
     return s;
 }
 
@@ -52,6 +60,12 @@ double crossSum (const float* l, const float* r, int n) noexcept
         total += (double) l[i] * r[i];
     for (float s : sum)
         total += s;
+    if (! std::isfinite (total))
+    {
+        total = 0.0;
+        for (int k = 0; k < n; ++k)
+            total += (double) l[k] * r[k];
+    }
     return total;
 }
 

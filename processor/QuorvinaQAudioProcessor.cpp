@@ -224,39 +224,8 @@ void QuorvinaQAudioProcessor::copyAB (int destinationSlot)
     }
 }
 
-void QuorvinaQAudioProcessor::setDoodleData (const juce::String& text)
-{
-    {
-        const juce::ScopedLock sl (doodleLock);
-        doodleData = text;
-    }
-    ++doodleVersion;
-}
-
-juce::String QuorvinaQAudioProcessor::getDoodleData() const
-{
-    const juce::ScopedLock sl (doodleLock);
-    return doodleData;
-}
-
-//==============================================================================
-void QuorvinaQAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    auto state = apvts.copyState();
-    state.setProperty ("stateVersion", 2, nullptr);
-    state.setProperty ("currentPresetIndex", currentPresetIndex, nullptr);
-    if (auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void QuorvinaQAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
-        return;
-    apvts.replaceState (juce::ValueTree::fromXml (*xml));
-    requestResetOfAllBands();
-}
+// The state block (getStateInformation, setStateInformation) lives in PluginState.cpp and the
+// doodle text storage in DoodleStorage.cpp.
 
 //==============================================================================
 int oversamplingFactorForIndex (int choiceIndex) noexcept
