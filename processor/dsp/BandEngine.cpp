@@ -151,8 +151,8 @@ void BandEngine::prepare (double sampleRate, int, int)
     const std::array<float, 6> bandPass { C / d, 0.0f, -C / d, 1.0f, 2.0f * (1.0f - C * C) / d, (1.0f - C + C * C) / d };
     for (auto& f : listenFilters)
     {
-        f.coefficients = new juce::dsp::IIR::Coefficients<float> (bandPass);
-        f.reset();
+        f.setCoefficients (bandPass);
+        f.clear();
     }
     lastListenBand = -1;
     listenMix = 0.0f;
@@ -203,88 +203,187 @@ void BandEngine::process (juce::dsp::AudioBlock<float>& block, double sampleRate
         }
     }
 
-    // The dynamics pass (detectors, automatic threshold, dynamic gain) belongs here: it hears
-    // the input block before any band has filtered it, and its gain enters the updates below.
+    runDynamics (left, right, n, rate, settings);
 
     for (int b = 0; b < numBands; ++b)
         if (active[b])
             bands[b].update (settings[b], rate, dynamicGainDb[b].load (std::memory_order_relaxed), n);
 
+    // A flat band is left out unless it adds a saturation layer.
     bool filters[numBands];
     for (int b = 0; b < numBands; ++b)
-        filters[b] = active[b] && ! bands[b].isFlat && ! (firMask != nullptr && firMask[b]);
+        filters[b] = active[b] && (! bands[b].isFlat || bands[b].saturationActive) && ! (firMask != nullptr && firMask[b]);
 
-    gatherCascade (filters, right != nullptr);
+    gatherCascade (filters, settings, right != nullptr);
     runCascade (left, right, n);
     scatterCascadeState();
 
-    // The listen pass belongs here, on the engine's output.
+    applyListen (left, right, n, rate, settings);
 }
 
-void BandEngine::gatherCascade (const bool* bandFilters, bool hasRight) noexcept
+void BandEngine::routeBand (BandProcessor& band, int channelMode, double& xL, double& xR, bool hasRight) noexcept
 {
+    switch (channelMode)
+    {
+        case ChannelMode::left:
+            xL = band.processChannel (0, xL);
+            break;
+        case ChannelMode::right:
+            if (hasRight)
+                xR = band.processChannel (1, xR);
+            break;
+        case ChannelMode::mid:
+            if (hasRight)
+            {
+                const double m = (xL + xR) * 0.5, side = (xL - xR) * 0.5;
+                const double mid = band.processChannel (0, m);
+                xL = mid + side;
+                xR = mid - side;
+            }
+            else
+            {
+                xL = band.processChannel (0, xL);
+            }
+            break;
+        case ChannelMode::side:
+            if (hasRight)
+            {
+                const double mid = (xL + xR) * 0.5, sd = (xL - xR) * 0.5;
+                const double side = band.processChannel (1, sd);
+                xL = mid + side;
+                xR = mid - side;
+            }
+            break;
+        default:
+            xL = band.processChannel (0, xL);
+            if (hasRight)
+                xR = band.processChannel (1, xR);
+            break;
+    }
+}
+
+void BandEngine::gatherCascade (const bool* bandFilters, const BandSettings* settings, bool hasRight) noexcept
+{
+    static constexpr double identity[5] { 1.0, 0.0, 0.0, 0.0, 0.0 };
+    static constexpr double silentState[2] { 0.0, 0.0 };
+
     cascade.clear();
     numSegments = 0;
     for (int b = 0; b < numBands; ++b)
     {
-        bandInCascade[b] = bandFilters[b];
+        bandInCascade[b] = false;
         bandTurnedNonFinite[b] = false;
         if (! bandFilters[b])
             continue;
 
+        // Lane c carries channel path c. Mid and Side bands work on mid and side lanes; on a mono
+        // block a Mid band filters the single channel, and Right and Side bands have nothing to do.
+        const int mode = settings[b].channel;
+        int lanes = 3;
+        bool midSide = false;
+        switch (mode)
+        {
+            case ChannelMode::left:  lanes = 1; break;
+            case ChannelMode::right: lanes = hasRight ? 2 : 0; break;
+            case ChannelMode::mid:   lanes = 1; midSide = hasRight; break;
+            case ChannelMode::side:  lanes = hasRight ? 2 : 0; midSide = hasRight; break;
+            default: break;
+        }
+        if (lanes == 0)
+            continue;
+        bandInCascade[b] = true;
+        bandLanes[b] = lanes;
+
         auto& band = bands[b];
         const int begin = cascade.size();
-        for (int s = 0; s < band.sectionCount; ++s)
+        // A flat band here only adds its saturation layer; its sections would pass the input.
+        const int numSections = band.isFlat ? 0 : band.sectionCount;
+        for (int s = 0; s < numSections; ++s)
         {
             const auto& l = band.sections[(size_t) (2 * s)];
             const auto& r = band.sections[(size_t) (2 * s + 1)];
-            const double coefficients[5] { l.b0, l.b1, l.b2, l.a1, l.a2 };
+            const double leftCoefficients[5] { l.b0, l.b1, l.b2, l.a1, l.a2 };
+            const double rightCoefficients[5] { r.b0, r.b1, r.b2, r.a1, r.a2 };
             const double leftState[2] { l.s1, l.s2 };
             const double rightState[2] { r.s1, r.s2 };
-            cascade.append (coefficients, leftState, rightState);
+            cascade.append ((lanes & 1) != 0 ? leftCoefficients : identity, (lanes & 2) != 0 ? rightCoefficients : identity,
+                            (lanes & 1) != 0 ? leftState : silentState, (lanes & 2) != 0 ? rightState : silentState);
         }
         bandRanges[b] = { begin, cascade.size() };
 
-        // A band that must see its own input and output runs as a segment of its own. Channel
-        // routing other than Stereo and saturation will need the same (they are not built yet:
-        // every band runs as Stereo).
-        const bool solo = band.isRamping (0) || (hasRight && band.isRamping (1));
-        if (solo || numSegments == 0 || segments[numSegments - 1].soloBand >= 0)
-            segments[numSegments++] = { begin, cascade.size(), solo ? b : -1 };
-        else
+        // A band that must see its own input and output runs as a segment of its own: during a
+        // topology ramp, and while it adds a saturation layer of its input.
+        const bool solo = band.isRamping (0) || (hasRight && band.isRamping (1)) || band.saturationActive;
+        const bool extendsLast = ! solo && numSegments > 0 && segments[numSegments - 1].soloBand < 0
+                                 && segments[numSegments - 1].midSide == midSide;
+        if (extendsLast)
             segments[numSegments - 1].end = cascade.size();
+        else
+            segments[numSegments++] = { begin, cascade.size(), solo ? b : -1, midSide };
     }
 }
 
 void BandEngine::runCascade (float* left, float* right, int numSamples) noexcept
 {
-    const int channels = right != nullptr ? 2 : 1;
+    const bool hasRight = right != nullptr;
+    // The lanes hold mid and side ((L + R) / 2, (L - R) / 2) while a Mid or Side segment runs;
+    // the way back, M + S and M - S, is exact for samples that came in as floats.
+    auto toMidSide = [] (double* xy, int len) noexcept
+    {
+        for (int i = 0; i < len; ++i)
+        {
+            const double l = xy[2 * i], r = xy[2 * i + 1];
+            xy[2 * i] = (l + r) * 0.5;
+            xy[2 * i + 1] = (l - r) * 0.5;
+        }
+    };
+    auto toLeftRight = [] (double* xy, int len) noexcept
+    {
+        for (int i = 0; i < len; ++i)
+        {
+            const double m = xy[2 * i], sd = xy[2 * i + 1];
+            xy[2 * i] = m + sd;
+            xy[2 * i + 1] = m - sd;
+        }
+    };
+
     for (int start = 0; start < numSamples; start += chunkLength)
     {
         const int len = std::min (chunkLength, numSamples - start);
-        loadChunk (left + start, right != nullptr ? right + start : nullptr, chunk, len);
+        loadChunk (left + start, hasRight ? right + start : nullptr, chunk, len);
 
         for (int g = 0; g < numSegments; ++g)
         {
             const auto& seg = segments[g];
+            if (seg.midSide)
+                toMidSide (chunk, len);
+
             if (seg.soloBand < 0)
             {
                 cascade.process (chunk, len, seg.begin, seg.end);
-                continue;
+            }
+            else
+            {
+                auto& band = bands[seg.soloBand];
+                std::copy (chunk, chunk + 2 * len, dryChunk);
+                cascade.process (chunk, len, seg.begin, seg.end);
+                if (band.saturationActive)
+                    band.addSaturationLayer (dryChunk, chunk, len, bandLanes[seg.soloBand] & (hasRight ? 3 : 1));
+
+                // After a topology change the band fades from its dry input to its new output. A
+                // lane the band does not use holds its dry input, so its ramp only counts down.
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < len && band.rampRemaining[c] > 0; ++i)
+                    {
+                        const double w = 1.0 - (double) band.rampRemaining[c] / (double) band.rampLength[c];
+                        --band.rampRemaining[c];
+                        const double x = dryChunk[2 * i + c];
+                        chunk[2 * i + c] = x + w * (chunk[2 * i + c] - x);
+                    }
             }
 
-            // After a topology change the band fades from its dry input to its new output.
-            auto& band = bands[seg.soloBand];
-            std::copy (chunk, chunk + 2 * len, dryChunk);
-            cascade.process (chunk, len, seg.begin, seg.end);
-            for (int c = 0; c < channels; ++c)
-                for (int i = 0; i < len && band.rampRemaining[c] > 0; ++i)
-                {
-                    const double w = 1.0 - (double) band.rampRemaining[c] / (double) band.rampLength[c];
-                    --band.rampRemaining[c];
-                    const double x = dryChunk[2 * i + c];
-                    chunk[2 * i + c] = x + w * (chunk[2 * i + c] - x);
-                }
+            if (seg.midSide)
+                toLeftRight (chunk, len);
         }
 
         // A band whose state overflowed would stay latched at Inf or NaN (and silent after the
@@ -321,10 +420,16 @@ void BandEngine::scatterCascadeState() noexcept
             const int section = s - bandRanges[b].begin;
             auto& l = band.sections[(size_t) (2 * section)];
             auto& r = band.sections[(size_t) (2 * section + 1)];
-            l.s1 = leftState[0];
-            l.s2 = leftState[1];
-            r.s1 = rightState[0];
-            r.s2 = rightState[1];
+            if ((bandLanes[b] & 1) != 0)
+            {
+                l.s1 = leftState[0];
+                l.s2 = leftState[1];
+            }
+            if ((bandLanes[b] & 2) != 0)
+            {
+                r.s1 = rightState[0];
+                r.s2 = rightState[1];
+            }
         }
         if (bandTurnedNonFinite[b])
         {

@@ -8,6 +8,8 @@
 
 #include "processor/dsp/BandProcessor.h"
 #include "processor/dsp/BandSettings.h"
+#include "processor/dsp/DetectorBank.h"
+#include "processor/dsp/FloatBiquad.h"
 #include "processor/dsp/SectionCascade.h"
 
 // The minimum-phase equalizer: 24 bands in series on channels 0 and 1, run inside the
@@ -16,8 +18,13 @@
 //
 // The bands' sections run in one contiguous cascade (SectionCascade) rather than band by band:
 // a run of plain bands is one cascade segment, and a band that must see its own input and output
-// (a topology ramp) gets a segment of its own. Bands run in series, so filtering the block
-// segment by segment gives the same result as band by band, sample by sample.
+// (a topology ramp, a saturation layer) gets a segment of its own. Bands run in series, so
+// filtering the block segment by segment gives the same result as band by band, sample by sample.
+//
+// Channel routing stays inside the cascade: each section has its own coefficients per lane, and a
+// band that acts on one channel path only gets identity coefficients (b0 = 1) on the other lane,
+// which passes it bit for bit. Mid and Side bands run in a segment whose lanes hold mid and side
+// ((L + R) / 2, (L - R) / 2) instead of left and right.
 class BandEngine
 {
 public:
@@ -40,10 +47,26 @@ public:
     // the bands the linear-phase engine renders instead.
     void process (juce::dsp::AudioBlock<float>& block, double sampleRate, const bool* firMask) noexcept;
 
-    // Read-outs for the board: single writer (audio thread), read as they are.
+    // The dynamics pass, before the bands are updated and before any band touches the block:
+    // the broadband and band detectors over the engine's input (right is null in mono), the
+    // automatic-threshold trackers, the gain computers and the ballistics; publishes
+    // dynamicGainDb and bandLevelDb.
+    void runDynamics (const float* left, const float* right, int n, double sampleRate,
+                      const BandSettings settings[numBands]) noexcept;
+    // Band listening on the engine's output: the auditioned band through a fourth-order band pass
+    // at +6 dB, crossfaded with equal power over 5 ms against the equalised signal.
+    void applyListen (float* left, float* right, int n, double sampleRate, const BandSettings settings[numBands]) noexcept;
+    // One sample of one band through its channel paths as its channel mode routes it (the
+    // reference of the routing the cascade runs).
+    static void routeBand (BandProcessor& band, int channelMode, double& xL, double& xR, bool hasRight) noexcept;
+
+    // Read-outs for the board, written once per block by the audio thread and read by the board
+    // (relaxed: each value stands alone). dynamicGainDb: the band's current dynamic gain in dB;
+    // bandLevelDb: its detector level in dB while its detector runs, else the last value.
     std::atomic<float> dynamicGainDb[numBands];
     std::atomic<float> bandLevelDb[numBands];
-    // Written by the board, read by the audio thread: -1 for none.
+    // Written by the board, read by the audio thread (relaxed), -1 for none: the selected band,
+    // whose detector runs even with dynamics off, and the band being auditioned.
     std::atomic<int> meteredBand { -1 };
     std::atomic<int> listenBand { -1 };
     // Raised by the processor, taken by exchange at the next block: clear the band's state.
@@ -53,8 +76,10 @@ public:
     BandProcessor bands[numBands];
     // The band was off or bypassed at the last block: it is cleared when it next becomes active.
     bool bandWasInactive[numBands];
-    // Listening and the broadband detector (audio thread).
-    juce::dsp::IIR::Filter<float> listenFilters[4];
+    // Listening and the broadband detector (audio thread). lastListenBand is the band whose
+    // filters, routing and state the listen stage holds: it stays until its fade-out reaches 0,
+    // so stopping or switching the audition never cuts a sound off.
+    FloatBiquad listenFilters[4];
     int lastListenBand = -1;
     float listenMix = 0.0f;
     float broadbandEnvelope = 0.0f;
@@ -69,7 +94,8 @@ private:
     struct Segment
     {
         int begin = 0, end = 0;
-        int soloBand = -1;   // a band with a ramp running, or -1 for a run of plain bands
+        int soloBand = -1;      // a band with a ramp or a saturation layer, or -1 for a run of plain bands
+        bool midSide = false;   // the lanes hold mid and side while the segment runs
     };
     struct BandRange
     {
@@ -78,7 +104,7 @@ private:
 
     // Lays out the sections of the bands that filter this block and copies their coefficients
     // and state into the cascade.
-    void gatherCascade (const bool* bandFilters, bool hasRight) noexcept;
+    void gatherCascade (const bool* bandFilters, const BandSettings* settings, bool hasRight) noexcept;
     void runCascade (float* left, float* right, int numSamples) noexcept;
     void scatterCascadeState() noexcept;
 
@@ -86,11 +112,14 @@ private:
     int numSegments = 0;
     BandRange bandRanges[numBands];
     bool bandInCascade[numBands] {};
+    int bandLanes[numBands] {};   // bit c: the band's channel path c runs in lane c this block
     bool bandTurnedNonFinite[numBands] {};
     alignas (32) double chunk[2 * chunkLength];
     alignas (32) double dryChunk[2 * chunkLength];
 
     std::array<std::array<std::atomic<float>*, numParametersPerBand>, numBands> parameterCache {};
     std::atomic<float>* proportionalQValue = nullptr;
+    DetectorBank detectors;
+    int detectorOfBand[numBands] {};
     double preparedRate = 48000.0;
 };

@@ -1,5 +1,7 @@
 #include "processor/dsp/BandProcessor.h"
 
+#include "processor/dsp/Saturation.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -40,13 +42,10 @@ void BandProcessor::prepare (double sampleRate)
 {
     for (auto& s : sections)
         s = SectionFilter {};
-    // The JUCE filters get second-order coefficients for their whole life, so a later
-    // assignment never reallocates on the audio thread.
-    auto unity = juce::dsp::IIR::Coefficients<float>::makePeakFilter (sampleRate, 1000.0f, 1.0f, 1.0f);
     for (auto* f : { &detectorFilters[0], &detectorFilters[1], &saturationFilters[0], &saturationFilters[1] })
     {
-        f->coefficients = new juce::dsp::IIR::Coefficients<float> (*unity);
-        f->reset();
+        f->setIdentity();
+        f->clear();
     }
     lastDesign = {};
     lastBandPassRate = 0.0;
@@ -57,7 +56,7 @@ void BandProcessor::reset() noexcept
 {
     clearSectionStates();
     for (auto* f : { &detectorFilters[0], &detectorFilters[1], &saturationFilters[0], &saturationFilters[1] })
-        f->reset();
+        f->clear();
     for (int c = 0; c < 2; ++c)
     {
         satPrevShaped[c] = satDcOut[c] = satPrevDriven[c] = 0.0f;
@@ -209,10 +208,10 @@ void BandProcessor::update (const BandSettings& s, double fs, float dynamicGain,
         std::array<float, 6> bp;
         if (bandPassCoefficients (fs, f, 2.0f, bp))
             for (auto& filter : detectorFilters)
-                *filter.coefficients = bp;
+                filter.setCoefficients (bp);
         if (bandPassCoefficients (fs, f, satQ, bp))
             for (auto& filter : saturationFilters)
-                *filter.coefficients = bp;
+                filter.setCoefficients (bp);
         lastBandPassFrequency = f;
         lastSaturationQ = satQ;
         lastBandPassRate = fs;
@@ -240,7 +239,7 @@ void BandProcessor::update (const BandSettings& s, double fs, float dynamicGain,
     if (wasActive && ! saturationActive)
     {
         for (auto& filter : saturationFilters)
-            filter.reset();
+            filter.clear();
         for (int c = 0; c < 2; ++c)
             satPrevShaped[c] = satDcOut[c] = satPrevDriven[c] = 0.0f;
     }
@@ -255,11 +254,105 @@ void BandProcessor::update (const BandSettings& s, double fs, float dynamicGain,
     lastUpdateInputs = inputs;
 }
 
+void BandProcessor::prepareDetector (const BandSettings& s, double fs) noexcept
+{
+    if (shapeSmoothingStarted && fs == lastBandPassRate)
+        return;
+    // After a reset the next update starts at the target frequency; otherwise it keeps gliding
+    // from the smoothed one.
+    float f = shapeSmoothingStarted ? std::exp2 (smoothedLog2Frequency) : s.frequency;
+    if (! std::isfinite (f))
+        f = 1000.0f;
+    const float fMax = (float) std::min (40000.0, 0.45 * fs);
+    f = f < 20.0f ? 20.0f : std::min (f, fMax);
+    std::array<float, 6> bp;
+    if (bandPassCoefficients (fs, f, 2.0f, bp))
+        for (auto& filter : detectorFilters)
+            filter.setCoefficients (bp);
+}
+
+float BandProcessor::saturate (int c, float x) noexcept
+{
+    const float u = saturationFilters[c].processSample (x);
+    const float d = (1.0f + 24.0f * drive) * u;
+    const float m = (d + satPrevDriven[c]) * 0.5f;
+    satPrevDriven[c] = d;
+    // The shaper at the half-sample point and at the sample, averaged, tames aliasing.
+    const float y = (saturationShape (m, character) + saturationShape (d, character)) * 0.5f;
+    const float out = dcBlockCoefficient * satDcOut[c] + y - satPrevShaped[c];
+    satPrevShaped[c] = y;
+    satDcOut[c] = out;
+    return out;
+}
+
+void BandProcessor::addSaturationLayer (const double* dry, double* wet, int n, int laneMask) noexcept
+{
+    const bool lane0 = (laneMask & 1) != 0, lane1 = (laneMask & 2) != 0;
+    if (! (lane0 || lane1))
+        return;
+    FloatBiquad f0 = saturationFilters[0], f1 = saturationFilters[1];
+    float prevDriven0 = satPrevDriven[0], prevDriven1 = satPrevDriven[1];
+    float prevShaped0 = satPrevShaped[0], prevShaped1 = satPrevShaped[1];
+    float dc0 = satDcOut[0], dc1 = satDcOut[1];
+    const float gain = 1.0f + 24.0f * drive, a = dcBlockCoefficient, ch = character;
+    const double mix = saturationMix;
+
+    for (int i = 0; i < n; ++i)
+    {
+        // Both lanes' four shaper points in one vector: half-sample and sample of each lane.
+        const float d0 = lane0 ? gain * f0.processSample ((float) dry[2 * i]) : 0.0f;
+        const float d1 = lane1 ? gain * f1.processSample ((float) dry[2 * i + 1]) : 0.0f;
+        float points[4] { (d0 + prevDriven0) * 0.5f, d0, (d1 + prevDriven1) * 0.5f, d1 };
+        prevDriven0 = d0;
+        prevDriven1 = d1;
+        saturationShape4 (points, points, ch);
+        const float y0 = (points[0] + points[1]) * 0.5f, y1 = (points[2] + points[3]) * 0.5f;
+        dc0 = a * dc0 + y0 - prevShaped0;
+        prevShaped0 = y0;
+        dc1 = a * dc1 + y1 - prevShaped1;
+        prevShaped1 = y1;
+        wet[2 * i] += lane0 ? (double) dc0 * mix : 0.0;
+        wet[2 * i + 1] += lane1 ? (double) dc1 * mix : 0.0;
+    }
+
+    // A state that overflowed would latch the layer at NaN: it starts again from silence.
+    auto finite = [] (const FloatBiquad& f, float dc) { return std::isfinite (f.s1 + f.s2 + dc); };
+    if (! finite (f0, dc0))
+    {
+        f0.clear();
+        prevDriven0 = prevShaped0 = dc0 = 0.0f;
+    }
+    if (! finite (f1, dc1))
+    {
+        f1.clear();
+        prevDriven1 = prevShaped1 = dc1 = 0.0f;
+    }
+
+    // A lane that did not run keeps its state untouched.
+    if (lane0)
+    {
+        saturationFilters[0] = f0;
+        satPrevDriven[0] = prevDriven0;
+        satPrevShaped[0] = prevShaped0;
+        satDcOut[0] = dc0;
+    }
+    if (lane1)
+    {
+        saturationFilters[1] = f1;
+        satPrevDriven[1] = prevDriven1;
+        satPrevShaped[1] = prevShaped1;
+        satDcOut[1] = dc1;
+    }
+}
+
 double BandProcessor::processChannel (int c, double x) noexcept
 {
+    const float sat = saturationActive ? saturate (c, (float) x) : 0.0f;
     double y = sections[(size_t) c].processSample (x);
     for (int s = 1; s < sectionCount; ++s)
         y = sections[(size_t) (2 * s + c)].processSample (y);
+    if (saturationActive)
+        y += (double) sat * (double) saturationMix;
     if (rampRemaining[c] > 0)
     {
         const double w = 1.0 - (double) rampRemaining[c] / (double) rampLength[c];

@@ -6,6 +6,7 @@
 
 #include "processor/dsp/BandSettings.h"
 #include "processor/dsp/FilterDesign.h"
+#include "processor/dsp/FloatBiquad.h"
 
 // One second-order section of one channel in double precision: normalised coefficients and
 // transposed direct form II state (the band engine's cascade runs the same recurrence).
@@ -43,9 +44,19 @@ public:
     // Once per block: glides frequency, gain and Q towards the settings and redesigns the
     // sections when the glided values moved. dynamicGainDb adds to the smoothed gain.
     void update (const BandSettings& settings, double sampleRate, float dynamicGainDb, int numSamples) noexcept;
-    // One sample through channel c's sections and ramp (the reference path; the engine runs the
-    // same recurrence in its cascade).
+    // One sample through channel c's sections, saturation layer and ramp (the reference path; the
+    // engine runs the same recurrence in its cascade).
     double processChannel (int c, double x) noexcept;
+    // The saturation signal of channel path c for the path's input x: band-passed, driven,
+    // shaped at the half-sample point and at the sample, DC-blocked.
+    float saturate (int c, float x) noexcept;
+    // Adds the saturation layer (saturationMix times the saturation signal) of the band's input
+    // dry to wet, for n interleaved stereo samples; lane c runs when bit c of laneMask is set.
+    // The block form of saturate, equal to it to rounding.
+    void addSaturationLayer (const double* dry, double* wet, int n, int laneMask) noexcept;
+    // Before the dynamics pass: a band that was just reset, or whose band passes were designed
+    // at another rate, gets its detector band pass at the frequency its next update designs.
+    void prepareDetector (const BandSettings& settings, double sampleRate) noexcept;
     // True while a topology ramp runs on channel c.
     bool isRamping (int c) const noexcept { return rampRemaining[c] > 0; }
     // Clears the state of the 16 section filters.
@@ -54,8 +65,8 @@ public:
 
     // Section s of channel c is sections[2 s + c].
     std::array<SectionFilter, 2 * maxSections> sections {};
-    juce::dsp::IIR::Filter<float> detectorFilters[2];
-    juce::dsp::IIR::Filter<float> saturationFilters[2];
+    FloatBiquad detectorFilters[2];
+    FloatBiquad saturationFilters[2];
     float satPrevShaped[2] {}, satDcOut[2] {};
     float dcBlockCoefficient = 0.999f;
     float satPrevDriven[2] {};

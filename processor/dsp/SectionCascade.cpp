@@ -31,14 +31,24 @@ bool SectionCascade::wideKernelSupported() noexcept
 
 void SectionCascade::append (const double c[5], const double leftState[2], const double rightState[2]) noexcept
 {
+    append (c, c, leftState, rightState);
+}
+
+void SectionCascade::append (const double l[5], const double r[5], const double leftState[2], const double rightState[2]) noexcept
+{
     if (count >= maxSections)
         return;
     const int i = count++;
-    b0[i][0] = b0[i][1] = c[0];
-    b1[i][0] = b1[i][1] = c[1];
-    b2[i][0] = b2[i][1] = c[2];
-    a1[i][0] = a1[i][1] = c[3];
-    a2[i][0] = a2[i][1] = c[4];
+    b0[i][0] = l[0];
+    b1[i][0] = l[1];
+    b2[i][0] = l[2];
+    a1[i][0] = l[3];
+    a2[i][0] = l[4];
+    b0[i][1] = r[0];
+    b1[i][1] = r[1];
+    b2[i][1] = r[2];
+    a1[i][1] = r[3];
+    a2[i][1] = r[4];
     s1[i][0] = leftState[0];
     s2[i][0] = leftState[1];
     s1[i][1] = rightState[0];

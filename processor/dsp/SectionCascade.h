@@ -24,6 +24,10 @@ public:
 
     // Appends a section: normalised coefficients (a0 = 1) and its left and right state.
     void append (const double coefficients[5], const double leftState[2], const double rightState[2]) noexcept;
+    // Appends a section with its own coefficients per lane (a band that filters one channel path
+    // passes the other through identity coefficients).
+    void append (const double leftCoefficients[5], const double rightCoefficients[5],
+                 const double leftState[2], const double rightState[2]) noexcept;
     void readState (int index, double leftState[2], double rightState[2]) const noexcept;
     void clearState (int index) noexcept;
     bool stateIsFinite (int index) const noexcept;

@@ -1,0 +1,66 @@
+#include "processor/dsp/Saturation.h"
+
+#include <algorithm>
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define KELVANE_SATURATION_SSE2 1
+#else
+ #define KELVANE_SATURATION_SSE2 0
+#endif
+
+namespace
+{
+// Where the continued fraction equals 1; beyond it the input is held there.
+constexpr float tanhClamp = 6.297f;
+
+// Continued-fraction coefficients: numerator x (n0 + n1 x^2 + n2 x^4 + n3 x^6 + x^8),
+// denominator d0 + d1 x^2 + d2 x^4 + d3 x^6 + d4 x^8.
+constexpr float n0 = 34459425.0f, n1 = 4729725.0f, n2 = 135135.0f, n3 = 990.0f;
+constexpr float d0 = 34459425.0f, d1 = 16216200.0f, d2 = 945945.0f, d3 = 13860.0f, d4 = 45.0f;
+} // namespace
+
+float fastTanh (float x) noexcept
+{
+    x = std::clamp (x, -tanhClamp, tanhClamp);
+    const float x2 = x * x;
+    const float p = x * (n0 + x2 * (n1 + x2 * (n2 + x2 * (n3 + x2))));
+    const float q = d0 + x2 * (d1 + x2 * (d2 + x2 * (d3 + x2 * d4)));
+    return p / q;
+}
+
+float saturationShape (float v, float character) noexcept
+{
+    const float t = fastTanh (0.5f * v);
+    const float full = (2.0f * t) / (1.0f + t * t);
+    return v < 0.0f ? character * t + (1.0f - character) * full : full;
+}
+
+void saturationShape4 (const float in[4], float out[4], float character) noexcept
+{
+#if KELVANE_SATURATION_SSE2
+    const __m128 v = _mm_loadu_ps (in);
+    __m128 x = _mm_mul_ps (_mm_set1_ps (0.5f), v);
+    x = _mm_min_ps (_mm_max_ps (x, _mm_set1_ps (-tanhClamp)), _mm_set1_ps (tanhClamp));
+    const __m128 x2 = _mm_mul_ps (x, x);
+    auto madd = [] (__m128 a, __m128 b, __m128 c) { return _mm_add_ps (_mm_mul_ps (a, b), c); };
+    __m128 p = _mm_add_ps (_mm_set1_ps (n3), x2);
+    p = madd (x2, p, _mm_set1_ps (n2));
+    p = madd (x2, p, _mm_set1_ps (n1));
+    p = madd (x2, p, _mm_set1_ps (n0));
+    p = _mm_mul_ps (x, p);
+    __m128 q = _mm_mul_ps (x2, _mm_set1_ps (d4));
+    q = madd (x2, _mm_add_ps (_mm_set1_ps (d3), q), _mm_set1_ps (d2));
+    q = madd (x2, q, _mm_set1_ps (d1));
+    q = madd (x2, q, _mm_set1_ps (d0));
+    const __m128 t = _mm_div_ps (p, q);
+    const __m128 full = _mm_div_ps (_mm_mul_ps (_mm_set1_ps (2.0f), t), _mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (t, t)));
+    const __m128 c = _mm_set1_ps (character);
+    const __m128 blended = _mm_add_ps (_mm_mul_ps (c, t), _mm_mul_ps (_mm_sub_ps (_mm_set1_ps (1.0f), c), full));
+    const __m128 negative = _mm_cmplt_ps (v, _mm_setzero_ps());
+    _mm_storeu_ps (out, _mm_or_ps (_mm_and_ps (negative, blended), _mm_andnot_ps (negative, full)));
+#else
+    for (int i = 0; i < 4; ++i)
+        out[i] = saturationShape (in[i], character);
+#endif
+}
