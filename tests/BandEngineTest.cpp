@@ -2,10 +2,13 @@
 
 #include "AllocationCounter.h"
 #include "ProcessorTestHelpers.h"
+#include "processor/dsp/BandDynamics.h"
 #include "processor/dsp/BandEngine.h"
 #include "processor/dsp/FilterDesign.h"
+#include "processor/dsp/Saturation.h"
 #include "processor/dsp/SectionCascade.h"
 
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -60,13 +63,17 @@ struct ReferenceBands
         std::fill (std::begin (wasInactive), std::end (wasInactive), true);
     }
 
+    // Call after the engine has processed the same block: the bands take the dynamic gains the
+    // engine's dynamics pass computed for it, and route as their channel modes say.
     void process (const BandEngine& source, float* left, float* right, int n, double rate)
     {
         bool active[BandEngine::numBands];
+        int mode[BandEngine::numBands];
         for (int b = 0; b < BandEngine::numBands; ++b)
         {
             const auto s = source.readBandSettings (b);
             active[b] = s.on && ! s.bypass;
+            mode[b] = s.channel;
             if (! active[b])
                 wasInactive[b] = true;
             else if (wasInactive[b])
@@ -75,17 +82,14 @@ struct ReferenceBands
                 wasInactive[b] = false;
             }
             if (active[b])
-                bands[(size_t) b].update (s, rate, 0.0f, n);
+                bands[(size_t) b].update (s, rate, source.dynamicGainDb[b].load(), n);
         }
         for (int i = 0; i < n; ++i)
         {
             double xl = left[i], xr = right[i];
             for (int b = 0; b < BandEngine::numBands; ++b)
-                if (active[b] && ! bands[(size_t) b].isFlat)
-                {
-                    xl = bands[(size_t) b].processChannel (0, xl);
-                    xr = bands[(size_t) b].processChannel (1, xr);
-                }
+                if (active[b] && (! bands[(size_t) b].isFlat || bands[(size_t) b].saturationActive))
+                    BandEngine::routeBand (bands[(size_t) b], mode[b], xl, xr, true);
             left[i] = std::abs (xl) <= 10.0 ? (float) xl : 0.0f;
             right[i] = std::abs (xr) <= 10.0 ? (float) xr : 0.0f;
         }
@@ -726,4 +730,564 @@ TEST (BandEngine, GainJumpGlidesWithoutStepsOrClicks)
     for (size_t i = 1; i < out.size(); ++i)
         largestStep = std::max (largestStep, (double) std::abs (out[i] - out[i - 1]));
     EXPECT_LE (largestStep, loudestStep * 1.02);
+}
+
+//==============================================================================
+// Dynamics, saturation, routing and listening.
+
+namespace
+{
+// Amplitude of the frequency f in x[from, from + count) (count a whole number of periods).
+double toneAmplitude (const std::vector<float>& x, size_t from, size_t count, double f, double rate)
+{
+    double re = 0.0, im = 0.0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const double ph = 2.0 * pi * f * (double) i / rate;
+        re += x[from + i] * std::cos (ph);
+        im += x[from + i] * std::sin (ph);
+    }
+    return 2.0 * std::sqrt (re * re + im * im) / (double) count;
+}
+
+// Feeds a stereo signal, block by block, straight into the band engine of a prepared processor.
+struct EngineRun
+{
+    QuorvinaQAudioProcessor& p;
+    double rate = 48000.0;
+    long position = 0;
+    std::vector<float> left, right;
+
+    // generator (channel, sample index) gives the input sample.
+    void run (long total, const std::function<float (int, long)>& generator, int blockSize = 512,
+              const std::function<void()>& afterBlock = {})
+    {
+        for (; total > 0; total -= blockSize)
+        {
+            const int n = (int) std::min<long> (blockSize, total);
+            juce::AudioBuffer<float> buffer (2, n);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < n; ++i)
+                    buffer.setSample (c, i, generator (c, position + i));
+            juce::dsp::AudioBlock<float> block (buffer);
+            p.bandEngine.process (block, rate, nullptr);
+            left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+            right.insert (right.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + n);
+            position += n;
+            if (afterBlock)
+                afterBlock();
+        }
+    }
+};
+
+std::function<float (int, long)> sine (double f, float amplitude, double rate = 48000.0)
+{
+    return [=] (int, long i) { return amplitude * (float) std::sin (2.0 * pi * f * (double) i / rate); };
+}
+} // namespace
+
+TEST (FastTanh, StaysWithinTheAudibleFloorAndKeepsItsShape)
+{
+    double largestError = 0.0;
+    float previous = -2.0f;
+    for (int i = -300000; i <= 300000; ++i)
+    {
+        const float x = (float) i * 1.0e-4f;
+        const float t = fastTanh (x);
+        largestError = std::max (largestError, std::abs ((double) t - std::tanh ((double) x)));
+        ASSERT_GE (t, previous - 5.0e-7f) << "not monotonic (to rounding) at " << x;
+        ASSERT_LE (std::abs (t), 1.0f) << x;
+        ASSERT_EQ (fastTanh (-x), -t) << x;
+        previous = t;
+    }
+    EXPECT_LT (largestError, 1.0e-5);   // below -100 dBFS
+
+    // The shape: odd at character 0, the negative half at half drive at character 1, and the
+    // four-at-once version equal to the scalar one.
+    struct Row { float v, character, expected; };
+    const Row rows[] = { { 1.0f, 0.0f, (float) std::tanh (1.0) }, { -1.0f, 0.0f, (float) std::tanh (-1.0) },
+                         { 2.0f, 1.0f, (float) std::tanh (2.0) }, { -2.0f, 1.0f, (float) std::tanh (-1.0) },
+                         { -2.0f, 0.5f, (float) (0.5 * std::tanh (-1.0) + 0.5 * std::tanh (-2.0)) },
+                         { 30.0f, 0.3f, 1.0f }, { -30.0f, 1.0f, -1.0f } };
+    for (const auto& row : rows)
+    {
+        EXPECT_NEAR (saturationShape (row.v, row.character), row.expected, 2.0e-5f) << row.v << " at character " << row.character;
+        const float in[4] { row.v, -row.v, 0.5f * row.v, 0.0f };
+        float out[4];
+        saturationShape4 (in, out, row.character);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR (out[k], saturationShape (in[k], row.character), 1.0e-7f) << row.v << " lane " << k;
+    }
+}
+
+TEST (BandDynamics, GainComputerFollowsKneeAndRange)
+{
+    struct Row { const char* name; float level, threshold, range, expected, tolerance; };
+    const Row rows[] = {
+        { "cut, 10 dB over: the range", -10, -20, -6, -6, 1e-6f },
+        { "cut, 3 dB over: knee end", -17, -20, -6, -3, 1e-6f },
+        { "cut, at the threshold", -20, -20, -6, 0, 1e-6f },
+        { "cut, 1 dB under: the knee's bump", -21, -20, -6, 1.0f / 9.0f, 1e-5f },
+        { "cut, 3 dB under", -23, -20, -6, 0, 1e-6f },
+        { "cut, wide range follows the overshoot", -5, -20, -24, -15, 1e-6f },
+        { "boost, 10 dB under: the range", -30, -20, 6, 6, 1e-6f },
+        { "boost, 1 dB over: the mirror bump", -19, -20, 6, -1.0f / 9.0f, 1e-5f },
+        { "boost, above the knee", -10, -20, 6, 0, 1e-6f },
+    };
+    for (const auto& row : rows)
+        EXPECT_NEAR (BandDynamics::targetGainDb (row.level, row.threshold, row.range), row.expected, row.tolerance) << row.name;
+
+    EXPECT_FLOAT_EQ (BandDynamics::automaticThresholdDb (-12.0f, -6.0f), -8.5f);
+    EXPECT_FLOAT_EQ (BandDynamics::automaticThresholdDb (-12.0f, 6.0f), -15.5f);
+    EXPECT_FLOAT_EQ (BandDynamics::automaticThresholdDb (-100.0f, -6.0f), -80.0f);
+    EXPECT_FLOAT_EQ (BandDynamics::automaticThresholdDb (20.0f, 6.0f), 12.0f);
+    EXPECT_FLOAT_EQ (BandDynamics::levelDb (0.0f), 20.0f * std::log10 (1.0e-6f) < -100.0f ? -100.0f : 20.0f * std::log10 (1.0e-6f));
+    EXPECT_FLOAT_EQ (BandDynamics::levelDb (-1.0f), -100.0f);
+    EXPECT_NEAR (BandDynamics::levelDb (0.5f), -6.0206f, 1e-3f);
+}
+
+TEST (BandDynamics, TrackerRisesSlowlyFallsFastAndReseeds)
+{
+    const double fs = 48000.0;
+    const int n = 480;
+    float tracked = -60.0f;
+    bool valid = false;
+    int hold = 0;
+    BandDynamics::LevelTracker tracker { tracked, valid, hold };
+
+    tracker.update (-12.0f, -20.0f, n, fs);   // seeds from the first relative level
+    EXPECT_TRUE (valid);
+    EXPECT_FLOAT_EQ (tracked, -12.0f);
+
+    // One block up towards -6 moves with 20 s, down towards -20 with 2 s.
+    tracker.update (-6.0f, -20.0f, n, fs);
+    const float kUp = (float) std::exp (-n / (20.0 * fs));
+    EXPECT_NEAR (tracked, (1 - kUp) * -6.0f + kUp * -12.0f, 1e-5f);
+    const float before = tracked;
+    tracker.update (-20.0f, -20.0f, n, fs);
+    const float kDown = (float) std::exp (-n / (2.0 * fs));
+    EXPECT_NEAR (tracked, (1 - kDown) * -20.0f + kDown * before, 1e-5f);
+
+    // More than 15 dB under for more than 3 s clears it; the next block re-seeds.
+    const float held = tracked;
+    int blocks = 0;
+    while (valid && blocks < 1000)
+    {
+        tracker.update (held - 20.0f, -20.0f, n, fs);
+        ++blocks;
+    }
+    EXPECT_EQ (blocks, 3 * 48000 / n + 1);
+    EXPECT_FLOAT_EQ (tracked, held);
+    tracker.update (held - 20.0f, -20.0f, n, fs);
+    EXPECT_TRUE (valid);
+    EXPECT_FLOAT_EQ (tracked, held - 20.0f);
+
+    // Broadband silence holds and then clears it; hours of it never wrap the hold counter.
+    hold = INT_MAX - 100;
+    tracker.update (-10.0f, -90.0f, n, fs);
+    EXPECT_EQ (hold, INT_MAX);
+    EXPECT_FALSE (valid);
+    tracker.update (-10.0f, -90.0f, n, fs);
+    EXPECT_EQ (hold, INT_MAX);
+    EXPECT_FALSE (valid);
+}
+
+TEST (BandEngine, MatchesTheReferenceWithRoutingDynamicsAndSaturation)
+{
+    for (bool wide : { false, true })
+    {
+        if (wide && ! SectionCascade::wideKernelSupported())
+            continue;
+        SCOPED_TRACE (wide ? "AVX2 kernel" : "baseline kernel");
+        const double rate = 48000.0;
+        auto p = makePrepared (rate, 512, 0);
+        auto& engine = p->bandEngine;
+        engine.prepare (rate, 4096, 2);
+        engine.reset();
+        engine.cascade.useWideKernel = wide;
+        ReferenceBands reference (rate);
+
+        allBandsOff (*p);
+        setBand (*p, 0, FilterType::bell, 900, 6, 2);
+        setBand (*p, 1, FilterType::lowShelf, 200, -4, 0.7f);
+        setParameter (*p, bandId (1, "chan"), (float) ChannelMode::left);
+        setBand (*p, 2, FilterType::highCut, 9000, 0, 0.9f, FilterSlope::slope24);
+        setParameter (*p, bandId (2, "chan"), (float) ChannelMode::right);
+        setBand (*p, 3, FilterType::bell, 3000, 5, 1);
+        setParameter (*p, bandId (3, "chan"), (float) ChannelMode::mid);
+        setBand (*p, 4, FilterType::bell, 5000, -7, 3);
+        setParameter (*p, bandId (4, "chan"), (float) ChannelMode::side);
+        setBand (*p, 5, FilterType::bell, 1500, 0, 1.5f);               // flat, only saturation
+        setParameter (*p, bandId (5, "sat_drv"), 0.7f);
+        setBand (*p, 6, FilterType::bell, 400, 3, 1);
+        setParameter (*p, bandId (6, "sat_drv"), 0.4f);
+        setParameter (*p, bandId (6, "sat_chr"), 0.9f);
+        setParameter (*p, bandId (6, "chan"), (float) ChannelMode::side);
+        setBand (*p, 7, FilterType::bell, 700, 0, 2);                     // dynamic, manual threshold
+        setParameter (*p, bandId (7, "dyn_on"), 1.0f);
+        setParameter (*p, bandId (7, "dyn_auto"), 0.0f);
+        setParameter (*p, bandId (7, "dyn_thr"), -30.0f);
+        setParameter (*p, bandId (7, "dyn_rng"), -9.0f);
+
+        std::mt19937 rng (5);
+        const int blockSizes[] = { 512, 1, 37, 256, 300, 700, 64, 257, 129, 512, 3, 1000 };
+        for (int block = 0; block < 24; ++block)
+        {
+            if (block == 3) setParameter (*p, bandId (0, "chan"), (float) ChannelMode::mid);     // a ramp
+            if (block == 5) setParameter (*p, bandId (3, "chan"), (float) ChannelMode::stereo);
+            if (block == 7) setParameter (*p, bandId (5, "sat_drv"), 0.0f);                       // fades out
+            if (block == 9) setParameter (*p, bandId (6, "chan"), (float) ChannelMode::left);
+            if (block == 11) setParameter (*p, bandId (1, "chan"), (float) ChannelMode::side);
+
+            const int n = blockSizes[block % 12];
+            juce::AudioBuffer<float> buffer (2, n);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < n; ++i)
+                    buffer.setSample (c, i, noise (rng) * (c == 0 ? 1.0f : 0.6f));
+            std::vector<float> refL (buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+            std::vector<float> refR (buffer.getReadPointer (1), buffer.getReadPointer (1) + n);
+
+            juce::dsp::AudioBlock<float> audio (buffer);
+            engine.process (audio, rate, nullptr);
+            reference.process (engine, refL.data(), refR.data(), n, rate);
+
+            for (int i = 0; i < n; ++i)
+            {
+                ASSERT_NEAR (buffer.getSample (0, i), refL[(size_t) i], 2e-6f) << "block " << block << " sample " << i;
+                ASSERT_NEAR (buffer.getSample (1, i), refR[(size_t) i], 2e-6f) << "block " << block << " sample " << i;
+            }
+        }
+        EXPECT_NE (engine.dynamicGainDb[7].load(), 0.0f);   // the dynamic band did act
+    }
+}
+
+TEST (BandEngine, RoutingLeavesTheOtherChannelUntouched)
+{
+    // A +12 dB bell at 1 kHz on stereo noise: what each mode may change and what it must keep.
+    enum Keeps { nothing, keepsLeft, keepsRight, keepsSide, keepsMid, keepsAll };
+    struct Row { const char* name; int mode; bool mono; Keeps keeps; };
+    const Row rows[] = {
+        { "Stereo", ChannelMode::stereo, false, nothing },
+        { "Left", ChannelMode::left, false, keepsRight },
+        { "Right", ChannelMode::right, false, keepsLeft },
+        { "Mid", ChannelMode::mid, false, keepsSide },
+        { "Side", ChannelMode::side, false, keepsMid },
+        { "Right on mono", ChannelMode::right, true, keepsAll },
+        { "Side on mono", ChannelMode::side, true, keepsAll },
+        { "Mid on mono", ChannelMode::mid, true, nothing },
+    };
+    for (const auto& row : rows)
+    {
+        const double rate = 48000.0;
+        auto p = makePrepared (rate, 512, 0);
+        allBandsOff (*p);
+        setBand (*p, 0, FilterType::bell, 1000, 12, 1);
+        setParameter (*p, bandId (0, "chan"), (float) row.mode);
+        std::mt19937 rng (9);
+        const int channels = row.mono ? 1 : 2;
+        juce::AudioBuffer<float> buffer (channels, 2048), dry (channels, 2048);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < 2048; ++i)
+                dry.setSample (c, i, noise (rng));
+        buffer.makeCopyOf (dry);
+        juce::dsp::AudioBlock<float> block (buffer);
+        p->bandEngine.process (block, rate, nullptr);
+
+        double changeL = 0, changeR = 0, changeMid = 0, changeSide = 0;
+        for (int i = 0; i < 2048; ++i)
+        {
+            const double dl = buffer.getSample (0, i) - dry.getSample (0, i);
+            const double dr = row.mono ? 0.0 : buffer.getSample (1, i) - dry.getSample (1, i);
+            changeL = std::max (changeL, std::abs (dl));
+            changeR = std::max (changeR, std::abs (dr));
+            changeMid = std::max (changeMid, std::abs (dl + dr) / 2);
+            changeSide = std::max (changeSide, std::abs (dl - dr) / 2);
+        }
+        switch (row.keeps)
+        {
+            case nothing:    EXPECT_GT (changeL, 0.05) << row.name; if (! row.mono) EXPECT_GT (changeR, 0.05) << row.name; break;
+            case keepsLeft:  EXPECT_EQ (changeL, 0.0) << row.name; EXPECT_GT (changeR, 0.05) << row.name; break;
+            case keepsRight: EXPECT_EQ (changeR, 0.0) << row.name; EXPECT_GT (changeL, 0.05) << row.name; break;
+            case keepsSide:  EXPECT_LT (changeSide, 1e-6) << row.name; EXPECT_GT (changeMid, 0.05) << row.name; break;
+            case keepsMid:   EXPECT_LT (changeMid, 1e-6) << row.name; EXPECT_GT (changeSide, 0.05) << row.name; break;
+            case keepsAll:   EXPECT_EQ (changeL, 0.0) << row.name; break;
+        }
+    }
+}
+
+TEST (BandEngine, DynamicGainMovesWithItsAttackAndReleaseTimes)
+{
+    // Manual threshold -20 dB, range -6 dB: a 1 kHz tone at -6 dBFS in the band pulls the gain
+    // down to the range with 0.4 times the attack per block; a tone at -40 dBFS lets it return
+    // with the release. Block length 512 at 48 kHz.
+    const double rate = 48000.0;
+    const double attackMs = 50.0, releaseMs = 500.0;
+    auto p = makePrepared (rate, 512, 0);
+    allBandsOff (*p);
+    setBand (*p, 0, FilterType::bell, 1000, 0, 1);
+    setParameter (*p, bandId (0, "dyn_on"), 1.0f);
+    setParameter (*p, bandId (0, "dyn_auto"), 0.0f);
+    setParameter (*p, bandId (0, "dyn_thr"), -20.0f);
+    setParameter (*p, bandId (0, "dyn_rng"), -6.0f);
+    setParameter (*p, bandId (0, "dyn_atk"), (float) attackMs);
+    setParameter (*p, bandId (0, "dyn_rel"), (float) releaseMs);
+    auto& engine = p->bandEngine;
+
+    std::vector<float> gains, levels;
+    EngineRun run { *p };
+    auto record = [&] { gains.push_back (engine.dynamicGainDb[0].load()); levels.push_back (engine.bandLevelDb[0].load()); };
+    run.run (48000, sine (1000.0, 0.5f), 512, record);
+
+    const double gAttack = std::exp (-512.0 / (0.4 * attackMs * rate / 1000.0));
+    int checked = 0;
+    for (size_t b = 1; b < gains.size(); ++b)
+        if (levels[b] > -13.0f && gains[b - 1] > -5.99f)   // target at the range, still moving
+        {
+            EXPECT_NEAR (gains[b], (1 - gAttack) * -6.0 + gAttack * gains[b - 1], 1e-4) << "attack block " << b;
+            ++checked;
+        }
+    EXPECT_GE (checked, 3);
+    EXPECT_NEAR (gains.back(), -6.0f, 1e-3f);
+    // The detector follows the rectified tone's peaks (-6.02 dB) with its attack and sags with
+    // its release between them.
+    EXPECT_GT (levels.back(), -7.5f);
+    EXPECT_LT (levels.back(), -6.0f);
+
+    // The sound follows: the tone leaves the band 6 dB down.
+    const size_t last = run.left.size() - 4800;
+    EXPECT_NEAR (20.0 * std::log10 (toneAmplitude (run.left, last, 4800, 1000.0, rate) / 0.5), -6.0, 0.1);
+
+    gains.clear();
+    levels.clear();
+    run.run (4 * 48000, sine (1000.0, 0.01f), 512, record);
+    const double gRelease = std::exp (-512.0 / (releaseMs * rate / 1000.0));
+    checked = 0;
+    for (size_t b = 1; b < gains.size(); ++b)
+        if (levels[b] < -23.5f && gains[b - 1] < -0.01f)   // target 0, still moving
+        {
+            EXPECT_NEAR (gains[b], gRelease * gains[b - 1], 1e-4) << "release block " << b;
+            ++checked;
+        }
+    EXPECT_GE (checked, 50);
+    EXPECT_NEAR (gains.back(), 0.0f, 0.05f);
+}
+
+TEST (BandEngine, AutomaticThresholdTracksTheProgrammeLevel)
+{
+    // A 1 kHz tone in the band over a 150 Hz tone outside it. The threshold follows the band's
+    // level relative to the whole signal, so turning the whole programme down changes nothing;
+    // the band's tone rising over the rest is cut until the tracker has followed it.
+    const double rate = 48000.0;
+    auto p = makePrepared (rate, 512, 0);
+    allBandsOff (*p);
+    setBand (*p, 0, FilterType::bell, 1000, 0, 2);
+    setParameter (*p, bandId (0, "dyn_on"), 1.0f);
+    setParameter (*p, bandId (0, "dyn_auto"), 1.0f);
+    setParameter (*p, bandId (0, "dyn_rng"), -6.0f);
+    auto& engine = p->bandEngine;
+    auto programme = [&] (float overall, float bandBoost)
+    {
+        return [=] (int, long i)
+        {
+            const double t = (double) i / rate;
+            return overall * (float) (0.1 * bandBoost * std::sin (2.0 * pi * 1000.0 * t) + 0.4 * std::sin (2.0 * pi * 150.0 * t));
+        };
+    };
+
+    EngineRun run { *p };
+    run.run (2 * 48000, programme (1.0f, 1.0f));
+    const float trackedLoud = engine.bands[0].trackedLevelDb;
+    EXPECT_TRUE (engine.bands[0].trackerValid);
+    EXPECT_NEAR (engine.dynamicGainDb[0].load(), 0.0f, 0.3f);
+
+    run.run (2 * 48000, programme (0.1f, 1.0f));   // 20 dB quieter, same balance
+    EXPECT_NEAR (engine.bands[0].trackedLevelDb, trackedLoud, 1.0f);
+    EXPECT_NEAR (engine.dynamicGainDb[0].load(), 0.0f, 0.3f);
+
+    // The band's content 12 dB up (its level relative to the whole about 8 dB up): a cut, which
+    // relaxes as the tracker rises towards the new balance with its 20 s time constant.
+    run.run (24000, programme (0.1f, 4.0f));
+    const float cut = engine.dynamicGainDb[0].load();
+    EXPECT_LT (cut, -3.0f);
+    EXPECT_GE (cut, -6.0f);
+    run.run (20 * 48000, programme (0.1f, 4.0f));
+    EXPECT_GT (engine.dynamicGainDb[0].load(), -1.0f);
+    EXPECT_GT (engine.bands[0].trackedLevelDb, trackedLoud + 4.0f);
+
+    // Broadband silence: the target is 0 and the gain returns.
+    run.run (48000, [] (int, long) { return 0.0f; });
+    EXPECT_NEAR (engine.dynamicGainDb[0].load(), 0.0f, 0.01f);
+}
+
+TEST (BandEngine, MeteredBandIsMeasuredWithDynamicsOff)
+{
+    const double rate = 48000.0;
+    auto p = makePrepared (rate, 512, 0);
+    allBandsOff (*p);
+    setBand (*p, 3, FilterType::bell, 1000, 2, 1);
+    auto& engine = p->bandEngine;
+    EngineRun run { *p };
+    run.run (4800, sine (1000.0, 0.5f));
+    EXPECT_EQ (engine.bandLevelDb[3].load(), -120.0f);   // nobody asked
+
+    engine.meteredBand = 3;
+    run.run (9600, sine (1000.0, 0.5f));
+    EXPECT_GT (engine.bandLevelDb[3].load(), -7.5f);   // the tone's peaks are at -6.02 dB
+    EXPECT_LT (engine.bandLevelDb[3].load(), -6.0f);
+    EXPECT_EQ (engine.dynamicGainDb[3].load(), 0.0f);
+
+    engine.meteredBand = -1;
+    const float frozen = engine.bandLevelDb[3].load();
+    run.run (9600, sine (1000.0, 0.05f));
+    EXPECT_EQ (engine.bandLevelDb[3].load(), frozen);
+}
+
+TEST (BandEngine, SaturationAddsHarmonicsOnlyWhereTheBandIs)
+{
+    // A flat bell at 1 kHz with drive 1: a tone in the band gains harmonics (odd at character 0,
+    // even ones too at character 1); a tone an octave and more away gains almost none; drive 0
+    // adds nothing at all.
+    struct Row { const char* name; double toneHz; float drive, character; double harmonicHz; double minDb, maxDb; };
+    const Row rows[] = {
+        { "in band, 3rd harmonic, character 0", 1000, 1.0f, 0.0f, 3000, -40, 0 },
+        { "in band, no 2nd harmonic at character 0", 1000, 1.0f, 0.0f, 2000, -200, -90 },
+        { "in band, 2nd harmonic at character 1", 1000, 1.0f, 1.0f, 2000, -40, 0 },
+        { "out of band, 3rd harmonic", 150, 1.0f, 0.0f, 450, -200, -45 },   // in band it is -15 dB
+        { "drive 0", 1000, 0.0f, 0.0f, 3000, -200, -120 },
+    };
+    const double rate = 48000.0;
+    for (const auto& row : rows)
+    {
+        auto p = makePrepared (rate, 512, 0);
+        allBandsOff (*p);
+        setBand (*p, 0, FilterType::bell, 1000, 0, 2);
+        setParameter (*p, bandId (0, "sat_drv"), row.drive);
+        setParameter (*p, bandId (0, "sat_chr"), row.character);
+        EngineRun run { *p };
+        run.run (24000, sine (row.toneHz, 0.1f));
+        const size_t from = run.left.size() - 4800;
+        const double fundamental = toneAmplitude (run.left, from, 4800, row.toneHz, rate);
+        const double harmonicDb = 20.0 * std::log10 (toneAmplitude (run.left, from, 4800, row.harmonicHz, rate) / fundamental + 1e-12);
+        EXPECT_GE (harmonicDb, row.minDb) << row.name;
+        EXPECT_LE (harmonicDb, row.maxDb) << row.name;
+    }
+
+    // Drive back to 0: once the drive has glided out the path is gone, its state is clear and
+    // the band sounds exactly like one that never saturated.
+    auto saturated = makePrepared (rate, 512, 0), clean = makePrepared (rate, 512, 0);
+    for (auto* p : { saturated.get(), clean.get() })
+    {
+        allBandsOff (*p);
+        setBand (*p, 0, FilterType::bell, 1000, 4, 2);
+    }
+    setParameter (*saturated, bandId (0, "sat_drv"), 0.5f);
+    EngineRun a { *saturated }, b { *clean };
+    a.run (9600, sine (1000.0, 0.2f));
+    b.run (9600, sine (1000.0, 0.2f));
+    setParameter (*saturated, bandId (0, "sat_drv"), 0.0f);
+    a.run (48000, sine (1000.0, 0.2f));
+    b.run (48000, sine (1000.0, 0.2f));
+    EXPECT_FALSE (saturated->bandEngine.bands[0].saturationActive);
+    EXPECT_EQ (saturated->bandEngine.bands[0].satDcOut[0], 0.0f);
+    for (size_t i = a.left.size() - 512; i < a.left.size(); ++i)
+        ASSERT_EQ (a.left[i], b.left[i]) << i;
+}
+
+TEST (BandEngine, ListeningPlaysTheBandPassedSignal)
+{
+    // A Bell at 1 kHz, Q 4, auditioned: its own tone comes out at +6 dB, a tone two octaves
+    // below is all but gone.
+    struct Row { double toneHz; double minDb, maxDb; };
+    const Row rows[] = { { 1000, 5.8, 6.2 }, { 250, -200, -30 } };
+    const double rate = 48000.0;
+    for (const auto& row : rows)
+    {
+        auto p = makePrepared (rate, 512, 0);
+        allBandsOff (*p);
+        setBand (*p, 2, FilterType::bell, 1000, 0, 4);
+        p->bandEngine.listenBand = 2;
+        EngineRun run { *p };
+        run.run (24000, sine (row.toneHz, 0.1f));
+        const size_t from = run.left.size() - 4800;
+        const double db = 20.0 * std::log10 (toneAmplitude (run.left, from, 4800, row.toneHz, rate) / 0.1);
+        EXPECT_GE (db, row.minDb) << row.toneHz;
+        EXPECT_LE (db, row.maxDb) << row.toneHz;
+        EXPECT_NEAR (toneAmplitude (run.right, from, 4800, row.toneHz, rate), toneAmplitude (run.left, from, 4800, row.toneHz, rate), 1e-6);
+    }
+}
+
+TEST (BandEngine, ListeningStopsAndSwitchesWithoutAClick)
+{
+    // Two bands at the same frequency: switching from one to the other must fade the first out
+    // with its own filters before the second, cleared, fades in. Clearing the held filters at
+    // once would cut the +6 dB tone off in one sample.
+    const double rate = 48000.0;
+    const float amplitude = 0.25f;
+    auto p = makePrepared (rate, 512, 0);
+    allBandsOff (*p);
+    setBand (*p, 0, FilterType::bell, 1000, 0, 4);
+    setBand (*p, 1, FilterType::bell, 1000, 0, 4);
+    auto& engine = p->bandEngine;
+    engine.listenBand = 0;
+    EngineRun run { *p };
+    run.run (9600, sine (1000.0, amplitude), 64);
+
+    engine.listenBand = 1;
+    run.run (64, sine (1000.0, amplitude), 64);
+    EXPECT_EQ (engine.lastListenBand, 0);   // still fading out band 0
+    run.run (9600 - 64, sine (1000.0, amplitude), 64);
+    EXPECT_EQ (engine.lastListenBand, 1);
+    EXPECT_FLOAT_EQ (engine.listenMix, 1.0f);
+
+    engine.listenBand = -1;
+    run.run (9600, sine (1000.0, amplitude), 64);
+    EXPECT_EQ (engine.lastListenBand, -1);
+    EXPECT_EQ (engine.listenMix, 0.0f);
+
+    // No sample moves further than the steady +6 dB tone does (with the equal-power blend's
+    // small overshoot).
+    const double steadyStep = 2.0 * amplitude * 2.0 * std::sin (pi * 1000.0 / rate);
+    double largestStep = 0.0;
+    for (size_t i = 4800; i < run.left.size(); ++i)
+        largestStep = std::max (largestStep, (double) std::abs (run.left[i] - run.left[i - 1]));
+    EXPECT_LE (largestStep, 1.15 * steadyStep);
+
+    // After the fade-out the block passes unchanged.
+    const auto dry = sine (1000.0, amplitude);
+    for (size_t i = run.left.size() - 4800; i < run.left.size(); ++i)
+        ASSERT_EQ (run.left[i], dry (0, (long) i)) << i;
+}
+
+TEST (BandEngine, DynamicsSaturationAndListeningAllocateNothing)
+{
+    if (! ScopedAllocationCount::available())
+        GTEST_SKIP() << "allocation counting is not available in this build";
+    auto p = makePrepared (48000, 512, 1);
+    for (int b = 0; b < BandEngine::numBands; ++b)
+    {
+        setBand (*p, b, FilterType::bell, 100.0f + 300.0f * b, 3, 1);
+        setParameter (*p, bandId (b, "chan"), (float) (b % 5));
+        setParameter (*p, bandId (b, "dyn_on"), b % 2 == 0 ? 1.0f : 0.0f);
+        setParameter (*p, bandId (b, "sat_drv"), b % 3 == 0 ? 0.5f : 0.0f);
+    }
+    p->bandEngine.listenBand = 4;
+    p->bandEngine.meteredBand = 5;
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    std::mt19937 rng (1);
+    auto fill = [&] { for (int c = 0; c < 2; ++c) for (int i = 0; i < 512; ++i) buffer.setSample (c, i, noise (rng)); };
+    for (int i = 0; i < 4; ++i)
+    {
+        fill();
+        p->processBlock (buffer, midi);
+    }
+    ScopedAllocationCount allocations;
+    for (int i = 0; i < 8; ++i)
+    {
+        if (i == 4)
+            p->bandEngine.listenBand = 7;
+        fill();
+        p->processBlock (buffer, midi);
+    }
+    EXPECT_EQ (allocations.count(), 0);
 }

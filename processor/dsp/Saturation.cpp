@@ -11,8 +11,9 @@
 
 namespace
 {
-// Where the continued fraction equals 1; beyond it the input is held there.
-constexpr float tanhClamp = 6.297f;
+// Just below where the continued fraction reaches 1 (6.297), so it never exceeds 1 in single
+// precision; beyond it the input is held there.
+constexpr float tanhClamp = 6.29f;
 
 // Continued-fraction coefficients: numerator x (n0 + n1 x^2 + n2 x^4 + n3 x^6 + x^8),
 // denominator d0 + d1 x^2 + d2 x^4 + d3 x^6 + d4 x^8.

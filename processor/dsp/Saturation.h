@@ -3,10 +3,10 @@
 // The saturation curve of a band's harmonic layer and the fast tanh it is built on.
 //
 // fastTanh is the 9th-order continued fraction of tanh (Lambert), with its input clamped at
-// +-6.297, where the fraction reaches exactly 1: the curve is continuous and monotonic, and its
-// largest error against tanh is 7e-6 (-103 dBFS), far below what the layer (mixed in at no more
-// than half level) could make audible. It costs ten multiply-adds and one division, with no
-// table and no branch, so four values run in one SSE vector.
+// +-6.29, where the fraction is within a float step of 1: the curve is continuous, monotonic and
+// never beyond +-1, and its largest error against tanh is 7e-6 (-103 dBFS), far below what the
+// layer (mixed in at no more than half level) could make audible. It costs ten multiply-adds and
+// one division, with no table and no branch, so four values run in one SSE vector.
 
 // tanh(x) to within 7e-6.
 float fastTanh (float x) noexcept;
