@@ -12,7 +12,7 @@
 
 namespace
 {
-enum class Bands { bells, cuts96 };
+enum class Bands { bells, cuts96, dynamicBells, saturatedBells, listenedBells };
 
 void setParameter (QuorvinaQAudioProcessor& p, const juce::String& id, float value)
 {
@@ -30,12 +30,15 @@ std::unique_ptr<QuorvinaQAudioProcessor> makeProcessor (Bands kind, int numActiv
     {
         const auto id = [b] (const char* s) { return "b" + juce::String (b + 1) + "_" + s; };
         setParameter (*p, id ("on"), b < numActive ? 1.0f : 0.0f);
-        if (kind == Bands::bells)
+        if (kind != Bands::cuts96)
         {
             setParameter (*p, id ("type"), (float) FilterType::bell);
             setParameter (*p, id ("freq"), 40.0f * std::pow (1.3f, (float) b));
             setParameter (*p, id ("gain"), b % 2 == 0 ? 3.0f : -3.0f);
             setParameter (*p, id ("q"), 1.5f);
+            // Dynamics with the automatic threshold; saturation at drive 0.5.
+            setParameter (*p, id ("dyn_on"), kind == Bands::dynamicBells ? 1.0f : 0.0f);
+            setParameter (*p, id ("sat_drv"), kind == Bands::saturatedBells ? 0.5f : 0.0f);
         }
         else
         {
@@ -48,6 +51,8 @@ std::unique_ptr<QuorvinaQAudioProcessor> makeProcessor (Bands kind, int numActiv
     }
     p->setRateAndBufferSizeDetails (48000.0, blockSize);
     p->prepareToPlay (48000.0, blockSize);
+    if (kind == Bands::listenedBells)
+        p->bandEngine.listenBand = numActive / 2;
     return p;
 }
 
@@ -95,7 +100,10 @@ const BenchSection processBlockSection ("20 band engine: processBlock", []
     struct Row { const char* name; Bands kind; int count; };
     const Row rows[] = { { "0 bells", Bands::bells, 0 }, { "1 bell", Bands::bells, 1 }, { "4 bells", Bands::bells, 4 },
                          { "8 bells", Bands::bells, 8 }, { "24 bells", Bands::bells, 24 },
-                         { "24 cuts 96 dB/oct", Bands::cuts96, 24 } };
+                         { "24 cuts 96 dB/oct", Bands::cuts96, 24 },
+                         { "24 bells, dynamics", Bands::dynamicBells, 24 },
+                         { "24 bells, drive 0.5", Bands::saturatedBells, 24 },
+                         { "24 bells, listening", Bands::listenedBells, 24 } };
     for (const auto& row : rows)
     {
         std::printf ("%-22s", row.name);

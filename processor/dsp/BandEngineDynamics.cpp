@@ -12,23 +12,30 @@ void BandEngine::runDynamics (const float* left, const float* right, int n, doub
 {
     using namespace BandDynamics;
 
-    // Idle envelopes and gains fade with 200 ms per block.
-    const float blockDecay = (float) std::exp (-(double) n / std::max (1.0, 0.2 * fs));
-    auto decayed = [blockDecay] (float v, float floor) noexcept
+    // Idle envelopes and gains fade with 200 ms per block. The coefficients are worked out only
+    // when something needs them: a block of plain bands costs no exp at all.
+    float blockDecay = -1.0f;
+    auto decayed = [&blockDecay, n, fs] (float v, float floor) noexcept
     {
+        if (v == 0.0f)
+            return 0.0f;
+        if (blockDecay < 0.0f)
+            blockDecay = (float) std::exp (-(double) n / std::max (1.0, 0.2 * fs));
         v *= blockDecay;
         return std::abs (v) < floor ? 0.0f : v;
     };
-    const float defaultAttack = timeCoefficient (4.0, fs), defaultRelease = timeCoefficient (60.0, fs);
+    float defaultAttack = -1.0f, defaultRelease = -1.0f;
+    auto defaultTimes = [&] () noexcept
+    {
+        if (defaultAttack < 0.0f)
+        {
+            defaultAttack = timeCoefficient (4.0, fs);
+            defaultRelease = timeCoefficient (60.0, fs);
+        }
+    };
     const int metered = meteredBand.load (std::memory_order_relaxed);
 
     detectors.clear();
-    DetectorBank::Detector broadband;
-    broadband.envelope = broadbandEnvelope;
-    broadband.attack = defaultAttack;
-    broadband.release = defaultRelease;
-    broadband.inputLimit = std::numeric_limits<float>::max();
-    const int broadbandIndex = detectors.add (broadband);
 
     double attackSamples[numBands] {}, releaseSamples[numBands] {};
     for (int b = 0; b < numBands; ++b)
@@ -72,14 +79,22 @@ void BandEngine::runDynamics (const float* left, const float* right, int n, doub
         d.rightState[0] = band.detectorFilters[1].s1;
         d.rightState[1] = band.detectorFilters[1].s2;
         d.envelope = band.envelope;
+        defaultTimes();
         d.attack = manualTimes ? timeCoefficient (attackMs, fs) : defaultAttack;
         d.release = manualTimes ? timeCoefficient (releaseMs, fs) : defaultRelease;
         d.inputLimit = 10.0f;
         detectorOfBand[b] = detectors.add (d);
     }
 
-    if (detectors.size() > 1)
+    if (detectors.size() > 0)
     {
+        DetectorBank::Detector broadband;
+        broadband.envelope = broadbandEnvelope;
+        broadband.attack = defaultAttack;
+        broadband.release = defaultRelease;
+        broadband.inputLimit = std::numeric_limits<float>::max();   // the input as it is
+        const int broadbandIndex = detectors.add (broadband);
+
         detectors.run (left, right, n);
         DetectorBank::Detector d;
         detectors.read (broadbandIndex, d);

@@ -287,62 +287,73 @@ float BandProcessor::saturate (int c, float x) noexcept
 
 void BandProcessor::addSaturationLayer (const double* dry, double* wet, int n, int laneMask) noexcept
 {
-    const bool lane0 = (laneMask & 1) != 0, lane1 = (laneMask & 2) != 0;
-    if (! (lane0 || lane1))
+    // Three passes: the band pass and the DC blocker are recursions, which wait on themselves
+    // sample by sample, so both lanes run side by side in them; the shaper between them has no
+    // recursion and runs four samples to a vector.
+    const bool run[2] { (laneMask & 1) != 0, (laneMask & 2) != 0 };
+    if (! (run[0] || run[1]))
         return;
-    FloatBiquad f0 = saturationFilters[0], f1 = saturationFilters[1];
-    float prevDriven0 = satPrevDriven[0], prevDriven1 = satPrevDriven[1];
-    float prevShaped0 = satPrevShaped[0], prevShaped1 = satPrevShaped[1];
-    float dc0 = satDcOut[0], dc1 = satDcOut[1];
-    const float gain = 1.0f + 24.0f * drive, a = dcBlockCoefficient, ch = character;
+    constexpr int piece = 256;
+    alignas (16) float driven[2][piece];
+    alignas (16) float shaped[2][piece];
+    const float gain = 1.0f + 24.0f * drive, a = dcBlockCoefficient;
     const double mix = saturationMix;
 
-    for (int i = 0; i < n; ++i)
+    // A lane that does not run keeps its state untouched: it filters a copy fed with silence.
+    FloatBiquad f0 = saturationFilters[0], f1 = saturationFilters[1];
+    float prevDriven[2] { satPrevDriven[0], satPrevDriven[1] };
+    float prevShaped0 = satPrevShaped[0], prevShaped1 = satPrevShaped[1];
+    float dc0 = satDcOut[0], dc1 = satDcOut[1];
+    const double in0 = run[0] ? 1.0 : 0.0, in1 = run[1] ? 1.0 : 0.0;
+
+    for (int start = 0; start < n; start += piece)
     {
-        // Both lanes' four shaper points in one vector: half-sample and sample of each lane.
-        const float d0 = lane0 ? gain * f0.processSample ((float) dry[2 * i]) : 0.0f;
-        const float d1 = lane1 ? gain * f1.processSample ((float) dry[2 * i + 1]) : 0.0f;
-        float points[4] { (d0 + prevDriven0) * 0.5f, d0, (d1 + prevDriven1) * 0.5f, d1 };
-        prevDriven0 = d0;
-        prevDriven1 = d1;
-        saturationShape4 (points, points, ch);
-        const float y0 = (points[0] + points[1]) * 0.5f, y1 = (points[2] + points[3]) * 0.5f;
-        dc0 = a * dc0 + y0 - prevShaped0;
-        prevShaped0 = y0;
-        dc1 = a * dc1 + y1 - prevShaped1;
-        prevShaped1 = y1;
-        wet[2 * i] += lane0 ? (double) dc0 * mix : 0.0;
-        wet[2 * i + 1] += lane1 ? (double) dc1 * mix : 0.0;
+        const int len = std::min (piece, n - start);
+        const double* in = dry + 2 * start;
+        for (int i = 0; i < len; ++i)
+        {
+            driven[0][i] = gain * f0.processSample ((float) (in0 * in[2 * i]));
+            driven[1][i] = gain * f1.processSample ((float) (in1 * in[2 * i + 1]));
+        }
+        for (int c = 0; c < 2; ++c)
+            if (run[c])
+            {
+                saturationShapeBlock (driven[c], prevDriven[c], shaped[c], len, character);
+                prevDriven[c] = driven[c][len - 1];
+            }
+            else
+            {
+                std::fill (shaped[c], shaped[c] + len, 0.0f);
+            }
+        double* out = wet + 2 * start;
+        for (int i = 0; i < len; ++i)
+        {
+            dc0 = a * dc0 + shaped[0][i] - prevShaped0;
+            prevShaped0 = shaped[0][i];
+            dc1 = a * dc1 + shaped[1][i] - prevShaped1;
+            prevShaped1 = shaped[1][i];
+            out[2 * i] += (double) dc0 * mix * in0;
+            out[2 * i + 1] += (double) dc1 * mix * in1;
+        }
     }
 
     // A state that overflowed would latch the layer at NaN: it starts again from silence.
-    auto finite = [] (const FloatBiquad& f, float dc) { return std::isfinite (f.s1 + f.s2 + dc); };
-    if (! finite (f0, dc0))
+    auto store = [this] (int c, FloatBiquad& f, float driven, float prev, float dc)
     {
-        f0.clear();
-        prevDriven0 = prevShaped0 = dc0 = 0.0f;
-    }
-    if (! finite (f1, dc1))
-    {
-        f1.clear();
-        prevDriven1 = prevShaped1 = dc1 = 0.0f;
-    }
-
-    // A lane that did not run keeps its state untouched.
-    if (lane0)
-    {
-        saturationFilters[0] = f0;
-        satPrevDriven[0] = prevDriven0;
-        satPrevShaped[0] = prevShaped0;
-        satDcOut[0] = dc0;
-    }
-    if (lane1)
-    {
-        saturationFilters[1] = f1;
-        satPrevDriven[1] = prevDriven1;
-        satPrevShaped[1] = prevShaped1;
-        satDcOut[1] = dc1;
-    }
+        if (! std::isfinite (f.s1 + f.s2 + dc + prev))
+        {
+            f.clear();
+            driven = prev = dc = 0.0f;
+        }
+        saturationFilters[c] = f;
+        satPrevDriven[c] = driven;
+        satPrevShaped[c] = prev;
+        satDcOut[c] = dc;
+    };
+    if (run[0])
+        store (0, f0, prevDriven[0], prevShaped0, dc0);
+    if (run[1])
+        store (1, f1, prevDriven[1], prevShaped1, dc1);
 }
 
 double BandProcessor::processChannel (int c, double x) noexcept

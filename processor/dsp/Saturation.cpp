@@ -37,14 +37,15 @@ float saturationShape (float v, float character) noexcept
     return v < 0.0f ? character * t + (1.0f - character) * full : full;
 }
 
-void saturationShape4 (const float in[4], float out[4], float character) noexcept
-{
 #if KELVANE_SATURATION_SSE2
-    const __m128 v = _mm_loadu_ps (in);
+namespace
+{
+inline __m128 shape4 (__m128 v, __m128 c) noexcept
+{
     __m128 x = _mm_mul_ps (_mm_set1_ps (0.5f), v);
     x = _mm_min_ps (_mm_max_ps (x, _mm_set1_ps (-tanhClamp)), _mm_set1_ps (tanhClamp));
     const __m128 x2 = _mm_mul_ps (x, x);
-    auto madd = [] (__m128 a, __m128 b, __m128 c) { return _mm_add_ps (_mm_mul_ps (a, b), c); };
+    auto madd = [] (__m128 a, __m128 b, __m128 k) { return _mm_add_ps (_mm_mul_ps (a, b), k); };
     __m128 p = _mm_add_ps (_mm_set1_ps (n3), x2);
     p = madd (x2, p, _mm_set1_ps (n2));
     p = madd (x2, p, _mm_set1_ps (n1));
@@ -56,12 +57,46 @@ void saturationShape4 (const float in[4], float out[4], float character) noexcep
     q = madd (x2, q, _mm_set1_ps (d0));
     const __m128 t = _mm_div_ps (p, q);
     const __m128 full = _mm_div_ps (_mm_mul_ps (_mm_set1_ps (2.0f), t), _mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (t, t)));
-    const __m128 c = _mm_set1_ps (character);
     const __m128 blended = _mm_add_ps (_mm_mul_ps (c, t), _mm_mul_ps (_mm_sub_ps (_mm_set1_ps (1.0f), c), full));
     const __m128 negative = _mm_cmplt_ps (v, _mm_setzero_ps());
-    _mm_storeu_ps (out, _mm_or_ps (_mm_and_ps (negative, blended), _mm_andnot_ps (negative, full)));
+    return _mm_or_ps (_mm_and_ps (negative, blended), _mm_andnot_ps (negative, full));
+}
+} // namespace
+#endif
+
+void saturationShape4 (const float in[4], float out[4], float character) noexcept
+{
+#if KELVANE_SATURATION_SSE2
+    _mm_storeu_ps (out, shape4 (_mm_loadu_ps (in), _mm_set1_ps (character)));
 #else
     for (int i = 0; i < 4; ++i)
         out[i] = saturationShape (in[i], character);
 #endif
+}
+
+void saturationShapeBlock (const float* driven, float previousDriven, float* shaped, int n, float character) noexcept
+{
+    int i = 0;
+#if KELVANE_SATURATION_SSE2
+    const __m128 c = _mm_set1_ps (character), half = _mm_set1_ps (0.5f);
+    if (n >= 4)
+    {
+        // The previous samples of the first vector: previousDriven, then driven[0..2].
+        __m128 before = _mm_set_ps (driven[2], driven[1], driven[0], previousDriven);
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 d = _mm_loadu_ps (driven + i);
+            if (i > 0)
+                before = _mm_loadu_ps (driven + i - 1);
+            const __m128 m = _mm_mul_ps (_mm_add_ps (d, before), half);
+            _mm_storeu_ps (shaped + i, _mm_mul_ps (_mm_add_ps (shape4 (m, c), shape4 (d, c)), half));
+        }
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const float previous = i > 0 ? driven[i - 1] : previousDriven;
+        const float m = (driven[i] + previous) * 0.5f;
+        shaped[i] = (saturationShape (m, character) + saturationShape (driven[i], character)) * 0.5f;
+    }
 }

@@ -20,3 +20,9 @@ float saturationShape (float v, float character) noexcept;
 // saturationShape of four values at once (in and out may be the same array). Equals the scalar
 // version to rounding.
 void saturationShape4 (const float in[4], float out[4], float character) noexcept;
+
+// The shaped signal of a driven block: shaped[i] = (saturationShape (m, character) +
+// saturationShape (driven[i], character)) / 2, m = (driven[i] + driven[i - 1]) / 2, the shaper
+// at the half-sample point and at the sample (driven[-1] is previousDriven). Runs four samples to
+// a vector; equals the per-sample form to rounding.
+void saturationShapeBlock (const float* driven, float previousDriven, float* shaped, int n, float character) noexcept;
