@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "AllocationCounter.h"
 #include "ProcessorTestHelpers.h"
 #include "processor/FirKernelWorker.h"
 #include "processor/dsp/FilterDesign.h"
@@ -62,13 +63,22 @@ void settleKernels (QuorvinaQAudioProcessor& p, Player& player)
 {
     for (int round = 0; round < 50; ++round)
     {
-        const int designsBefore = p.kernelWorker->designsCompleted.load();
         const int postedBefore = p.lastPostedKernelCounter;
         const bool neededBefore = p.kernelJobNeeded;
         p.timerCallback();
         const bool posted = p.linearPhaseActive && (neededBefore || p.lastPostedKernelCounter != postedBefore);
+        // The kernel of exactly this job has been deposited once a slot carries its stamp (an older
+        // job still in the builder may finish first).
+        const auto stamp = ((std::uint64_t) (std::uint32_t) p.kernelGeneration.load() << 32)
+                           | (std::uint32_t) p.lastPostedKernelCounter;
         if (posted)
-            ASSERT_TRUE (waitFor ([&] { return p.kernelWorker->designsCompleted.load() > designsBefore; }));
+            ASSERT_TRUE (waitFor ([&]
+            {
+                for (const auto& slot : p.convolver.slots)
+                    if (slot.stamp.load() == stamp)
+                        return true;
+                return false;
+            }));
         p.timerCallback();
         player.run (4096);
         if (! posted)
@@ -394,4 +404,46 @@ TEST (LinearPhaseSwitching, DestroyingTheProcessorWaitsForADesignInProgress)
     juce::Thread::sleep (1);
     p.reset();
     SUCCEED();
+}
+
+TEST (LinearPhaseSwitching, AudioThreadDoesNotAllocateWhileKernelsArrive)
+{
+    if (! ScopedAllocationCount::available())
+        GTEST_SKIP() << "allocation counting is unavailable in sanitizer builds";
+    auto p = makePrepared (48000.0, 256, 1);
+    setParameter (*p, "g_phase", 1.0f);
+    juce::AudioBuffer<float> buffer (2, 256);
+    long allocations = 0;
+    const auto play = [&] (int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample (c, i, sineSignal (b * 256 + i, 500.0));
+            ScopedAllocationCount count;
+            process (*p, buffer);
+            allocations += count.count();
+        }
+    };
+    // The switch into linear phase (installed at once), then kernels crossfaded in, then the way back.
+    for (int tick = 0; tick < 2000 && p->firLatencySamples.load() == 0; ++tick)
+    {
+        p->timerCallback();
+        play (2);
+        juce::Thread::sleep (1);
+    }
+    ASSERT_GT (p->firLatencySamples.load(), 0);
+    for (float gain : { 3.0f, -4.0f, 6.0f })
+    {
+        setParameter (*p, "b2_gain", gain);
+        const int designs = p->kernelWorker->designsCompleted.load();
+        p->timerCallback();
+        ASSERT_TRUE (waitFor ([&] { return p->kernelWorker->designsCompleted.load() > designs; }));
+        play (12);
+    }
+    setParameter (*p, "g_phase", 0.0f);
+    p->timerCallback();
+    play (12);
+    EXPECT_EQ (allocations, 0);
 }

@@ -61,6 +61,7 @@ void LinearPhaseConvolver::ConvolverChannel::allocate (int spectraSize)
     history.assign ((size_t) spectraSize, 0.0f);
     accumulator.assign ((size_t) (2 * fftLength), 0.0f);
     crossfadeAccumulator.assign ((size_t) (2 * fftLength), 0.0f);
+    splitAccumulator.assign ((size_t) (2 * K), 0.0f);
     historyIndex = -1;
 }
 
@@ -374,8 +375,7 @@ void LinearPhaseConvolver::pushInputBlock (ConvolverChannel& ch) noexcept
 void LinearPhaseConvolver::accumulate (ConvolverChannel& ch, const std::vector<float>& spectra, PartitionRange range,
                                        std::vector<float>& target) noexcept
 {
-    // The split accumulator lives in the upper half of the target until it is interleaved below.
-    float* accRe = target.data() + fftLength;
+    float* accRe = ch.splitAccumulator.data();
     float* accIm = accRe + K;
     std::fill (accRe, accRe + 2 * K, 0.0f);
     const int h = std::max (0, ch.historyIndex);

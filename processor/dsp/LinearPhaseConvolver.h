@@ -93,6 +93,7 @@ private:
         std::vector<float> fftBuffer;
         std::vector<float> history;  // ring of input-block spectra, the frequency-domain delay line
         std::vector<float> accumulator, crossfadeAccumulator;
+        std::vector<float> splitAccumulator;   // real parts, then imaginary parts, of the sum
         int historyIndex = -1;
 
         void allocate (int spectraSize);
