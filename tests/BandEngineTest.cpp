@@ -753,6 +753,8 @@ double toneAmplitude (const std::vector<float>& x, size_t from, size_t count, do
 // Feeds a stereo signal, block by block, straight into the band engine of a prepared processor.
 struct EngineRun
 {
+    explicit EngineRun (QuorvinaQAudioProcessor& processor) : p (processor) {}
+
     QuorvinaQAudioProcessor& p;
     double rate = 48000.0;
     long position = 0;
@@ -1005,7 +1007,13 @@ TEST (BandEngine, RoutingLeavesTheOtherChannelUntouched)
         }
         switch (row.keeps)
         {
-            case nothing:    EXPECT_GT (changeL, 0.05) << row.name; if (! row.mono) EXPECT_GT (changeR, 0.05) << row.name; break;
+            case nothing:
+                EXPECT_GT (changeL, 0.05) << row.name;
+                if (! row.mono)
+                {
+                    EXPECT_GT (changeR, 0.05) << row.name;
+                }
+                break;
             case keepsLeft:  EXPECT_EQ (changeL, 0.0) << row.name; EXPECT_GT (changeR, 0.05) << row.name; break;
             case keepsRight: EXPECT_EQ (changeR, 0.0) << row.name; EXPECT_GT (changeL, 0.05) << row.name; break;
             case keepsSide:  EXPECT_LT (changeSide, 1e-6) << row.name; EXPECT_GT (changeMid, 0.05) << row.name; break;
