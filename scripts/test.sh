@@ -7,6 +7,14 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root/build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600
 
+# The same suite again under AddressSanitizer and UndefinedBehaviorSanitizer, in its own tree.
+# Exported before the build too: test discovery runs the test binaries at build time.
+export ASAN_OPTIONS="detect_leaks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+"$root/scripts/build.sh" "$root/build-asan" -DKELVANE_SANITIZE=address -DKELVANE_BUILD_BENCH=OFF
+cd "$root/build-asan"
+ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+
 # Linear phase under ThreadSanitizer, in its own build tree: the kernel builder thread, the timer
 # and the audio thread run together in these tests.
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=Release \
