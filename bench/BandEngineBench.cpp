@@ -1,4 +1,5 @@
 #include "BenchRegistry.h"
+#include "ProcessorTiming.h"
 
 #include "processor/QuorvinaQAudioProcessor.h"
 #include "processor/dsp/BandProcessor.h"
@@ -54,35 +55,6 @@ std::unique_ptr<QuorvinaQAudioProcessor> makeProcessor (Bands kind, int numActiv
     if (kind == Bands::listenedBells)
         p->bandEngine.listenBand = numActive / 2;
     return p;
-}
-
-// ns per stereo host sample of the whole processBlock at 48 kHz: best of several runs after a
-// warm-up (the first run also lets every glide settle).
-double nsPerStereoSample (QuorvinaQAudioProcessor& p, int blockSize)
-{
-    const int samplesPerRun = 48000;
-    const int blocksPerRun = samplesPerRun / blockSize;
-    juce::AudioBuffer<float> source (2, samplesPerRun);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < samplesPerRun; ++i)
-            source.setSample (c, i, 0.25f * std::sin (0.001f * (float) i * (float) (c + 1)));
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    double best = 1e30;
-    for (int run = 0; run < 7; ++run)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        for (int b = 0; b < blocksPerRun; ++b)
-        {
-            for (int c = 0; c < 2; ++c)
-                buffer.copyFrom (c, 0, source, c, b * blockSize, blockSize);
-            p.processBlock (buffer, midi);
-        }
-        const auto ns = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
-        if (run > 1)
-            best = std::min (best, ns / (blocksPerRun * blockSize));
-    }
-    return best;
 }
 
 double measure (Bands kind, int numActive, int osIndex, int blockSize, bool wideKernel = true)
