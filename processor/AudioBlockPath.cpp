@@ -42,9 +42,6 @@ void QuorvinaQAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
 
     const int numChannels = juce::jmax (1, getTotalNumInputChannels(), getTotalNumOutputChannels());
     maxBlockSize = juce::jmax (block, 32768);
-    if (scratchBuffer.getNumChannels() != numChannels || scratchBuffer.getNumSamples() != maxBlockSize)
-        scratchBuffer.setSize (numChannels, maxBlockSize);
-    scratchBuffer.clear();
 
     using OS = juce::dsp::Oversampling<float>;
     for (int stages = 1; stages <= 2; ++stages)
@@ -174,13 +171,11 @@ void QuorvinaQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) no
         // a band moving between the engines is neither doubled nor lost while its kernel is built.
         std::copy_n (convolver.firMaskInPlay(), numBands, firMask);
     }
-    else if (n <= scratchBuffer.getNumSamples())
+    else
     {
-        const int copied = juce::jmin (scratchBuffer.getNumChannels(), numChannels);
-        for (int c = 0; c < copied; ++c)
-            scratchBuffer.copyFrom (c, 0, buffer, c, 0, n);
+        // The history reads the input without changing it, so it is fed straight from the buffer.
         convolver.applyPendingFlush();
-        convolver.feedHistory (scratchBuffer, n);
+        convolver.feedHistory (buffer, n);
     }
 
     for (int b = 0; b < numBands; ++b)

@@ -169,7 +169,6 @@ public:
 
     std::atomic<double> kernelSampleRate { 48000.0 };
     LinearPhaseConvolver convolver;
-    juce::AudioBuffer<float> scratchBuffer;
     // Linear-phase latency in force; above 0 means the convolver runs on the audio path.
     // The timer changes it between blocks; the block path reads it once per block.
     std::atomic<int> firLatencySamples { 0 };

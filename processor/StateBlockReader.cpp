@@ -76,6 +76,16 @@ bool skipEntity (Pointer& p) noexcept
     return true;
 }
 
+// Steps over one character of text or attribute value, a whole entity reference at once;
+// false for a reference the reader does not accept.
+bool skipTextCharacter (Pointer& p) noexcept
+{
+    if (*p == '&')
+        return skipEntity (p);
+    ++p;
+    return true;
+}
+
 juce::String readName (Pointer& p)
 {
     const auto start = p;
@@ -102,15 +112,8 @@ bool isPlainXmlWithinDepth (const juce::String& text, int maxDepth)
             // Text outside the root element is whitespace only.
             if (open.empty() && ! p.isWhitespace())
                 return false;
-            if (*p == '&')
-            {
-                if (! skipEntity (p))
-                    return false;
-            }
-            else
-            {
-                ++p;
-            }
+            if (! skipTextCharacter (p))
+                return false;
             continue;
         }
 
@@ -182,15 +185,8 @@ bool isPlainXmlWithinDepth (const juce::String& text, int maxDepth)
                 {
                     if (*p == '<')
                         return false;
-                    if (*p == '&')
-                    {
-                        if (! skipEntity (p))
-                            return false;
-                    }
-                    else
-                    {
-                        ++p;
-                    }
+                    if (! skipTextCharacter (p))
+                        return false;
                 }
                 if (p.isEmpty())
                     return false;
