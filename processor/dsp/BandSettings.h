@@ -22,6 +22,12 @@ struct BandSettings
     float saturationDrive = 0.0f;
     float saturationCharacter = 0.5f;
     bool proportionalQ = false;
+
+    // The band's linear magnitude at freqHz as the linear-phase engine realises it for a kernel of
+    // kernelLength samples at sampleRate (a true brickwall for brickwall cuts, the designed
+    // sections otherwise, read no higher than 0.47 fs). The kernel design and the board's picture
+    // share this rule, so what is drawn is what is heard. Defined in KernelDesign.cpp.
+    double linearPhaseMagnitudeAt (double freqHz, double sampleRate, int kernelLength) const noexcept;
 };
 
 // The enumerations are plain ints in the parameters and the settings; the names scope them.

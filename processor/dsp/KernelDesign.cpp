@@ -108,6 +108,17 @@ bool describeBand (const BandSettings& s, double fs, int kernelLength, KernelBan
 }
 } // namespace
 
+double BandSettings::linearPhaseMagnitudeAt (double freqHz, double sampleRate, int kernelLength) const noexcept
+{
+    const double fs = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 48000.0;
+    KernelBandResponse r;
+    if (! describeBand (*this, fs, kernelLength, r))
+        return 1.0;
+    if (r.isBrickwall)
+        return brickwallMagnitude (freqHz, r.cutoffHz, r.highCut, r.transitionWidthHz);
+    return bandMagnitudeAt (r.sections, r.sectionCount, std::min (freqHz, 0.47 * fs), fs);
+}
+
 int linearPhaseKernelLength (int resolutionIndex, double sampleRate) noexcept
 {
     return lengthForBase (kernelBaseLength[std::clamp (resolutionIndex, 0, 3)], sampleRate);

@@ -1,11 +1,557 @@
 #include "ui/board/EqDisplay.h"
 
+#include "processor/ParameterIds.h"
+#include "processor/QuorvinaQAudioProcessor.h"
+#include "processor/dsp/KernelDesign.h"
+#include "ui/chalk/ChalkFonts.h"
+#include "ui/chalk/ChalkSurfaces.h"
 #include "ui/chalk/Palette.h"
-#include "ui/editor/PanelFrame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
 
 namespace kelvane::ui
 {
-EqDisplay::EqDisplay (QuorvinaQAudioProcessor& p) : processor (p) {}
+namespace
+{
+constexpr double log10Of20 = 1.3010299956639812;      // log10 (20)
+constexpr double log10Of40000 = 4.6020599913279625;   // log10 (40000)
 
-void EqDisplay::paint (juce::Graphics& g) { drawPanelFrame (g, getLocalBounds(), Palette::board, {}); }
+juce::String constructionDateText()
+{
+    const std::time_t now = std::time (nullptr);
+    std::tm local {};
+    if (localtime_r (&now, &local) == nullptr)
+        local = std::tm {};
+    return juce::String (local.tm_mon + 1) + "/" + juce::String (local.tm_mday);
+}
+
+const char* fieldSuffix (NodeValueEditor::Field field)
+{
+    switch (field)
+    {
+        case NodeValueEditor::Field::gain: return ParameterIds::gain;
+        case NodeValueEditor::Field::q:    return ParameterIds::q;
+        case NodeValueEditor::Field::freq: break;
+    }
+    return ParameterIds::freq;
+}
+} // namespace
+
+//==============================================================================
+EqDisplay::EqDisplay (QuorvinaQAudioProcessor& p)
+    : processor (p),
+      inspector (p)
+{
+    fftBuffer.assign (4096, 0.0f);
+    postSpectrumDb.assign (1024, -120.0f);
+    preSpectrumDb.assign (1024, -120.0f);
+    peakHoldDb.assign (1024, -90.0f);
+    resonanceProminence.assign (1024, 0.0f);
+    resonancePersistence.assign (1024, 0.0f);
+    resonanceFlags.assign (1024, false);
+    spectrumPrefixSums.assign (1025, 0.0);
+    resetAnalyzer (processor.analyzerGeneration.load (std::memory_order_relaxed));
+
+    auto& apvts = processor.apvts;
+    for (int b = 0; b < numBands; ++b)
+    {
+        auto raw = [&] (const char* suffix) -> const std::atomic<float>*
+        { return apvts.getRawParameterValue (ParameterIds::bandParameterId (b, suffix)); };
+        auto& bp = bandParams[b];
+        bp.on = raw (ParameterIds::on);
+        bp.bypass = raw (ParameterIds::bypass);
+        bp.freq = raw (ParameterIds::freq);
+        bp.gain = raw (ParameterIds::gain);
+        bp.q = raw (ParameterIds::q);
+        bp.type = raw (ParameterIds::type);
+        bp.slope = raw (ParameterIds::slope);
+        bp.channel = raw (ParameterIds::channel);
+        bp.dynOn = raw (ParameterIds::dynOn);
+        bp.dynRange = raw (ParameterIds::dynRange);
+        bp.satDrive = raw (ParameterIds::satDrive);
+    }
+    bypassParam = apvts.getRawParameterValue (ParameterIds::globalBypass);
+    propQParam = apvts.getRawParameterValue (ParameterIds::proportionalQ);
+    phaseParam = apvts.getRawParameterValue (ParameterIds::phaseMode);
+    linResParam = apvts.getRawParameterValue (ParameterIds::linearResolution);
+
+    loadViewSettings();
+    dateText = constructionDateText();
+    abSlotSeen = processor.activeABSlot;
+    doodleVersionSeen = processor.doodleVersion.load (std::memory_order_relaxed);
+    reloadDoodles();
+    dustTile = makeDustTile();
+
+    setOpaque (true);
+    setWantsKeyboardFocus (true);
+    setTitle ("EQ display");
+
+    addChildComponent (inspector);
+    inspector.onClose = [this] { closeInspector(); };
+
+    addChildComponent (valueEditor);
+    valueEditor.onCommit = [this] (NodeValueEditor::Field field, float value) { commitValueEdit (field, value); };
+    valueEditor.getValue = [this] (NodeValueEditor::Field field) { return valueForField (field); };
+    valueEditor.onClosed = [this] { valueEditorClosed(); };
+    valueEditor.onActivity = [this] { valueEditorActivity(); };
+    valueEditor.onQuickCommit = [this] (const juce::String& text) { applyQuickEntry (text); };
+    valueEditor.onTabNext = [this] { quickEntryNextBand(); };
+    valueEditor.onTextChanged = [this] (const juce::String& text) { quickEntryTextChanged (text); };
+
+    addChildComponent (memoEditor);
+    memoEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff0b0e12u));
+    memoEditor.setColour (juce::TextEditor::textColourId, Palette::text);
+    memoEditor.setColour (juce::TextEditor::highlightColourId, Palette::chalkYellow.withAlpha (0.3f));
+    memoEditor.setColour (juce::TextEditor::focusedOutlineColourId, Palette::chalkYellow.withAlpha (0.6f));
+    memoEditor.setColour (juce::CaretComponent::caretColourId, Palette::chalkYellow);
+    memoEditor.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    memoEditor.setFont (handFont (14.0f));
+    memoEditor.setJustification (juce::Justification::centredLeft);
+    memoEditor.setMultiLine (false);
+    memoEditor.setInputRestrictions (24);
+    memoEditor.onReturnKey = [this] { commitMemoEditor(); };
+    memoEditor.onFocusLost = [this] { commitMemoEditor(); };
+    memoEditor.onEscapeKey = [this] { cancelMemoEditor(); };
+
+    startTimer (33);
+}
+
+EqDisplay::~EqDisplay()
+{
+    stopTimer();
+    processor.bandEngine.meteredBand.store (-1, std::memory_order_relaxed);
+    processor.bandEngine.listenBand.store (-1, std::memory_order_relaxed);
+    endWheelGesture();
+    if (anyDragActive())
+        endActiveDrag();
+    // The children's callbacks point back here; none may fire while the members go.
+    memoEditor.onFocusLost = nullptr;
+    memoEditor.onReturnKey = nullptr;
+    memoEditor.onEscapeKey = nullptr;
+    valueEditor.onClosed = nullptr;
+    inspector.onClose = nullptr;
+}
+
+void EqDisplay::loadViewSettings()
+{
+    const auto& state = processor.apvts.state;
+    const double storedRange = state.getProperty ("dbView", 24.0);
+    displayRangeDb = snapDisplayRange (std::isfinite (storedRange) ? (float) storedRange : 24.0f);
+    peakHoldEnabled = state.getProperty ("analyzerPeakHold", false);
+    analyzerModeSeen = analyzerMode();
+    analyzerChannelSeen = processor.analyzerChannel.load (std::memory_order_relaxed);
+    noteSnapEnabled = state.getProperty ("noteSnap", false);
+    resonanceHunterEnabled = state.getProperty ("resonanceHunter", false);
+    mascotReactionsEnabled = state.getProperty ("mascotReactions", true);
+}
+
+void EqDisplay::reloadDoodles()
+{
+    // getDoodleData copies under the processor's doodle lock; decoding runs after it is released.
+    doodleStrokes = decodeDoodles (processor.getDoodleData());
+    doodlePointTotal = 0;
+    for (const auto& stroke : doodleStrokes)
+        doodlePointTotal += (std::int64_t) stroke.points.size();
+    doodleLayerDirty = ! doodleStrokes.empty();
+}
+
+//==============================================================================
+float EqDisplay::freqToX (float hz) const noexcept
+{
+    if (std::isnan (hz))
+        hz = 20.0f;
+    const double f = juce::jlimit (20.0, 40000.0, (double) hz);
+    const double t = (std::log10 (f) - log10Of20) / (log10Of40000 - log10Of20);
+    return (float) t * (float) getWidth();
+}
+
+float EqDisplay::xToFreq (float x) const noexcept
+{
+    float t = x / (float) juce::jmax (1, getWidth());
+    t = std::isnan (t) ? 0.0f : juce::jlimit (0.0f, 1.0f, t);
+    return (float) std::pow (10.0, log10Of20 + (double) t * (log10Of40000 - log10Of20));
+}
+
+float EqDisplay::dbToY (float db) const noexcept
+{
+    const float r = displayRangeDb;
+    if (std::isnan (db))
+        db = 0.0f;
+    return (juce::jlimit (-r, r, db) - r) * (float) getHeight() / (-2.0f * r);
+}
+
+double EqDisplay::effectiveSampleRate() const noexcept
+{
+    const int factor = processor.currentOversamplingFactor.load (std::memory_order_relaxed);
+    double rate = processor.currentSampleRate.load (std::memory_order_relaxed);
+    if (! (rate > 0.0) || ! std::isfinite (rate))
+        rate = 48000.0;
+    return (factor < 2 ? 1.0 : (double) factor) * rate;
+}
+
+int EqDisplay::linearPhaseLength() const noexcept
+{
+    double rate = processor.currentSampleRate.load (std::memory_order_relaxed);
+    if (! (rate > 0.0) || ! std::isfinite (rate))
+        rate = 48000.0;
+    const int resolution = linResParam != nullptr ? (int) rawOr (linResParam, 1.0f) : 1;
+    return linearPhaseKernelLength (resolution, rate);
+}
+
+bool EqDisplay::isLinearPhaseBand (int band) const noexcept
+{
+    if (band < 0 || band >= numBands || ! isOn (phaseParam))
+        return false;
+    const auto& bp = bandParams[band];
+    if (! isOn (bp.on) || isOn (bp.bypass) || isOn (bp.dynOn))
+        return false;
+    const int channel = juce::jlimit (0, 4, (int) rawOr (bp.channel, 0.0f));
+    if (channel == ChannelMode::left || channel == ChannelMode::right)
+        return false;
+    return rawOr (bp.satDrive, 0.0f) <= 0.001f;
+}
+
+float EqDisplay::finiteOr (float value, float fallback) noexcept
+{
+    return std::isfinite (value) ? value : fallback;
+}
+
+bool EqDisplay::isOn (const std::atomic<float>* raw) noexcept
+{
+    return raw != nullptr && raw->load (std::memory_order_relaxed) > 0.5f;
+}
+
+float EqDisplay::rawOr (const std::atomic<float>* raw, float fallback) noexcept
+{
+    return raw != nullptr ? finiteOr (raw->load (std::memory_order_relaxed), fallback) : fallback;
+}
+
+int EqDisplay::bandType (int band) const noexcept
+{
+    return juce::jlimit (0, 7, (int) rawOr (bandParams[band].type, (float) FilterType::bell));
+}
+
+bool EqDisplay::bandSupportsDynamics (int band) const noexcept
+{
+    const float type = rawOr (bandParams[band].type, (float) FilterType::bell);
+    if (type < 0.0f)
+        return false;
+    return ((166 >> juce::jmin (7, (int) type)) & 1) != 0;
+}
+
+float EqDisplay::bandGainDb (int band) const noexcept
+{
+    const float type = rawOr (bandParams[band].type, (float) FilterType::bell);
+    const int t = (int) type;
+    if (type < 0.0f || t == FilterType::lowCut || t == FilterType::highCut)
+        return 0.0f;
+    return rawOr (bandParams[band].gain, 0.0f);
+}
+
+juce::Point<float> EqDisplay::nodePosition (int band) const noexcept
+{
+    return { freqToX (rawOr (bandParams[band].freq, 1000.0f)), dbToY (bandGainDb (band)) };
+}
+
+juce::Point<float> EqDisplay::dynTargetPosition (int band) const noexcept
+{
+    const float range = rawOr (bandParams[band].dynRange, 0.0f);
+    return { freqToX (rawOr (bandParams[band].freq, 1000.0f)), dbToY (bandGainDb (band) + range) };
+}
+
+float EqDisplay::bandwidthOctaves (float q) noexcept
+{
+    return 2.0f / std::log (2.0f) * std::asinh (1.0f / (2.0f * q));
+}
+
+float EqDisplay::propQFactor (float gainDb) const noexcept
+{
+    if (! isOn (propQParam))
+        return 1.0f;
+    return 0.55f + 0.45f * juce::jmin (std::abs (finiteOr (gainDb, 0.0f)), 15.0f) / 15.0f;
+}
+
+juce::Colour EqDisplay::tintForBypass (juce::Colour colour) const
+{
+    if (bypassAmount > 0.001f)
+        return colour.withMultipliedSaturation (1.0f - 0.7f * bypassAmount);
+    return colour;
+}
+
+//==============================================================================
+juce::RangedAudioParameter* EqDisplay::bandParameter (int band, const juce::String& suffix) const
+{
+    if (band < 0 || band >= numBands)
+        return nullptr;
+    return processor.apvts.getParameter ("b" + juce::String (band + 1) + "_" + suffix);
+}
+
+void EqDisplay::setBandParameter (int band, const juce::String& suffix, float value)
+{
+    auto* param = bandParameter (band, suffix);
+    if (param == nullptr)
+        return;
+    // A single edit on the parameter of an open wheel burst closes the burst first, so the two
+    // gestures never nest.
+    if (band == wheelGestureBand && suffix == wheelGestureParam)
+        endWheelGesture();
+    param->beginChangeGesture();
+    param->setValueNotifyingHost (param->convertTo0to1 (param->getNormalisableRange().snapToLegalValue (value)));
+    param->endChangeGesture();
+}
+
+bool EqDisplay::beginWheelGesture (int band, const juce::String& suffix)
+{
+    if (band == wheelGestureBand && suffix == wheelGestureParam)
+    {
+        wheelGestureTicks = 12;
+        return true;
+    }
+    endWheelGesture();
+    auto* param = bandParameter (band, suffix);
+    if (param == nullptr)
+        return false;
+
+    // A drag holding this parameter owns its gesture; a second one would nest inside it.
+    const bool dragHolds = band == dragBand
+                           && ((listening && suffix == ParameterIds::freq)
+                               || (qDragging && suffix == ParameterIds::q)
+                               || (draggingDynHandle && suffix == ParameterIds::dynRange));
+    const bool groupHolds = draggingNode && (suffix == ParameterIds::freq || suffix == ParameterIds::gain)
+                            && (band == dragBand
+                                || std::find (groupDragBands.begin(), groupDragBands.end(), band) != groupDragBands.end());
+    if (dragHolds || groupHolds)
+        return false;
+
+    param->beginChangeGesture();
+    wheelGestureBand = band;
+    wheelGestureParam = suffix;
+    wheelGestureTicks = 12;
+    return true;
+}
+
+void EqDisplay::endWheelGesture()
+{
+    if (wheelGestureBand >= 0)
+        if (auto* param = bandParameter (wheelGestureBand, wheelGestureParam))
+            param->endChangeGesture();
+    wheelGestureBand = -1;
+    wheelGestureParam = {};
+    wheelGestureTicks = 0;
+}
+
+int EqDisplay::analyzerMode() const noexcept
+{
+    const auto* raw = processor.apvts.getRawParameterValue (ParameterIds::analyzer);
+    return raw != nullptr ? (int) rawOr (raw, 2.0f) : 2;
+}
+
+//==============================================================================
+float EqDisplay::snapDisplayRange (float db) noexcept
+{
+    const float d6 = std::abs (db - 6.0f), d12 = std::abs (db - 12.0f), d24 = std::abs (db - 24.0f);
+    if (d12 > d6 && d6 < d24)
+        return 6.0f;
+    if (d12 < d24)
+        return 12.0f;
+    return 24.0f;
+}
+
+void EqDisplay::setDisplayRange (float db)
+{
+    const float snapped = snapDisplayRange (finiteOr (db, 24.0f));
+    if (snapped == displayRangeDb)
+        return;
+    displayRangeDb = snapped;
+    processor.apvts.state.setProperty ("dbView", (double) snapped, nullptr);
+    // A snapshot drawn on the old scale would be a wrong ghost on the new one.
+    beforeCurve.clear();
+    morphTicks = 0;
+    ghostTicks = 0;
+    repaint();
+}
+
+void EqDisplay::setPeakHold (bool on)
+{
+    if (on == peakHoldEnabled)
+        return;
+    peakHoldEnabled = on;
+    processor.apvts.state.setProperty ("analyzerPeakHold", on, nullptr);
+    if (on)
+    {
+        std::fill (peakHoldDb.begin(), peakHoldDb.end(), -90.0f);
+        analyzerModeSeen = analyzerMode();
+        analyzerChannelSeen = processor.analyzerChannel.load (std::memory_order_relaxed);
+    }
+    repaint();
+}
+
+void EqDisplay::setResonanceHunter (bool on)
+{
+    if (on == resonanceHunterEnabled)
+        return;
+    resonanceHunterEnabled = on;
+    processor.apvts.state.setProperty ("resonanceHunter", on, nullptr);
+    resonancePickCount = 0;
+    hoveredResonance = -1;
+    if (! on)
+    {
+        std::fill (resonancePersistence.begin(), resonancePersistence.end(), 0.0f);
+        std::fill (resonanceFlags.begin(), resonanceFlags.end(), false);
+    }
+    publishHint();
+    repaint();
+}
+
+//==============================================================================
+juce::uint32 EqDisplay::stateHash (float width, float height, double rate) const noexcept
+{
+    juce::uint32 h = 2166136261u;
+    auto word = [&h] (float v)
+    {
+        juce::uint32 bits;
+        std::memcpy (&bits, &v, sizeof (bits));
+        h = (h ^ bits) * 16777619u;
+    };
+    auto rawWord = [&] (const std::atomic<float>* raw, float nonFinite, bool replaceNonFinite)
+    {
+        if (raw == nullptr)
+        {
+            h = (h ^ 0u) * 16777619u;
+            return;
+        }
+        const float v = raw->load (std::memory_order_relaxed);
+        word (replaceNonFinite ? finiteOr (v, nonFinite) : v);
+    };
+
+    word (width);
+    word (height);
+    word ((float) rate);
+    word (displayRangeDb);
+    word ((float) processor.currentOversamplingFactor.load (std::memory_order_relaxed));
+    rawWord (propQParam, 0.0f, false);
+    rawWord (phaseParam, 0.0f, false);
+    rawWord (linResParam, 0.0f, false);
+    for (const auto& bp : bandParams)
+    {
+        rawWord (bp.on, 0.0f, false);
+        rawWord (bp.bypass, 0.0f, false);
+        rawWord (bp.freq, 1000.0f, true);
+        rawWord (bp.gain, 0.0f, true);
+        rawWord (bp.q, 0.71f, true);
+        rawWord (bp.type, 0.0f, false);
+        rawWord (bp.slope, 0.0f, false);
+        rawWord (bp.channel, 0.0f, false);
+        rawWord (bp.dynOn, 0.0f, false);
+        rawWord (bp.satDrive, 0.0f, true);
+    }
+    return h;
+}
+
+//==============================================================================
+void EqDisplay::clearSelection()
+{
+    selectedBand = -1;
+    multiSelection.clear();
+    processor.bandEngine.meteredBand.store (-1, std::memory_order_relaxed);
+    if (inspector.isVisible())
+    {
+        inspector.detachWhenHidden = true;
+        inspector.fadeTarget = 0.0f;
+    }
+    else
+    {
+        inspector.bandIndex = -1;
+        inspector.attachToBand();
+    }
+    publishHint();
+    repaint();
+}
+
+void EqDisplay::closeInspector() { clearSelection(); }
+
+bool EqDisplay::anyDragActive() const noexcept
+{
+    return listening || draggingNode || draggingDynHandle || qDragging;
+}
+
+void EqDisplay::endActiveDrag()
+{
+    auto endGesture = [this] (int band, const char* suffix)
+    {
+        if (auto* param = bandParameter (band, suffix))
+            param->endChangeGesture();
+    };
+
+    // Only gestures the drag really opened are closed: a pending drag has opened none.
+    if (! dragGesturePending)
+    {
+        if (listening)
+            endGesture (dragBand, ParameterIds::freq);
+        if (draggingNode)
+            for (int band : groupDragBands)
+            {
+                endGesture (band, ParameterIds::freq);
+                endGesture (band, ParameterIds::gain);
+            }
+        if (qDragging)
+            endGesture (dragBand, ParameterIds::q);
+    }
+    if (draggingDynHandle && ! dynGesturePending)
+        endGesture (dragBand, ParameterIds::dynRange);
+
+    processor.bandEngine.listenBand.store (-1, std::memory_order_relaxed);
+    qDragging = draggingNode = draggingDynHandle = false;
+    dragGesturePending = dynGesturePending = false;
+    listening = false;
+    dragBand = -1;
+    if (inspector.dimmed)
+    {
+        inspector.dimmed = false;
+        inspector.applyAlpha();
+    }
+}
+
+//==============================================================================
+void EqDisplay::commitValueEdit (NodeValueEditor::Field field, float value)
+{
+    if (valueEditorBand < 0 || valueEditorBand >= numBands || ! isOn (bandParams[valueEditorBand].on))
+        return;
+    processor.undoManager.beginNewTransaction();
+    setBandParameter (valueEditorBand, fieldSuffix (field), value);
+    repaint();
+}
+
+float EqDisplay::valueForField (NodeValueEditor::Field field) const
+{
+    if (valueEditorBand < 0 || valueEditorBand >= numBands)
+        return 0.0f;
+    const auto& bp = bandParams[valueEditorBand];
+    switch (field)
+    {
+        case NodeValueEditor::Field::gain: return rawOr (bp.gain, 0.0f);
+        case NodeValueEditor::Field::q:    return rawOr (bp.q, 0.71f);
+        case NodeValueEditor::Field::freq: break;
+    }
+    return rawOr (bp.freq, 1000.0f);
+}
+
+void EqDisplay::valueEditorClosed()
+{
+    if (isShowing())
+        grabKeyboardFocus();
+    quickEntryText.clear();
+    repaint();
+}
+
+void EqDisplay::valueEditorActivity() { inspector.idleTicks = 0; }
+
+void EqDisplay::quickEntryTextChanged (const juce::String& text)
+{
+    quickEntryText = text;
+    repaint();
+}
 } // namespace kelvane::ui

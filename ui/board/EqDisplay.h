@@ -1,27 +1,497 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <vector>
+
+#include "processor/DoodleText.h"
+#include "processor/dsp/BandSettings.h"
+#include "processor/dsp/FilterDesign.h"
+#include "ui/board/BandInspector.h"
+#include "ui/board/NodeValueEditor.h"
 
 class QuorvinaQAudioProcessor;
+struct AnalyzerFifo;
 
 namespace kelvane::ui
 {
-// The response board: bands as nodes on a frequency-response graph with the analyzer behind.
-class EqDisplay : public juce::Component
+// The response board: every band as a node on a frequency-response graph with its curve, the
+// summed response, the analyzer behind it, and the floating band inspector and value editor.
+//
+// One class, several files: this header holds every member, grouped by the file that defines
+// it, so each concern (curves, paint, nodes, gestures, analyzer, keys, menus, Draw EQ, doodles)
+// grows in its own EqDisplay*.cpp. Everything runs on the message thread. The members are public
+// because the board's concerns, its panels' wiring and its headless tests all work on one model;
+// drawing functions are const and only the timer advances ticks and eased values.
+class EqDisplay : public juce::Component,
+                  public juce::Timer
 {
 public:
-    explicit EqDisplay (QuorvinaQAudioProcessor& processor);
+    static constexpr int numBands = 24;
 
-    // Publishes the hint line for the context bar after every hover, press, release or view change.
-    std::function<void (const juce::String& text)> onHint;
+    enum class ToolMode : int { edit = 0, drawEq = 1, doodle = 2 };
+
+    enum class MascotReactionKind : int { listen = 1, bigGain = 2, clearAll = 3, resonanceCut = 4, drawEqOn = 5 };
+
+    // The raw values of one band's parameters, as getRawParameterValue returns them; null when the
+    // parameter does not exist (every reader then uses its stated fallback).
+    struct BandParams
+    {
+        const std::atomic<float>* on = nullptr;
+        const std::atomic<float>* bypass = nullptr;
+        const std::atomic<float>* freq = nullptr;
+        const std::atomic<float>* gain = nullptr;
+        const std::atomic<float>* q = nullptr;
+        const std::atomic<float>* type = nullptr;
+        const std::atomic<float>* slope = nullptr;
+        const std::atomic<float>* channel = nullptr;
+        const std::atomic<float>* dynOn = nullptr;
+        const std::atomic<float>* dynRange = nullptr;
+        const std::atomic<float>* satDrive = nullptr;
+    };
+
+    // One resonance the hunter marks on the pre-EQ spectrum.
+    struct ResonancePick
+    {
+        int bin = -1;
+        float frequencyHz = 0.0f;
+        float levelDb = 0.0f;
+        float prominenceDb = 0.0f;
+        float persistence = 0.0f;
+    };
+
+    // One switched-on band as the curve code draws it: its sections at the parameter gain and at
+    // the parameter gain plus the live dynamic gain.
+    struct BandCurveJob
+    {
+        int band = 0;
+        BiquadSection staticSections[maxBandSections];
+        BiquadSection dynamicSections[maxBandSections];
+        int numSections[2] { 1, 1 };
+        int channel = 0;
+        bool hasDynamicCurve = false;
+        bool bypassed = false;
+        bool linearPhase = false;
+        BandSettings settings;
+    };
+
+    // A prepared band of the board menu.
+    struct Recipe
+    {
+        const char* name;
+        int type;
+        float frequency;
+        float gain;
+        float q;
+        int slope;
+        bool dynamics;
+        float range;
+    };
+
+    // Draw EQ fitting.
+    struct FittedBand
+    {
+        int type = 2;
+        float frequencyHz = 1000.0f;
+        float gainDb = 0.0f;
+        float q = 1.0f;
+    };
+
+    struct DrawFit
+    {
+        std::vector<FittedBand> bands;
+        float lowHz = 20.0f;
+        float highHz = 40000.0f;
+        bool valid = false;
+    };
+
+    struct FitResponseContext
+    {
+        const EqDisplay* board = nullptr;
+        double sampleRate = 48000.0;       // the oversampled rate IIR bands run at
+        bool linearPhase = false;
+        double hostSampleRate = 48000.0;
+        int kernelLength = 0;
+    };
+
+    // What the last timer tick asked to repaint (repaint is not virtual, so tests read this).
+    struct TickRepaint
+    {
+        bool whole = false;
+        bool abLabels = false;
+    };
+
+    //==============================================================================
+    // EqDisplay.cpp: model, axis mapping, parameter access, view settings, lifecycle.
+    explicit EqDisplay (QuorvinaQAudioProcessor& processor);
+    ~EqDisplay() override;
+
+    ToolMode getToolMode() const noexcept { return toolMode; }
+
+    // x of a frequency: 20 Hz at 0, 40 kHz at the width, logarithmic; clamped to that range.
+    float freqToX (float hz) const noexcept;
+    // The frequency at x, clamped to 20 Hz .. 40 kHz (also on a board 0 px wide).
+    float xToFreq (float x) const noexcept;
+    // y of a gain: +range at 0, 0 dB at half the height, -range at the height; clamped.
+    float dbToY (float db) const noexcept;
+
+    // The rate IIR bands run at: host rate (48 kHz when unknown) times the oversampling factor.
+    double effectiveSampleRate() const noexcept;
+    // The linear-phase kernel length at the host rate for the "g_linres" choice.
+    int linearPhaseLength() const noexcept;
+    // True when the processor renders this band inside the linear-phase kernel.
+    bool isLinearPhaseBand (int band) const noexcept;
+
+    static float finiteOr (float value, float fallback) noexcept;
+    // A switch parameter is on above 0.5, as the band engine reads it; a missing one is off.
+    static bool isOn (const std::atomic<float>* raw) noexcept;
+    // A raw value, or the fallback when the parameter is missing or the value not finite.
+    static float rawOr (const std::atomic<float>* raw, float fallback) noexcept;
+
+    int bandType (int band) const noexcept;
+    bool bandSupportsDynamics (int band) const noexcept;
+    float bandGainDb (int band) const noexcept;
+    juce::Point<float> nodePosition (int band) const noexcept;
+    juce::Point<float> dynTargetPosition (int band) const noexcept;
+    static float bandwidthOctaves (float q) noexcept;
+    float propQFactor (float gainDb) const noexcept;
+    juce::Colour tintForBypass (juce::Colour colour) const;
+
+    juce::RangedAudioParameter* bandParameter (int band, const juce::String& suffix) const;
+    // One single edit: begin, set (snapped to a legal value), end.
+    void setBandParameter (int band, const juce::String& suffix, float value);
+    // Opens (or prolongs) the shared gesture of a burst of wheel steps or key nudges; false when
+    // the parameter is missing or held by an active drag, in which case the caller sets nothing.
+    bool beginWheelGesture (int band, const juce::String& suffix);
+    void endWheelGesture();
+    int analyzerMode() const noexcept;
+
+    void setDisplayRange (float db);
+    void setPeakHold (bool on);
+    void setResonanceHunter (bool on);
+    // 6, 12 or 24, whichever is nearest (ties go up).
+    static float snapDisplayRange (float db) noexcept;
+
+    // FNV-1a over everything the curves are drawn from; equal keys mean the cached curves hold.
+    juce::uint32 stateHash (float width, float height, double rate) const noexcept;
+
+    void clearSelection();
+    void closeInspector();
+    // Ends whatever drag is active: closes the gestures it opened, stops listening, clears the
+    // drag state and gives the inspector back its opacity. Destructor, timer and Escape use it.
+    void endActiveDrag();
+    bool anyDragActive() const noexcept;
+
+    // Value editor wiring.
+    void commitValueEdit (NodeValueEditor::Field field, float value);
+    float valueForField (NodeValueEditor::Field field) const;
+    void valueEditorClosed();
+    void valueEditorActivity();
+    void quickEntryTextChanged (const juce::String& text);
+
+    //==============================================================================
+    // EqDisplayTimer.cpp: the 33 ms refresh.
+    void timerCallback() override;
+    // Moves v the fraction k towards t, snapping within 0.01; true when v changed.
+    static bool ease (float& v, float target, float k) noexcept;
+
+    //==============================================================================
+    // EqDisplayCurves.cpp: band curves, the sum, ghost, morph and bridges.
+    std::vector<BandCurveJob> buildCurveJobs() const;
+    double bandMagnitude (int band, int type, int slope, float freqHz, float gainDb, float q, double atHz,
+                          double sampleRate) const;
+    std::vector<juce::Point<float>> buildSumCurve (bool dynamic) const;
+    // A job's linear magnitude at hz: its linear-phase response, or its static or dynamic sections.
+    double jobMagnitude (const BandCurveJob& job, double hz, bool dynamic) const;
+    // The band engine's live dynamic gain of a band, 0 when the read-out is not finite.
+    float engineDynamicGain (int band) const noexcept;
+    static juce::Path pathThroughPoints (const std::vector<juce::Point<float>>& points);
+    // Rebuilds bandCurvePaths and sumCurveCache when stateHash changed; copies the sum to sumCurve.
+    void updateCurves();
+    // Renders the chalk sum into sumChalkLayer when its key is stale.
+    void updateSumChalkLayer();
+    void drawBandCurves (juce::Graphics& g) const;
+    void drawSumCurve (juce::Graphics& g, const std::vector<juce::Point<float>>& points, float alpha, bool live) const;
+    void drawBandBridges (juce::Graphics& g) const;
+    bool sumDrawnLive() const;
+    void snapshotCurve();
+
+    //==============================================================================
+    // EqDisplayPaint.cpp: composition, board layer, static overlay and banners.
+    void paint (juce::Graphics& g) override;
+    void updateBoardLayer();
+    void updateOverlayLayer();
+    juce::uint32 overlayKeyNow() const noexcept;
+    void drawBoardLayer (juce::Graphics& g, float w, float h) const;
+    static void drawPicture (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> box, float alpha);
+    void drawABLetters (juce::Graphics& g, float h) const;
+    void drawPianoRuler (juce::Graphics& g, float w, float h) const;
+    void drawNyquistHatch (juce::Graphics& g, float w, float h) const;
+    void drawGrid (juce::Graphics& g, float w, float h) const;
+    void drawFrequencyLabel (juce::Graphics& g, float w, float h, float hz, bool major) const;
+    void drawLasso (juce::Graphics& g) const;
+    void drawListenFrame (juce::Graphics& g, float w, float h) const;
+    void drawFrozenBanner (juce::Graphics& g, float w) const;
+    void drawDeltaBanner (juce::Graphics& g, float w) const;
+    void drawBypassedBanner (juce::Graphics& g, float w) const;
+    void drawInspectorShadow (juce::Graphics& g) const;
+    static juce::Rectangle<int> abLabelArea (float h) noexcept;
+
+    //==============================================================================
+    // EqDisplayNodes.cpp: nodes, handles, readouts, previews, mascot.
+    void startMascotReaction (MascotReactionKind kind);
+    void drawNode (juce::Graphics& g, int band, int channel) const;
+    void drawDynamicHandle (juce::Graphics& g, int band) const;
+    void drawMemoLabel (juce::Graphics& g, int band) const;
+    void drawValueToast (juce::Graphics& g) const;
+    void drawDragReadout (juce::Graphics& g) const;
+    void drawAddBandPreview (juce::Graphics& g) const;
+    void drawEmptyHint (juce::Graphics& g, float width) const;
+    void drawQuickEntryPreview (juce::Graphics& g, float width) const;
+    void drawMascotReaction (juce::Graphics& g) const;
+
+    //==============================================================================
+    // EqDisplayGestures.cpp: pointer input, hit tests, selection.
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
+    int nodeAt (juce::Point<float> p, float radius) const;
+    int dynHandleAt (juce::Point<float> p, float radius) const;
+    int curveAt (juce::Point<float> p) const;
+    int resonanceAt (juce::Point<float> p) const;
+    void updateCursor();
+    void selectBand (int band, bool keepMultiSelection);
+    void enableDynamics (int band);
+
+    //==============================================================================
+    // EqDisplayAnalyzer.cpp: spectra, peak hold, resonance hunter.
+    void pullAnalyzer (AnalyzerFifo& queue, std::vector<float>& spectrumDb);
+    void resetAnalyzer (int generation);
+    void huntResonances();
+    void cutResonance (int pickIndex);
+    static float resonanceCutGain (const ResonancePick& pick) noexcept;
+    static float tiltCompensate (float levelDb, float hz) noexcept;
+    void spectrumToPixels (const std::vector<float>& spectrumDb, int pixels, std::vector<float>& out) const;
+    void drawSpectrum (juce::Graphics& g, float width, float height, const std::vector<float>& spectrumDb, bool post) const;
+    void drawPeakHold (juce::Graphics& g, float width, float height) const;
+    void drawAnalyzerOverlay (juce::Graphics& g, float height) const;
+    void drawAnalyzerChannelTag (juce::Graphics& g) const;
+    void drawResonanceMarkers (juce::Graphics& g, float height) const;
+    void drawCrosshair (juce::Graphics& g, float width, float height) const;
+
+    //==============================================================================
+    // EqDisplayKeys.cpp: keys, group edits, hints, quick entry.
+    bool keyPressed (const juce::KeyPress& key) override;
+    void clearAllBands();
+    void selectAdjacentBand (bool forward);
+    juce::String hintText() const;
+    void publishHint();
+    void applyQuickEntry (const juce::String& text);
+    void quickEntryNextBand();
+
+    //==============================================================================
+    // EqDisplayMenus.cpp: band and board menus, recipes.
+    static const Recipe recipes[5];
+    void showBandMenu (int band, juce::Point<int> screenPosition);
+    void showCanvasMenu (juce::Point<float> position, juce::Point<int> screenPosition);
+
+    //==============================================================================
+    // EqDisplayDrawEq.cpp: Draw EQ mode and curve fitting.
+    void setDrawEqMode (bool on);
+    void recordDrawnCurve (juce::Point<float> position);
+    DrawFit fitDrawnCurve() const;
+    static float fittedBandResponse (const FitResponseContext& context, const FittedBand& band, float hz);
+    bool bandInRegion (int band, float lowHz, float highHz) const;
+    void applyDrawnCurve();
+    juce::Path drawnCurvePath (const std::vector<float>& curve) const;
+
+    //==============================================================================
+    // EqDisplayDoodles.cpp: doodles, eraser, memos.
+    void setDoodleMode (bool on);
+    void addDoodlePoint (juce::Point<float> position, bool force);
+    void commitDoodleStroke();
+    void eraseDoodleAt (juce::Point<float> position);
+    void saveDoodles();
+    void clearDoodles();
+    static juce::Path doodlePath (const DoodleStroke& stroke, float width, float height);
+    void renderDoodleLayer();
+    void drawDoodleLayer (juce::Graphics& g, float opacity) const;
+    void startEraser();
+    void drawEraser (juce::Graphics& g, float width, float height) const;
+    void drawEraserBlock (juce::Graphics& g, juce::Rectangle<float> area, juce::uint32 seed) const;
+    static juce::String memoKey (int band);
+    juce::String getMemo (int band) const;
+    void setMemo (int band, const juce::String& text);
+    void eraseMemo (int band);
+    void clearMemo (int band);
+    void commitMemoEditor();
+    void cancelMemoEditor();
+
+    //==============================================================================
+    // Members, in the model's order.
     std::function<void (bool on)> onDrawModeChanged;
     std::function<void (bool on)> onDoodleModeChanged;
+    QuorvinaQAudioProcessor& processor;
+    BandParams bandParams[numBands];
+    float displayRangeDb = 24.0f;
+    bool peakHoldEnabled = false;
+    bool noteSnapEnabled = false;
+    bool resonanceHunterEnabled = false;
+    bool mascotReactionsEnabled = true;
 
-    void paint (juce::Graphics&) override;
+    // Analyzer (EqDisplayAnalyzer.cpp).
+    juce::dsp::FFT fft { 11 };
+    juce::dsp::WindowingFunction<float> fftWindow { 2048, juce::dsp::WindowingFunction<float>::hann, true };
+    std::vector<float> fftBuffer;
+    std::vector<float> analyzerFrame;
+    std::vector<float> postSpectrumDb, preSpectrumDb;
+    std::vector<float> peakHoldDb;
+    int analyzerModeSeen = -1, analyzerChannelSeen = -1;
+    int analyzerGenerationSeen = 0;
+    bool analyzerSilent = false;
+    // Per-pixel caches the (const) spectrum drawings fill as they draw.
+    mutable std::vector<float> spectrumPixels, peakHoldPixels, postSpectrumPixels;
+
+    // Resonance hunter (EqDisplayAnalyzer.cpp).
+    std::vector<float> resonanceProminence, resonancePersistence;
+    std::vector<bool> resonanceFlags;
+    std::vector<double> spectrumPrefixSums;
+    int resonanceCandidates[32] {};
+    int resonanceCandidateCount = 0;
+    ResonancePick resonancePicks[5];
+    int resonancePickCount = 0;
+    int hoveredResonance = -1;
+
+    // Selection, hover and the drag state (EqDisplayGestures.cpp).
+    int selectedBand = -1;
+    int hoveredBand = -1;
+    int hoveredDynHandle = -1;
+    int toastBand = -1, toastTicks = 0;
+    juce::String toastDetailText, toastFrequencyText;
+    int toastFlashTicks = 0;
+    bool draggingNode = false, draggingDynHandle = false;
+    bool dragGesturePending = false, dynGesturePending = false;
+    int dragBand = -1;
+    float dragStartFreq = 1000.0f, dragStartGain = 0.0f, dragStartRange = 0.0f;
+    bool dragStartDynOn = false;
+    juce::Point<float> dragOffset, dynHandleOffset;
+    int readoutTicks = 0, readoutBand = -1;
+    float readoutGainDb = 0.0f;
+    juce::Point<float> readoutPosition;
+    juce::uint32 readoutSeed = 0;
+    int releaseCount = 0;
+    int mascotTicks = 0, mascotReaction = 0, mascotSerial = 0;
+    int wheelGestureBand = -1;
+    juce::String wheelGestureParam;
+    int wheelGestureTicks = 0;
+    const std::atomic<float>* bypassParam = nullptr;
+    const std::atomic<float>* propQParam = nullptr;
+    const std::atomic<float>* phaseParam = nullptr;
+    const std::atomic<float>* linResParam = nullptr;
+    float bypassAmount = 0.0f;
+    float chalkStrength = 1.0f;
+    float selectAnim[numBands] {}, hoverAnim[numBands] {}, dynHoverAnim[numBands] {}, emphasisAnim[numBands] {};
+    juce::Point<float> mousePosition;
+    bool mouseOverBoard = false;
+    int idleTicks = 0;
+    float addPreviewAlpha = 0.0f;
+    float emptyHintAlpha = 0.0f;
+    int tickCount = 0;
+    bool analyzerFrozen = false;
+    float dynGainSmoothed[numBands] {};
+    float dynHistory[numBands][90] {};
+    int dynHistoryIndex = 0;
+    int dynLastActiveTick[numBands] {};
+
+    // Curves (EqDisplayCurves.cpp).
+    std::vector<juce::Point<float>> sumCurve, beforeCurve;
+    int morphTicks = 0, ghostTicks = 0;
+
+    bool listening = false;
+    float listenGlow = 0.0f;
+    int listenGlowBand = -1;
+    int hoveredCurveBand = -1;
+    bool qDragging = false;
+    float qDragStartQ = 1.0f, qDragStartDistance = 0.0f;
+    juce::BigInteger multiSelection;
+    float multiSelectAnim[numBands] {};
+    bool selectionToggled = false, lassoActive = false, lassoPending = false;
+    juce::Point<float> lassoStart;
+    juce::Rectangle<float> lassoArea;
+    std::vector<int> groupDragBands;
+    std::vector<float> groupStartFreqs, groupStartGains;
+    juce::String quickEntryText;
+    ToolMode toolMode = ToolMode::edit;
+
+    // Draw EQ (EqDisplayDrawEq.cpp).
+    std::vector<float> drawnCurve;
+    bool drawingCurve = false;
+    int drawLastIndex = -1;
+    float drawLastY = 0.0f;
+    int drawStrokeCount = 0;
+    std::vector<float> drawFitCurve;
+    int drawFitTicks = 0;
+
+    // Eraser and doodles (EqDisplayDoodles.cpp).
+    juce::Image eraserSnapshot;
+    float eraserProgress = -1.0f;
+    std::vector<DoodleStroke> doodleStrokes;
+    DoodleStroke currentDoodle;
+    bool doodleDrawing = false, doodleErasing = false;
+    juce::Point<float> lastDoodlePoint;
+    int doodleStrokeCount = 0;
+    std::int64_t doodlePointTotal = 0;
+    int doodleVersionSeen = 0;
+    juce::Image doodleLayer;
+    bool doodleLayerDirty = false;
+
+    // Curve and layer caches (EqDisplayCurves.cpp, EqDisplayPaint.cpp).
+    juce::uint32 lastCurveHash = 0;
+    std::vector<juce::Path> bandCurvePaths;
+    std::vector<juce::Point<float>> sumCurveCache;
+    std::vector<BandCurveJob> curveJobs;   // the jobs of the current paint
+    juce::Image boardLayer;
+    juce::Image dustTile;
+    juce::Image overlayLayer;
+    juce::uint32 overlayKey = 0;
+    juce::Image sumChalkLayer;
+    juce::uint32 sumChalkKey = 0;
+    juce::String dateText;
+    int abSlotSeen = 0;
+
+    std::function<void (const juce::String& text)> onHint;
+
+    BandInspector inspector;
+    NodeValueEditor valueEditor;
+    int valueEditorBand = -1;
+    juce::TextEditor memoEditor;
+    int memoBand = -1;
+
+    // Read-outs for tests and the benchmark: what the last tick asked to repaint, and how often
+    // each cache was rebuilt.
+    TickRepaint lastTickRepaint;
+    int curveRebuildCount = 0;
+    int boardLayerBuildCount = 0;
+    int overlayBuildCount = 0;
+    int sumChalkBuildCount = 0;
 
 private:
-    QuorvinaQAudioProcessor& processor;
+    void loadViewSettings();
+    void reloadDoodles();
+    // Timer steps (EqDisplayTimer.cpp).
+    bool analyzerMoves();
+    bool ongoingAnimation() const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqDisplay)
 };
 } // namespace kelvane::ui

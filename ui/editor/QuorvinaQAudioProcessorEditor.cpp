@@ -57,6 +57,11 @@ QuorvinaQAudioProcessorEditor::QuorvinaQAudioProcessorEditor (QuorvinaQAudioProc
 
 QuorvinaQAudioProcessorEditor::~QuorvinaQAudioProcessorEditor()
 {
+    // The context bar goes before the board: nothing the board does while it is torn down may
+    // reach it.
+    display.onHint = nullptr;
+    display.onDrawModeChanged = nullptr;
+    display.onDoodleModeChanged = nullptr;
     const bool scaleWritePending = isTimerRunning();
     stopTimer();
     juce::PopupMenu::dismissAllActiveMenus();

@@ -1,0 +1,384 @@
+#include "ui/board/EqDisplay.h"
+
+#include "processor/QuorvinaQAudioProcessor.h"
+#include "ui/chalk/ChalkMarks.h"
+#include "ui/chalk/ChalkSeeds.h"
+#include "ui/chalk/ChalkStrokes.h"
+#include "ui/chalk/Palette.h"
+
+#include <cmath>
+
+namespace kelvane::ui
+{
+namespace
+{
+// The board reads every IIR band no higher than 0.47 fs, so the curve stays flat towards 40 kHz
+// at low rates instead of folding back at Nyquist.
+double sectionsMagnitude (const BiquadSection* sections, int n, double hz, double fs) noexcept
+{
+    return bandMagnitudeAt (sections, n, std::min (hz, 0.47 * fs), fs);
+}
+
+float magnitudeToDb (double m) noexcept
+{
+    if (! (m > 0.0))
+        return -100.0f;
+    return (float) std::max (20.0 * std::log10 (m), -100.0);
+}
+
+double hostRateOf (const QuorvinaQAudioProcessor& p) noexcept
+{
+    const double rate = p.currentSampleRate.load (std::memory_order_relaxed);
+    return rate > 0.0 && std::isfinite (rate) ? rate : 48000.0;
+}
+} // namespace
+
+std::vector<EqDisplay::BandCurveJob> EqDisplay::buildCurveJobs() const
+{
+    std::vector<BandCurveJob> jobs;
+    const double fs = effectiveSampleRate();
+    const bool propQ = isOn (propQParam);
+    for (int b = 0; b < numBands; ++b)
+    {
+        const auto& bp = bandParams[b];
+        if (! isOn (bp.on))
+            continue;
+        BandCurveJob job;
+        job.band = b;
+        job.channel = juce::jlimit (0, 4, (int) rawOr (bp.channel, 0.0f));
+        job.bypassed = isOn (bp.bypass);
+        const int type = juce::jlimit (0, 7, (int) rawOr (bp.type, (float) FilterType::bell));
+        const float freq = rawOr (bp.freq, 1000.0f);
+        const float fc = freq < 20.0f ? 20.0f : (float) std::min ((double) freq, std::min (40000.0, 0.45 * fs));
+        const float gain = rawOr (bp.gain, 0.0f);
+        const float q = juce::jlimit (0.1f, 18.0f, rawOr (bp.q, 0.71f));
+        const float designQ = type == FilterType::bell ? juce::jlimit (0.1f, 18.0f, propQFactor (gain) * q) : q;
+        const int slope = juce::jlimit (0, 6, (int) rawOr (bp.slope, 0.0f));
+        job.hasDynamicCurve = isOn (bp.dynOn) && type != FilterType::lowCut && type != FilterType::highCut && ! job.bypassed;
+        job.linearPhase = isLinearPhaseBand (b);
+        if (job.linearPhase)
+        {
+            job.settings = BandSettings {};
+            job.settings.type = type;
+            job.settings.frequency = freq;
+            job.settings.gainDb = gain;
+            job.settings.q = q;
+            job.settings.slope = slope;
+            job.settings.proportionalQ = propQ;
+        }
+        designBandSections (type, fs, fc, designQ, gain, slope, job.staticSections, &job.numSections[0]);
+        if (job.hasDynamicCurve)
+        {
+            // The live read-out, not the smoothed one; a NaN read-out falls back to the static gain.
+            const float dynamicGain = engineDynamicGain (b);
+            designBandSections (type, fs, fc, designQ, finiteOr (gain + dynamicGain, gain), slope, job.dynamicSections,
+                                &job.numSections[1]);
+        }
+        else
+        {
+            std::copy (std::begin (job.staticSections), std::end (job.staticSections), std::begin (job.dynamicSections));
+            job.numSections[1] = job.numSections[0];
+        }
+        jobs.push_back (job);
+    }
+    return jobs;
+}
+
+float EqDisplay::engineDynamicGain (int band) const noexcept
+{
+    return finiteOr (processor.bandEngine.dynamicGainDb[band].load (std::memory_order_relaxed), 0.0f);
+}
+
+double EqDisplay::jobMagnitude (const BandCurveJob& job, double hz, bool dynamic) const
+{
+    if (job.linearPhase)
+        return job.settings.linearPhaseMagnitudeAt (hz, hostRateOf (processor), linearPhaseLength());
+    const int set = dynamic ? 1 : 0;
+    return sectionsMagnitude (dynamic ? job.dynamicSections : job.staticSections, job.numSections[set], hz,
+                              effectiveSampleRate());
+}
+
+double EqDisplay::bandMagnitude (int band, int type, int slope, float freqHz, float gainDb, float q, double atHz,
+                                 double sampleRate) const
+{
+    freqHz = finiteOr (freqHz, 1000.0f);
+    gainDb = finiteOr (gainDb, 0.0f);
+    q = finiteOr (q, 0.71f);
+    if (isLinearPhaseBand (band))
+    {
+        BandSettings settings;
+        settings.type = type;
+        settings.frequency = freqHz;
+        settings.gainDb = gainDb;
+        settings.q = q;
+        settings.slope = slope;
+        settings.proportionalQ = isOn (propQParam);
+        return settings.linearPhaseMagnitudeAt (atHz, hostRateOf (processor), linearPhaseLength());
+    }
+    const float fc = freqHz < 20.0f ? 20.0f : (float) std::min ((double) freqHz, std::min (40000.0, 0.45 * sampleRate));
+    if (type == FilterType::bell)
+        q = juce::jlimit (0.1f, 18.0f, propQFactor (gainDb) * q);
+    BiquadSection sections[maxBandSections];
+    int n = 0;
+    designBandSections (type, sampleRate, fc, q, gainDb, slope, sections, &n);
+    return n > 0 ? sectionsMagnitude (sections, n, atHz, sampleRate) : 1.0;
+}
+
+std::vector<juce::Point<float>> EqDisplay::buildSumCurve (bool dynamic) const
+{
+    std::vector<juce::Point<float>> points;
+    const float w = (float) getWidth();
+    points.reserve ((size_t) (w / 1.5f) + 2);
+    for (int i = 0;; ++i)
+    {
+        const float x = 1.5f * (float) i;
+        if (x > w)
+            break;
+        const double f = (double) xToFreq (x);
+        float sum = 0.0f;
+        for (const auto& job : curveJobs)
+            if (! job.bypassed)
+                sum += magnitudeToDb (jobMagnitude (job, f, dynamic));
+        points.push_back ({ x, dbToY (sum) });
+    }
+    return points;
+}
+
+juce::Path EqDisplay::pathThroughPoints (const std::vector<juce::Point<float>>& points)
+{
+    juce::Path path;
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        if (i == 0)
+            path.startNewSubPath (points[i]);
+        else
+            path.lineTo (points[i]);
+    }
+    return path;
+}
+
+void EqDisplay::updateCurves()
+{
+    curveJobs = buildCurveJobs();
+    const float w = (float) getWidth();
+    const juce::uint32 key = stateHash (w, (float) getHeight(), effectiveSampleRate());
+    const bool cached = key == lastCurveHash && bandCurvePaths.size() == curveJobs.size() && ! sumCurveCache.empty();
+    if (! cached)
+    {
+        ++curveRebuildCount;
+        lastCurveHash = key;
+        bandCurvePaths.assign (curveJobs.size(), juce::Path());
+        for (size_t j = 0; j < curveJobs.size(); ++j)
+        {
+            auto& path = bandCurvePaths[j];
+            for (int i = 0;; ++i)
+            {
+                const float x = 2.0f * (float) i;
+                if (x > w)
+                    break;
+                const float y = dbToY (magnitudeToDb (jobMagnitude (curveJobs[j], (double) xToFreq (x), false)));
+                if (i == 0)
+                    path.startNewSubPath (x, y);
+                else
+                    path.lineTo (x, y);
+            }
+        }
+        sumCurveCache = buildSumCurve (false);
+    }
+    sumCurve = sumCurveCache;
+}
+
+bool EqDisplay::sumDrawnLive() const
+{
+    if (morphTicks >= 1 || draggingNode || draggingDynHandle || qDragging || wheelGestureBand >= 0)
+        return true;
+    for (const auto& job : curveJobs)
+        if (job.hasDynamicCurve)
+            return true;
+    return false;
+}
+
+void EqDisplay::updateSumChalkLayer()
+{
+    const int w = getWidth(), h = getHeight();
+    if (! sumChalkLayer.isValid() || sumChalkLayer.getWidth() != juce::jmax (1, w)
+        || sumChalkLayer.getHeight() != juce::jmax (1, h))
+    {
+        sumChalkLayer = juce::Image (juce::Image::ARGB, juce::jmax (1, w), juce::jmax (1, h), true);
+        sumChalkKey = lastCurveHash + 1;
+    }
+    if (sumChalkKey == lastCurveHash || sumCurve.size() < 2)
+        return;
+    sumChalkKey = lastCurveHash;
+    ++sumChalkBuildCount;
+    sumChalkLayer.clear (sumChalkLayer.getBounds());
+    juce::Graphics g (sumChalkLayer);
+    drawChalkStroke (g, pathThroughPoints (sumCurve), Palette::chalkWhite, 2.4f, lastCurveHash, false);
+    const size_t n = sumCurve.size();
+    for (juce::uint32 k = 0; k < 12; ++k)
+    {
+        const auto index = (size_t) std::floor (hash01 (lastCurveHash + 97u * k) * (float) (n - 1));
+        drawChalkDust (g, sumCurve[std::min (index, n - 1)], 9.0f, 4, Palette::chalkWhite, lastCurveHash + 131u * k, 0.5f);
+    }
+}
+
+void EqDisplay::drawSumCurve (juce::Graphics& g, const std::vector<juce::Point<float>>& points, float alpha, bool live) const
+{
+    if (points.size() < 2 || alpha <= 0.01f)
+        return;
+    if (live)
+    {
+        const int a = juce::jmin (255, juce::roundToInt (255.0f * alpha));
+        drawChalkStroke (g, pathThroughPoints (points), Palette::chalkWhite.withAlpha ((juce::uint8) a), 2.2f,
+                         lastCurveHash, true);
+        return;
+    }
+    if (! sumChalkLayer.isValid())
+        return;
+    g.setOpacity (alpha);
+    g.drawImageAt (sumChalkLayer, 0, 0);
+    g.setOpacity (1.0f);
+}
+
+void EqDisplay::drawBandCurves (juce::Graphics& g) const
+{
+    const float w = (float) getWidth();
+    const float y0 = dbToY (0.0f);
+    for (size_t j = 0; j < curveJobs.size() && j < bandCurvePaths.size(); ++j)
+    {
+        const auto& job = curveJobs[j];
+        const int band = job.band;
+        const float sel = juce::jmax (selectAnim[band], 0.0f), hov = hoverAnim[band];
+        float dim = job.bypassed ? 0.35f : 1.0f;
+        if (listenGlow > 0.02f && band != listenGlowBand)
+            dim *= 1.0f - 0.65f * listenGlow;
+        const auto colour = tintForBypass (bandColour (band));
+        const auto& path = bandCurvePaths[j];
+
+        juce::Path fill (path);
+        fill.lineTo (w, y0);
+        fill.lineTo (0.0f, y0);
+        fill.closeSubPath();
+        g.setColour (colour.withAlpha ((0.055f + 0.035f * hov + 0.065f * sel) * chalkStrength * dim));
+        g.fillPath (fill);
+
+        const auto strokeColour = colour.withAlpha ((0.18f + 0.67f * sel) * chalkStrength * dim);
+        const float thickness = 1.0f + 0.6f * sel;
+        if (sel > 0.5f)
+            drawChalkStroke (g, path, strokeColour, thickness, ((juce::uint32) band * 131u + 7u) ^ lastCurveHash, true);
+        else
+        {
+            g.setColour (strokeColour);
+            g.strokePath (path, juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        }
+    }
+
+    auto points = sumCurve;
+    if (ghostTicks >= 1 && beforeCurve.size() == points.size() && ! points.empty())
+    {
+        const float fade = (float) ghostTicks / 45.0f;
+        g.setColour (Palette::chalkYellow.withAlpha (0.08f * fade * chalkStrength));
+        // Each run where the new sum differs from the old by more than 6 px becomes a patch.
+        size_t i = 0;
+        while (i < points.size())
+        {
+            if (std::abs (points[i].y - beforeCurve[i].y) <= 6.0f)
+            {
+                ++i;
+                continue;
+            }
+            size_t end = i;
+            while (end + 1 < points.size() && std::abs (points[end + 1].y - beforeCurve[end + 1].y) > 6.0f)
+                ++end;
+            juce::Path patch;
+            patch.startNewSubPath (points[i]);
+            for (size_t k = i + 1; k <= end; ++k)
+                patch.lineTo (points[k]);
+            for (size_t k = end + 1; k-- > i;)
+                patch.lineTo (beforeCurve[k]);
+            patch.closeSubPath();
+            g.fillPath (patch);
+            i = end + 1;
+        }
+        juce::Path dashed;
+        const float dashes[] = { 4.0f, 3.0f };
+        juce::PathStrokeType (1.0f).createDashedStroke (dashed, pathThroughPoints (beforeCurve), dashes, 2);
+        g.setColour (Palette::chalkDim.withAlpha (0.5f * fade * chalkStrength));
+        g.fillPath (dashed);
+    }
+
+    if (morphTicks >= 1 && ! draggingNode && ! draggingDynHandle && beforeCurve.size() == points.size())
+    {
+        const float t = (float) morphTicks / 7.0f;
+        const float k = 1.0f - t * t * t;
+        for (size_t i = 0; i < points.size(); ++i)
+            points[i].y = beforeCurve[i].y + (points[i].y - beforeCurve[i].y) * k;
+    }
+
+    const float alpha = (1.0f - 0.65f * listenGlow) * chalkStrength;
+    const bool live = sumDrawnLive();
+    bool anyDynamic = false;
+    for (const auto& job : curveJobs)
+        anyDynamic = anyDynamic || job.hasDynamicCurve;
+
+    if (anyDynamic && ! points.empty())
+    {
+        const auto dyn = buildSumCurve (true);
+        const auto blue = tintForBypass (Palette::chalkBlue);
+        juce::Path region = pathThroughPoints (points);
+        for (size_t k = dyn.size(); k-- > 0;)
+            region.lineTo (dyn[k]);
+        region.closeSubPath();
+        g.setColour (blue.withAlpha (0.2f * alpha));
+        g.fillPath (region);
+        drawSumCurve (g, points, alpha, live);
+        g.setColour (blue.withAlpha (0.75f * alpha));
+        g.strokePath (pathThroughPoints (dyn), juce::PathStrokeType (1.3f, juce::PathStrokeType::curved));
+    }
+    else
+        drawSumCurve (g, points, alpha, live);
+}
+
+void EqDisplay::drawBandBridges (juce::Graphics& g) const
+{
+    auto bridgeable = [this] (int b)
+    {
+        const auto& bp = bandParams[b];
+        const float type = rawOr (bp.type, (float) FilterType::bell);
+        const int t = (int) type;
+        return isOn (bp.on) && type >= 0.0f && t != FilterType::lowCut && t != FilterType::highCut
+               && std::abs (rawOr (bp.gain, 0.0f)) >= 3.0f;
+    };
+    for (int i = 0; i < numBands; ++i)
+    {
+        if (! bridgeable (i))
+            continue;
+        for (int j = i + 1; j < numBands; ++j)
+        {
+            if (! bridgeable (j))
+                continue;
+            const float fi = juce::jmax (1.0e-3f, rawOr (bandParams[i].freq, 1000.0f));
+            const float fj = juce::jmax (1.0e-3f, rawOr (bandParams[j].freq, 1000.0f));
+            const float d = std::abs (std::log2 (fi / fj));
+            if (! (d <= 0.5f))
+                continue;
+            const auto a = nodePosition (i), b = nodePosition (j);
+            juce::Path bridge;
+            bridge.startNewSubPath (a);
+            bridge.quadraticTo ((a + b) * 0.5f - juce::Point<float> (0.0f, 10.0f), b);
+            const float c = juce::jlimit (0.0f, 1.0f, (0.5f - d) * 2.0f);
+            g.setColour (Palette::chalkRed.withAlpha ((0.1f + 0.2f * c) * chalkStrength));
+            g.strokePath (bridge, juce::PathStrokeType (1.4f));
+        }
+    }
+}
+
+void EqDisplay::snapshotCurve()
+{
+    if (sumCurve.empty())
+        return;
+    beforeCurve = sumCurve;
+    morphTicks = 7;
+    ghostTicks = 45;
+}
+} // namespace kelvane::ui
