@@ -1,0 +1,181 @@
+#pragma once
+
+// The one fixture of the response board's tests: a processor prepared at 48 kHz, a board of
+// 1300 x 572 whose timer the test drives by calling timerCallback, a count of begin and end
+// gestures per parameter, and HOME in a fresh temporary folder so no real user file is touched.
+
+#include "ChalkTestSupport.h"
+#include "ProcessorTestHelpers.h"
+
+#include "processor/ParameterIds.h"
+#include "processor/QuorvinaQAudioProcessor.h"
+#include "ui/board/EqDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+namespace kelvane::test
+{
+// Counts the change gestures the host would see, per parameter id.
+class GestureCounter : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit GestureCounter (juce::AudioProcessor& p) : processor (p)
+    {
+        for (auto* param : processor.getParameters())
+            param->addListener (this);
+    }
+
+    ~GestureCounter() override
+    {
+        for (auto* param : processor.getParameters())
+            param->removeListener (this);
+    }
+
+    int begins (const juce::String& id) const { return find (beginCounts, id); }
+    int ends (const juce::String& id) const { return find (endCounts, id); }
+    int totalBegins() const { return total (beginCounts); }
+    int totalEnds() const { return total (endCounts); }
+    // Gestures open right now: begun and not yet ended, over all parameters.
+    int openGestures() const { return totalBegins() - totalEnds(); }
+    void reset()
+    {
+        beginCounts.clear();
+        endCounts.clear();
+    }
+
+private:
+    void parameterValueChanged (int, float) override {}
+
+    void parameterGestureChanged (int index, bool starting) override
+    {
+        const auto& params = processor.getParameters();
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (params[index]))
+            ++(starting ? beginCounts : endCounts)[withId->paramID];
+    }
+
+    static int find (const std::map<juce::String, int>& m, const juce::String& id)
+    {
+        const auto it = m.find (id);
+        return it == m.end() ? 0 : it->second;
+    }
+
+    static int total (const std::map<juce::String, int>& m)
+    {
+        int n = 0;
+        for (const auto& [id, count] : m)
+            n += count;
+        return n;
+    }
+
+    juce::AudioProcessor& processor;
+    std::map<juce::String, int> beginCounts, endCounts;
+};
+
+class BoardTest : public ::testing::Test
+{
+protected:
+    static constexpr int boardWidth = 1300;
+    static constexpr int boardHeight = 572;
+
+    void SetUp() override
+    {
+        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                   .getChildFile ("kelvane-board-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+        home.createDirectory();
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+
+        processor = testing_helpers::makePrepared (48000.0, 512);
+        gestures = std::make_unique<GestureCounter> (*processor);
+        openBoard();
+    }
+
+    void TearDown() override
+    {
+        board.reset();
+        gestures.reset();
+        processor.reset();
+        home.deleteRecursively();
+    }
+
+    // A new board on the processor, at the editor's size, with its timer left to the test.
+    void openBoard (int width = boardWidth, int height = boardHeight)
+    {
+        board.reset();
+        board = std::make_unique<kelvane::ui::EqDisplay> (*processor);
+        board->stopTimer();
+        board->setBounds (0, 0, width, height);
+    }
+
+    void tick (int n = 1)
+    {
+        for (int i = 0; i < n; ++i)
+            board->timerCallback();
+    }
+
+    static juce::String bandId (int band, const char* suffix) { return ParameterIds::bandParameterId (band, suffix); }
+
+    // Sets a parameter as the host does: a plain value through the range, no gesture.
+    void setParameter (const juce::String& id, float value) { testing_helpers::setParameter (*processor, id, value); }
+    float parameterValue (const juce::String& id) { return testing_helpers::parameterValue (*processor, id); }
+
+    // Writes a raw value past the parameter's range check, as a damaged host or state could.
+    void plantRaw (const juce::String& id, float value) { processor->apvts.getRawParameterValue (id)->store (value); }
+
+    // Switches a band on with the given shape.
+    void setBand (int band, int type, float freqHz, float gainDb, float q = 1.0f, int slope = 0, int channel = 0)
+    {
+        setParameter (bandId (band, ParameterIds::on), 1.0f);
+        setParameter (bandId (band, ParameterIds::type), (float) type);
+        setParameter (bandId (band, ParameterIds::freq), freqHz);
+        setParameter (bandId (band, ParameterIds::gain), gainDb);
+        setParameter (bandId (band, ParameterIds::q), q);
+        setParameter (bandId (band, ParameterIds::slope), (float) slope);
+        setParameter (bandId (band, ParameterIds::channel), (float) channel);
+    }
+
+    // Parameter changes reach the state tree and the undo manager on the parameter state's own
+    // timer; copying the state flushes them, so undo checks see every change made so far.
+    void flushToUndo() { (void) processor->apvts.copyState(); }
+
+    // The board painted into an image the size of the board.
+    juce::Image paintBoard()
+    {
+        juce::Image image (juce::Image::ARGB, juce::jmax (1, board->getWidth()), juce::jmax (1, board->getHeight()), true);
+        juce::Graphics g (image);
+        board->paint (g);
+        return image;
+    }
+
+    // Ticks until the board stops asking for repaints (at most maxTicks); true when it settled.
+    bool settle (int maxTicks = 200)
+    {
+        for (int i = 0; i < maxTicks; ++i)
+        {
+            tick();
+            if (! board->lastTickRepaint.whole)
+                return true;
+            (void) paintBoard();
+        }
+        return false;
+    }
+
+    static void writePng (const juce::Image& image, const juce::String& name)
+    {
+        auto file = testOutputDirectory().getChildFile (name);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat png;
+        png.writeImageToStream (image, out);
+    }
+
+    juce::File home;
+    std::unique_ptr<QuorvinaQAudioProcessor> processor;
+    std::unique_ptr<GestureCounter> gestures;
+    std::unique_ptr<kelvane::ui::EqDisplay> board;
+};
+} // namespace kelvane::test
