@@ -87,8 +87,9 @@ void SavePresetPrompt::commit()
         return;
     }
 
-    // Checked here as well as by the save, so the reason shows even without a save wired.
-    if (userPresetFileStem (name).isEmpty())
+    // Checked here as well as by the save, so the reason shows even without a save wired. A
+    // name whose file name would be only spaces ("/ \\") is refused too: it would list blank.
+    if (userPresetFileStem (name).trim().isEmpty())
     {
         setRefusal (refusalText (UserPresetSaveStatus::invalidName));
         return;
