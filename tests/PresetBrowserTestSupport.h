@@ -43,12 +43,13 @@ public:
     }
 
     juce::File presetFolder() const { return music.getChildFile ("Quorvina").getChildFile ("Kelvane EQ").getChildFile ("Presets"); }
-    // Every file below the temporary home except the editor's settings.
+    // Every file below the temporary home but the desktop's own (settings, caches), so a
+    // preset name that led out of the preset folder would show here.
     juce::Array<juce::File> presetFiles() const
     {
         juce::Array<juce::File> files;
         for (const auto& f : root.findChildFiles (juce::File::findFiles, true, "*"))
-            if (! f.isAChildOf (root.getChildFile (".config")))
+            if (! f.isAChildOf (root.getChildFile (".config")) && ! f.isAChildOf (root.getChildFile (".cache")))
                 files.add (f);
         return files;
     }
