@@ -72,7 +72,7 @@ TEST_F (SavePresetPromptTest, FieldKeepsOneLineOfAtMostFortyCharacters)
         { "pasted in two parts", [&] { prompt.nameEditor.insertTextAtCaret ("abc"); prompt.nameEditor.insertTextAtCaret (fortyFive); },
           "abc" + juce::String::repeatedString ("x", 37) },
         { "pasted lines and tabs", [&] { prompt.nameEditor.insertTextAtCaret ("Lead\r\nVox\tA\x01" "B\x7f"); }, "Lead  Vox AB" },
-        { "typed Return and Tab", [&] { type (prompt.nameEditor, "A\tB"); }, "AB" },
+        { "typed Tab", [&] { type (prompt.nameEditor, "A\tB"); }, "AB" },
         { "suggested 45 with a line break", [&] { prompt.setSuggestedName ("Line\n" + fortyFive); },
           "Line " + juce::String::repeatedString ("x", 35) },
     };
