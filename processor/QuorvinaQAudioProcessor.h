@@ -96,8 +96,9 @@ public:
     juce::File getPresetFolder();
     // Names of the preset files, sorted case-sensitively; each one can be loaded and deleted.
     juce::StringArray getUserPresetNames();
-    // Writes the current parameter state under the name; false when nothing was written.
-    bool saveUserPreset (const juce::String& name);
+    // Writes the current parameter state under the name; the result says whether the file was
+    // written and, when not, why.
+    UserPresetSaveResult saveUserPreset (const juce::String& name);
     // Applies the parameter values of a preset file as one undo step "Preset: <name>"; the
     // result says whether it applied, why not, and which values it left out or clamped.
     UserPresetLoadResult loadUserPreset (const juce::String& name);

@@ -122,26 +122,37 @@ juce::StringArray QuorvinaQAudioProcessor::getUserPresetNames()
     return names;
 }
 
-bool QuorvinaQAudioProcessor::saveUserPreset (const juce::String& name)
+UserPresetSaveResult QuorvinaQAudioProcessor::saveUserPreset (const juce::String& name)
 {
-    if (name.isEmpty())
-        return false;
+    UserPresetSaveResult result;
+    result.status = UserPresetSaveStatus::invalidName;
+    if (userPresetFileStem (name).isEmpty())
+        return result;
 
     const auto folder = getPresetFolder();
+    result.status = UserPresetSaveStatus::folderUnknown;
+    if (folder == juce::File())
+        return result;
+
     const auto file = userPresetFileIn (folder, name);
+    result.status = UserPresetSaveStatus::invalidName;
     if (file == juce::File())
-        return false;
+        return result;
+
+    result.status = UserPresetSaveStatus::folderNotCreated;
     if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
-        return false;
+        return result;
 
     // copyState flushes the current parameter values into the tree under the state's lock.
+    result.status = UserPresetSaveStatus::writeFailed;
     const auto xml = apvts.copyState().createXml();
     if (xml == nullptr || ! xml->writeTo (file))
-        return false;
+        return result;
 
     currentUserPresetName = name;
     currentPresetIndex = -1;
-    return true;
+    result.status = UserPresetSaveStatus::saved;
+    return result;
 }
 
 UserPresetLoadResult QuorvinaQAudioProcessor::loadUserPreset (const juce::String& name)

@@ -49,6 +49,25 @@ struct UserPresetLoadResult
     explicit operator bool() const noexcept { return wasApplied(); }
 };
 
+// Why a user preset save did or did not write its file. Anything but `saved` left the current
+// preset names untouched, so a caller can keep asking for a name and say what went wrong.
+enum class UserPresetSaveStatus
+{
+    saved,
+    invalidName,        // empty, or nothing legal is left of it as a file name
+    folderUnknown,      // the platform cannot name a music folder
+    folderNotCreated,   // the preset folder is missing and could not be made
+    writeFailed         // no state to write, or the file could not be written (not writable, disk full)
+};
+
+struct UserPresetSaveResult
+{
+    UserPresetSaveStatus status = UserPresetSaveStatus::writeFailed;
+
+    bool wasSaved() const noexcept { return status == UserPresetSaveStatus::saved; }
+    explicit operator bool() const noexcept { return wasSaved(); }
+};
+
 // Reads and parses a preset file: refused when larger than maxUserPresetFileBytes or when its
 // text is not plain well-formed XML. `status` tells which; on success xml holds the root.
 struct UserPresetFileContent

@@ -219,6 +219,45 @@ TEST_F (UserPresetsTest, HostileNamesStayInsideThePresetFolder)
     }
 }
 
+// A save that writes nothing says why, so the save prompt can stay open and show it; the current
+// preset names change only when the file was written.
+TEST_F (UserPresetsTest, SaveSaysWhyNothingWasWritten)
+{
+    using S = UserPresetSaveStatus;
+    struct Row { const char* what; juce::String name; std::function<void()> prepare; S status; };
+    const Row rows[] = {
+        { "saved", "Pad", [] {}, S::saved },
+        { "empty", "", [] {}, S::invalidName },
+        { "question marks", "???", [] {}, S::invalidName },
+        { "slashes", "//", [] {}, S::invalidName },
+        { "colon", ":", [] {}, S::invalidName },
+        { "no music folder", "Pad", [] { overrideUserMusicFolder (juce::File()); }, S::folderUnknown },
+        { "a file where the preset folder belongs", "Pad",
+          [this] { ASSERT_TRUE (productFolder().createDirectory().wasOk()); ASSERT_TRUE (presetFolder().replaceWithText ("x")); },
+          S::folderNotCreated },
+        { "a folder with contents where the file belongs", "Pad",
+          [this] { ASSERT_TRUE (presetFolder().getChildFile ("Pad.eqpreset").getChildFile ("keep").create().wasOk()); },
+          S::writeFailed },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        productFolder().deleteRecursively();
+        overrideUserMusicFolder (music);
+        row.prepare();
+        processor->currentUserPresetName = "Before";
+        processor->currentPresetIndex = 3;
+
+        const auto result = processor->saveUserPreset (row.name);
+        EXPECT_EQ (result.status, row.status);
+        EXPECT_EQ ((bool) result, row.status == S::saved);
+        EXPECT_EQ (processor->currentUserPresetName, result ? row.name : juce::String ("Before"));
+        EXPECT_EQ (processor->currentPresetIndex, result ? -1 : 3);
+        EXPECT_EQ (presetFolder().getChildFile ("Pad.eqpreset").existsAsFile(), row.status == S::saved);
+    }
+    overrideUserMusicFolder (music);
+}
+
 // A file put into the folder by hand under a name that saving would have made legal differently
 // could be neither loaded nor deleted by its listed name, so it is not listed.
 TEST_F (UserPresetsTest, FilesThatTheirNameCannotReachAreNotListed)

@@ -147,6 +147,7 @@ void QuorvinaQAudioProcessorEditor::wireCallbacks()
             return;
         }
         timetable.userPresetNames = audioProcessor.getUserPresetNames();
+        timetable.layoutCells();
         timetable.hoveredCell = -1;
         showAndFocus (timetable);
     };
@@ -154,17 +155,20 @@ void QuorvinaQAudioProcessorEditor::wireCallbacks()
     topBar.onSavePreset = [this] (const juce::String& name)
     {
         hideOverlays ({ &helpOverlay, &timetable, &lessonOverlay });
-        savePrompt.nameField.setText (name, juce::dontSendNotification);
-        savePrompt.nameField.selectAll();
+        savePrompt.setSuggestedName (name);
         savePrompt.setVisible (true);
         if (savePrompt.isShowing())
-            savePrompt.nameField.grabKeyboardFocus();
+            savePrompt.nameEditor.grabKeyboardFocus();
     };
 
+    // The top bar shows the new name only once the file is written; a refused or failed save
+    // leaves the prompt open with its reason.
     savePrompt.onSave = [this] (const juce::String& name)
     {
-        if (audioProcessor.saveUserPreset (name))
+        const auto result = audioProcessor.saveUserPreset (name);
+        if (result)
             topBar.refresh();
+        return result.status;
     };
 
     timetable.onLoaded = [this] { topBar.refresh(); };
