@@ -63,19 +63,20 @@ TEST (HelpOverlay, SectionsHoldTheirRowsInOrder)
 TEST (HelpOverlay, ThreeColumnsAndEvenRowsAtTheDesignSize)
 {
     HelpOverlay sheet;
-    const auto c = (1364.0f - 48.0f) / 3.0f;   // 438.67
+    // Inside the card's outline (18 in) by 14 more on each side, 24 apart.
+    const auto c = (1364.0f - 28.0f - 48.0f) / 3.0f;   // 429.33
     struct Row { int section; float x; float rowPitch; };
     const Row rows[] = {
-        { 0, 18.0f, 508.0f / 6.0f },           // 84.67
-        { 1, 18.0f + c + 24.0f, 508.0f / 10.0f },
-        { 2, 18.0f + 2.0f * (c + 24.0f), 508.0f / 13.0f },   // 39.08
+        { 0, 32.0f, 508.0f / 6.0f },                     // 84.67
+        { 1, 32.0f + c + 24.0f, 508.0f / 10.0f },
+        { 2, 32.0f + 2.0f * (c + 24.0f), 508.0f / 13.0f },   // 39.08
     };
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.section);
         const auto column = HelpOverlay::columnArea (1400.0f, 680.0f, row.section, 3);
         EXPECT_NEAR (column.getX(), row.x, 1.0e-3f);
-        EXPECT_NEAR (column.getWidth(), 438.667f, 1.0e-3f);
+        EXPECT_NEAR (column.getWidth(), 429.333f, 1.0e-3f);
         EXPECT_FLOAT_EQ (column.getY(), 94.0f);
         EXPECT_FLOAT_EQ (column.getBottom(), 634.0f);
 
@@ -96,6 +97,54 @@ TEST (HelpOverlay, ThreeColumnsAndEvenRowsAtTheDesignSize)
             EXPECT_EQ (a.getWidth(), column.getWidth());
         }
     }
+    // The outer columns keep clear of the card's outline at x 18 and 1382.
+    EXPECT_GE (HelpOverlay::columnArea (1400.0f, 680.0f, 0, 3).getX(), 18.0f + 14.0f);
+    EXPECT_LE (HelpOverlay::columnArea (1400.0f, 680.0f, 2, 3).getRight(), 1382.0f - 14.0f + 1.0e-3f);
+}
+
+namespace
+{
+// The characters a layout shows, without white space: a text cut short or given an ellipsis differs.
+juce::String shownCharacters (juce::GlyphArrangement glyphs)
+{
+    juce::String shown;
+    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+        if (! glyphs.getGlyph (i).isWhitespace())
+            shown << juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+    return shown;
+}
+} // namespace
+
+TEST (HelpOverlay, EveryKeyAndDescriptionIsShownWholeInsideItsPlace)
+{
+    HelpOverlay sheet;
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto& section = sheet.sections[(size_t) i];
+        const auto areas = HelpOverlay::rowAreas (HelpOverlay::columnArea (1400.0f, 680.0f, i, 3), (int) section.rows.size());
+        for (size_t j = 0; j < areas.size(); ++j)
+        {
+            const auto& [key, description] = section.rows[j];
+            SCOPED_TRACE (key);
+            const auto& a = areas[j];
+            const juce::Rectangle<float> chip (a.getX(), a.getY() + (a.getHeight() - 22.0f) / 2.0f, 96.0f, 22.0f);
+
+            auto keyGlyphs = HelpOverlay::layOutKey (key, chip);
+            EXPECT_EQ (shownCharacters (keyGlyphs), key.removeCharacters (" "));
+            const auto keyBox = keyGlyphs.getBoundingBox (0, -1, false);
+            // Clear of the chip's chalk outline (about 1.5 thick) on both sides.
+            EXPECT_GE (keyBox.getX(), chip.getX() + 3.0f);
+            EXPECT_LE (keyBox.getRight(), chip.getRight() - 3.0f);
+
+            const juce::Rectangle<float> text (a.getX() + 106.0f, a.getY(), a.getWidth() - 106.0f, a.getHeight());
+            auto textGlyphs = HelpOverlay::layOutDescription (description, text);
+            EXPECT_EQ (shownCharacters (textGlyphs), description.removeCharacters (" "));
+            EXPECT_TRUE (text.expanded (0.5f).contains (textGlyphs.getBoundingBox (0, -1, false)))
+                << textGlyphs.getBoundingBox (0, -1, false).toString() << " in " << text.toString();
+        }
+    }
+    EXPECT_EQ (HelpOverlay::layOutKey ("Esc", {}).getNumGlyphs(), 0);
+    EXPECT_EQ (HelpOverlay::layOutDescription ("Adjust Q", { 0, 0, 0, 10 }).getNumGlyphs(), 0);
 }
 
 TEST (HelpOverlay, GeometryNeverGoesNegativeOnTinySheets)

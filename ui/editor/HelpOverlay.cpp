@@ -13,6 +13,9 @@ namespace
 {
     constexpr float margin = 18.0f;
     constexpr float columnGap = 24.0f;
+    // The columns keep clear of the card's outline, as the lesson's card texts do of theirs.
+    constexpr float columnInset = 14.0f;
+    constexpr float keyInset = 4.0f;
     constexpr float columnTop = 94.0f;
 
     const char* const title = "Cheat Sheet";
@@ -79,8 +82,9 @@ juce::Rectangle<float> HelpOverlay::columnArea (float width, float height, int i
         return {};
 
     const auto n = (float) count;
-    const auto c = juce::jmax (0.0f, (innerWidth (width) - (n - 1.0f) * columnGap) / n);
-    return { margin + (float) index * (c + columnGap), columnTop, c, juce::jmax (0.0f, innerHeight (height) - 104.0f) };
+    const auto c = juce::jmax (0.0f, (innerWidth (width) - 2.0f * columnInset - (n - 1.0f) * columnGap) / n);
+    return { margin + columnInset + (float) index * (c + columnGap), columnTop, c,
+             juce::jmax (0.0f, innerHeight (height) - 104.0f) };
 }
 
 std::vector<juce::Rectangle<float>> HelpOverlay::rowAreas (juce::Rectangle<float> column, int rowCount)
@@ -200,14 +204,36 @@ void HelpOverlay::drawRow (juce::Graphics& g, juce::Rectangle<float> area,
 
     drawChalkStroke (g, makeWobblyRoundedRect (chip, seed, 0.7f, 5.0f), Palette::dim, 1.0f, seed + 3u, true);
 
-    g.setFont (monoFont (11.5f));
     g.setColour (Palette::chalkYellow.withAlpha ((juce::uint8) 230));
-    g.drawFittedText (row.first, chip.toNearestInt(), juce::Justification::centred, 1, 0.7f);
+    layOutKey (row.first, chip).draw (g);
 
     const auto gap = juce::jmin (area.getWidth() - kw, 10.0f);
     const juce::Rectangle<float> description (area.getX() + kw + gap, area.getY(), area.getWidth() - kw - gap, area.getHeight());
-    g.setFont (handFont (13.0f));
     g.setColour (Palette::chalkDim);
-    g.drawFittedText (row.second, description.toNearestInt(), juce::Justification::centredLeft, 2, 0.85f);
+    layOutDescription (row.second, description).draw (g);
+}
+
+juce::GlyphArrangement HelpOverlay::layOutKey (const juce::String& key, juce::Rectangle<float> chip)
+{
+    // The longer keys, squeezed to fill the whole chip, would run over its chalk outline.
+    const auto area = chip.reduced (juce::jmin (keyInset, chip.getWidth() / 2.0f), 0.0f).toNearestInt();
+
+    juce::GlyphArrangement glyphs;
+    if (key.isEmpty() || area.isEmpty())
+        return glyphs;
+    glyphs.addFittedText (monoFont (11.5f), key, (float) area.getX(), (float) area.getY(), (float) area.getWidth(),
+                          (float) area.getHeight(), juce::Justification::centred, 1, 0.7f);
+    return glyphs;
+}
+
+juce::GlyphArrangement HelpOverlay::layOutDescription (const juce::String& description, juce::Rectangle<float> area)
+{
+    const auto r = area.toNearestInt();
+    juce::GlyphArrangement glyphs;
+    if (description.isEmpty() || r.isEmpty())
+        return glyphs;
+    glyphs.addFittedText (handFont (13.0f), description, (float) r.getX(), (float) r.getY(), (float) r.getWidth(),
+                          (float) r.getHeight(), juce::Justification::centredLeft, 2, 0.85f);
+    return glyphs;
 }
 } // namespace kelvane::ui
