@@ -250,13 +250,17 @@ TEST_F (EditorLessonTest, PicturesOfTheCheatSheetAndEveryLessonStep)
     help->keyPressed (escape);
 
     help->onReplayLesson();
+    juce::Image previous;
     for (int k = 0; k < 4; ++k)
     {
         ASSERT_TRUE (lesson->isVisible());
         ASSERT_EQ (lesson->currentStep, k);
         const auto first = snapshot();
         EXPECT_TRUE (kelvane::test::sameImages (first, snapshot()));
+        // The lesson keeps its picture in a buffer: a step change must draw the new step.
+        EXPECT_FALSE (kelvane::test::sameImages (first, previous)) << "step " << k;
         kelvane::test::writePng (first, "lesson-step-" + juce::String (k + 1) + ".png");
+        previous = first;
         clickLesson();
     }
     EXPECT_FALSE (lesson->isVisible());

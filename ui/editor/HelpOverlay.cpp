@@ -68,6 +68,10 @@ HelpOverlay::HelpOverlay()
     : sections (makeSections())
 {
     setWantsKeyboardFocus (true);
+    // Whatever repaints beneath (the board's analyzer, many times a second) would otherwise make
+    // the whole chalk drawing run again; the picture changes only with a step or a resize, and
+    // hiding the overlay frees it.
+    setBufferedToImage (true);
     setVisible (false);
 }
 

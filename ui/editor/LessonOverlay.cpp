@@ -43,6 +43,10 @@ LessonOverlay::LessonOverlay()
     : steps (makeSteps())
 {
     setWantsKeyboardFocus (true);
+    // Whatever repaints beneath (the board's analyzer, many times a second) would otherwise make
+    // the whole chalk drawing run again; the picture changes only with a step or a resize, and
+    // hiding the overlay frees it.
+    setBufferedToImage (true);
     setVisible (false);
 }
 
@@ -181,7 +185,7 @@ void LessonOverlay::drawArrow (juce::Graphics& g, juce::Point<float> from, juce:
     drawChalkStroke (g, arrowPath (from, to), Palette::chalkYellow.withAlpha ((juce::uint8) 217), 2.0f, seed, false);
 
     const auto head = std::atan2 (to.y - c.y, to.x - c.x) + juce::MathConstants<float>::pi;
-    for (const auto [side, sideSeed] : { std::pair { -0.5f, seed + 7u }, std::pair { 0.5f, seed + 11u } })
+    for (const auto& [side, sideSeed] : { std::pair { -0.5f, seed + 7u }, std::pair { 0.5f, seed + 11u } })
     {
         const auto angle = head + side;
         drawChalkLine (g, to, to + juce::Point<float> (std::cos (angle), std::sin (angle)) * 11.0f,
