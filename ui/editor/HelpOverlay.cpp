@@ -69,8 +69,8 @@ HelpOverlay::HelpOverlay()
 {
     setWantsKeyboardFocus (true);
     // Whatever repaints beneath (the board's analyzer, many times a second) would otherwise make
-    // the whole chalk drawing run again; the picture changes only with a step or a resize, and
-    // hiding the overlay frees it.
+    // the whole chalk drawing run again; the sheet changes only with its size, and hiding it
+    // frees the buffer.
     setBufferedToImage (true);
     setVisible (false);
 }

@@ -45,7 +45,7 @@ LessonOverlay::LessonOverlay()
     setWantsKeyboardFocus (true);
     // Whatever repaints beneath (the board's analyzer, many times a second) would otherwise make
     // the whole chalk drawing run again; the picture changes only with a step or a resize, and
-    // hiding the overlay frees it.
+    // hiding the lesson frees the buffer.
     setBufferedToImage (true);
     setVisible (false);
 }
