@@ -109,6 +109,24 @@ void QuorvinaQAudioProcessorEditor::storeScale()
 void QuorvinaQAudioProcessorEditor::parentHierarchyChanged()
 {
     useSoftwareRenderer (*this);
+    // The host's window becomes visible after the editor is placed in it; that also lands here.
+    handOverLessonFocus();
+}
+
+void QuorvinaQAudioProcessorEditor::visibilityChanged()
+{
+    handOverLessonFocus();
+}
+
+bool QuorvinaQAudioProcessorEditor::lessonWantsFocus (bool editorShowing) const noexcept
+{
+    return editorShowing && lessonOverlay.isVisible();
+}
+
+void QuorvinaQAudioProcessorEditor::handOverLessonFocus()
+{
+    if (lessonWantsFocus (isShowing()))
+        lessonOverlay.grabKeyboardFocus();
 }
 
 void QuorvinaQAudioProcessorEditor::hideOverlays (std::initializer_list<juce::Component*> overlays)

@@ -31,6 +31,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void parentHierarchyChanged() override;
+    void visibilityChanged() override;
 
     // A stored window scale made usable: missing gives 1, anything not finite or below 0.75
     // gives 0.75, and above 1.6 gives 1.6.
@@ -39,6 +40,11 @@ public:
     float getScale() const noexcept { return scale; }
     // The design-space container: the four panels, then the four overlays, in stacking order.
     juce::Component& getContentComponent() noexcept { return content; }
+
+    // Whether the first-run lesson should take the keyboard focus now: it is up and the editor is
+    // on screen. The constructor runs before the window exists, so without this hand-over Escape
+    // would reach the lesson only after a click, and that click also advances a step.
+    bool lessonWantsFocus (bool editorShowing) const noexcept;
 
 private:
     // Counts this editor as a user of the shared typefaces for exactly its lifetime.
@@ -53,6 +59,7 @@ private:
     void wireCallbacks();
     void hideOverlays (std::initializer_list<juce::Component*> overlays);
     void showAndFocus (juce::Component& overlay);
+    void handOverLessonFocus();
 
     QuorvinaQAudioProcessor& audioProcessor;
     FontUser fontUser;
