@@ -7,8 +7,10 @@
 #include "ui/chalk/ChalkFonts.h"
 #include "ui/chalk/KelvaneLookAndFeel.h"
 #include "ui/editor/ContextBar.h"
+#include "ui/editor/QuorvinaQAudioProcessorEditor.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <map>
@@ -569,4 +571,51 @@ TEST_F (ContextBarTest, PicturesOfTheBar)
     EXPECT_TRUE (bar->makeLatencyText().startsWith ("PDC " + juce::String (prepared->getLatencySamples()) + " smp"));
     writePng (snapshot(), "contextbar-linear-phase.png");
     bar.reset();
+}
+
+//==============================================================================
+// In the editor, the DRAW and FREE lights show what the board reports, without a click.
+TEST (ContextBarInEditor, DrawAndFreeLightsFollowTheBoardsMode)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("kelvane-contextbar-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+    home.createDirectory();
+    const juce::String oldHome (std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "");
+    const char* oldConfigRaw = std::getenv ("XDG_CONFIG_HOME");
+    const juce::String oldConfig (oldConfigRaw != nullptr ? oldConfigRaw : "");
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    {
+        QuorvinaQAudioProcessor processor;
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        auto& content = dynamic_cast<QuorvinaQAudioProcessorEditor&> (*editor).getContentComponent();
+        auto* display = dynamic_cast<kelvane::ui::EqDisplay*> (content.getChildComponent (1));
+        auto* bar = dynamic_cast<ContextBar*> (content.getChildComponent (2));
+        ASSERT_NE (display, nullptr);
+        ASSERT_NE (bar, nullptr);
+        int drawCalls = 0;
+        bar->onDrawModeToggled = [&] (bool) { ++drawCalls; };
+
+        ASSERT_TRUE (display->onDrawModeChanged);
+        ASSERT_TRUE (display->onDoodleModeChanged);
+        display->onDrawModeChanged (true);
+        EXPECT_TRUE (bar->drawButton.getToggleState());
+        display->onDoodleModeChanged (true);
+        EXPECT_TRUE (bar->freeButton.getToggleState());
+        display->onDrawModeChanged (false);
+        display->onDoodleModeChanged (false);
+        EXPECT_FALSE (bar->drawButton.getToggleState());
+        EXPECT_FALSE (bar->freeButton.getToggleState());
+        EXPECT_EQ (drawCalls, 0);   // set without notification
+
+        bar->onDrawModeToggled = nullptr;
+        processor.editorBeingDeleted (editor.get());
+        editor.reset();
+    }
+    home.deleteRecursively();
+    setenv ("HOME", oldHome.toRawUTF8(), 1);
+    if (oldConfigRaw != nullptr)
+        setenv ("XDG_CONFIG_HOME", oldConfig.toRawUTF8(), 1);
+    else
+        unsetenv ("XDG_CONFIG_HOME");
 }
