@@ -252,8 +252,7 @@ TEST_F (ContextBarTest, OutputDragIsOneGestureThatMovesOnlyOnceThePointerMoves)
     EXPECT_EQ (output.changesOutsideGesture, 0);
     EXPECT_GT (output.changes, 1);
     for (const auto& [id, watch] : watches)
-        if (id != ParameterIds::outputGain)
-            EXPECT_EQ (watch->changes, 0) << id;
+        EXPECT_EQ (watch->changes, id == ParameterIds::outputGain ? output.changes : 0) << id;
 }
 
 TEST_F (ContextBarTest, OnlyBypassAndPropQToggleThemselvesOnAClick)
@@ -462,8 +461,8 @@ TEST (ContextBarLatency, SamplesShownEqualTheLatencyReportedToTheHost)
 
         ContextBar bar (p);
         const int reported = p.getLatencySamples();
-        if (row.phase == 1)
-            EXPECT_GT (reported, 0);
+        // Oversampling reports its largest latency whatever the choice; linear phase adds the FIR's.
+        EXPECT_EQ (p.firLatencySamples.load() > 0, row.phase == 1);
         const auto ms = juce::String ((double) reported / row.rate * 1000.0, 1);
         EXPECT_EQ (bar.makeLatencyText(),
                    "PDC " + juce::String (reported) + " smp" + fromUtf8 (" \xc2\xb7 ") + ms + " ms");
@@ -542,8 +541,12 @@ TEST_F (ContextBarTest, HintLineShowsTheWelcomeTextWhileNoBandIsOn)
     const auto area = bar->getHintArea();
     for (int y = 0; y < other.getHeight(); ++y)
         for (int x = 0; x < other.getWidth(); ++x)
+        {
             if (! area.contains (x, y))
+            {
                 ASSERT_EQ (other.getPixelAt (x, y), withHint.getPixelAt (x, y)) << x << ", " << y;
+            }
+        }
 }
 
 TEST_F (ContextBarTest, PicturesOfTheBar)

@@ -73,10 +73,8 @@ TEST (IOMeterState, UpdateSequences)
             last = state.update (peak);
         EXPECT_NEAR (state.level, row.level, 2.0e-5f * row.level + 1.0e-10f);
         EXPECT_NEAR (state.hold, row.hold, 2.0e-5f * row.hold + 1.0e-10f);
-        if (row.level == 0.0f)
-            EXPECT_EQ (state.level, 0.0f);
-        if (row.hold == 0.0f)
-            EXPECT_EQ (state.hold, 0.0f);
+        EXPECT_EQ (state.level == 0.0f, row.level == 0.0f);   // silence is exactly 0, a level never is
+        EXPECT_EQ (state.hold == 0.0f, row.hold == 0.0f);
         EXPECT_EQ (state.holdTicks, row.holdTicks);
         EXPECT_EQ (last, row.lastReturn);
     }
