@@ -1,11 +1,251 @@
 #include "ui/editor/IOMeter.h"
 
+#include "processor/QuorvinaQAudioProcessor.h"
+#include "ui/chalk/ChalkFonts.h"
+#include "ui/chalk/ChalkPaths.h"
+#include "ui/chalk/ChalkSeeds.h"
+#include "ui/chalk/ChalkStrokes.h"
 #include "ui/chalk/Palette.h"
-#include "ui/editor/PanelFrame.h"
+
+#include <cmath>
 
 namespace kelvane::ui
 {
-IOMeter::IOMeter (QuorvinaQAudioProcessor& p) : processor (p) {}
+namespace
+{
+constexpr float silenceFloor = 0.00001f;
+constexpr juce::uint32 barSeeds[3] = { 4282u, 4895u, 5508u };
+constexpr int scaleTicksDb[] = { -54, -48, -42, -36, -30, -24, -18, -12, -6, 0 };
 
-void IOMeter::paint (juce::Graphics& g) { drawPanelFrame (g, getLocalBounds(), Palette::wood, "IN OUT"); }
+float finiteOrZero (float v) noexcept { return std::isfinite (v) ? v : 0.0f; }
+
+// The inner area of a bar's trough, where dashes, ticks and the hold line go.
+struct BarInner
+{
+    float left, top, width, height, bottom;
+
+    explicit BarInner (juce::Rectangle<float> bar)
+        : left (bar.getX() + 2.0f),
+          top (bar.getY() + 2.0f),
+          width (juce::jmax (bar.getWidth() - 4.0f, 0.0f)),
+          height (juce::jmax (bar.getHeight() - 4.0f, 0.0f)),
+          bottom (top + height)
+    {
+    }
+};
+} // namespace
+
+//==============================================================================
+bool IOMeter::MeterState::update (float peak) noexcept
+{
+    peak = finiteOrZero (peak);
+    if (! std::isfinite (level))
+        level = peak;
+    if (! std::isfinite (hold))
+        hold = peak;
+
+    const float oldLevel = level, oldHold = hold;
+    const int oldTicks = holdTicks;
+
+    const float k = peak > level ? 0.25f : 0.93f;
+    level = (1.0f - k) * peak + k * level;
+    if (level < silenceFloor && ! (peak > 0.0f))
+        level = 0.0f;
+
+    if (peak >= hold)
+    {
+        hold = peak;
+        holdTicks = holdTicksAfterPeak;
+    }
+    else if (holdTicks >= 1)
+    {
+        --holdTicks;
+    }
+    else
+    {
+        hold = juce::jmax (hold * 0.96f, 0.0f);
+    }
+    if (hold < silenceFloor)
+        hold = 0.0f;
+
+    return std::abs (level - oldLevel) > 0.000001f || std::abs (hold - oldHold) > 0.000001f || holdTicks != oldTicks;
+}
+
+float IOMeter::levelToDb (float linear) noexcept
+{
+    if (! (linear > 0.0f))
+        return -60.0f;
+    return juce::jmax (-60.0f, 20.0f * std::log10 (linear));
+}
+
+float IOMeter::levelToFraction (float linear) noexcept
+{
+    return (levelToDb (linear) + 60.0f) / 63.0f;
+}
+
+juce::String IOMeter::readoutText (float level)
+{
+    const float db = levelToDb (level);
+    if (! (level > 0.0f) || db <= -59.5f)
+        return juce::String::fromUTF8 ("-\xe2\x88\x9e");
+    return juce::String (db, 1);
+}
+
+//==============================================================================
+IOMeter::IOMeter (QuorvinaQAudioProcessor& p) : processor (p)
+{
+    setTooltip ("In/Out peak meter - readout turns red on a 0 dBFS clip - click to reset");
+    startTimer (33);
+}
+
+IOMeter::~IOMeter()
+{
+    stopTimer();
+    background = {};
+}
+
+void IOMeter::timerCallback()
+{
+    // One exchange per peak: whatever the audio thread raised since the last tick is taken once.
+    const float inLeft = finiteOrZero (processor.inputPeak[0].exchange (0.0f));
+    const float inRight = finiteOrZero (processor.inputPeak[1].exchange (0.0f));
+    const float outLeft = finiteOrZero (processor.outputPeak[0].exchange (0.0f));
+    const float outRight = finiteOrZero (processor.outputPeak[1].exchange (0.0f));
+
+    const float in = juce::jmax (inLeft, inRight);
+    bool changed = inputMeter.update (in);
+    changed = outputLeftMeter.update (outLeft) || changed;
+    changed = outputRightMeter.update (outRight) || changed;
+
+    if (in >= 1.0f && ! inputClipped)
+    {
+        inputClipped = true;
+        changed = true;
+    }
+    if ((outLeft >= 1.0f || outRight >= 1.0f) && ! outputClipped)
+    {
+        outputClipped = true;
+        changed = true;
+    }
+
+    if (changed)
+        repaint();
+}
+
+void IOMeter::mouseDown (const juce::MouseEvent&)
+{
+    if (! inputClipped && ! outputClipped)
+        return;
+    inputClipped = false;
+    outputClipped = false;
+    repaint();
+}
+
+//==============================================================================
+juce::Rectangle<float> IOMeter::barBounds (int index) const noexcept
+{
+    const int w = getWidth();
+    const int x = index == 0 ? 8 : (index == 1 ? w - 56 : w - 30);
+    return { (float) x, 16.0f, 22.0f, (float) (getHeight() - 40) };
+}
+
+void IOMeter::rebuildBackground (int width, int height)
+{
+    background = juce::Image (juce::Image::ARGB, juce::jmax (1, width), juce::jmax (1, height), true);
+    juce::Graphics g (background);
+    const auto h = (float) height;
+
+    g.fillAll (Palette::panel);
+    drawChalkLine (g, { 0.5f, 0.0f }, { 0.5f, h }, Palette::chalkWhite.withAlpha ((juce::uint8) 36), 1.0f, 4327u);
+
+    g.setFont (handFont (11.0f));
+    g.setColour (Palette::chalkDim);
+    g.drawText ("IN", juce::Rectangle<int> (4, 2, 30, 11), juce::Justification::centred, true);
+    g.drawText ("OUT", juce::Rectangle<int> (width - 60, 2, 56, 11), juce::Justification::centred, true);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto bar = barBounds (i);
+        const auto seed = barSeeds[i];
+
+        g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 64));
+        g.fillRoundedRectangle (bar, 3.0f);
+        drawChalkStroke (g, makeWobblyRoundedRect (bar, seed, 0.8f, 3.0f),
+                         Palette::chalkWhite.withAlpha ((juce::uint8) 140), 1.2f, seed + 5u, true);
+
+        const BarInner inner (bar);
+        for (int db : scaleTicksDb)
+        {
+            const float y = inner.bottom - inner.height * juce::jlimit (0.0f, 1.0f, ((float) db + 60.0f) / 63.0f);
+            const bool zero = db == 0;
+            juce::Path tick;
+            tick.startNewSubPath (inner.left, y);
+            tick.lineTo (inner.left + (zero ? inner.width : 5.0f), y);
+            drawChalkStroke (g, tick, Palette::chalkWhite.withAlpha ((juce::uint8) (zero ? 115 : 71)), 1.0f,
+                             (juce::uint32) (31 * db + 2170) + seed, true);
+        }
+    }
+}
+
+void IOMeter::drawBar (juce::Graphics& g, juce::Rectangle<float> bar, const MeterState& state) const
+{
+    const BarInner inner (bar);
+    if (! (inner.height > 0.0f))
+        return;
+
+    const float f = juce::jmin (levelToFraction (state.level), 1.0f);
+    if (f > 0.001f)
+    {
+        const float redLine = inner.bottom - inner.height * 19.0f / 21.0f;      // -3 dB
+        const float yellowLine = inner.bottom - inner.height * 16.0f / 21.0f;   // -12 dB
+        const float topOfLevel = inner.bottom - f * inner.height;
+        const auto green = bandColour (3);
+
+        for (float y = inner.bottom - 2.0f; y > topOfLevel; y -= 3.0f)
+        {
+            // The dash pattern depends only on its height, so a steady level redraws identically.
+            const auto s = (juce::uint32) (juce::int32) y * 197u + 61713u;
+            const auto colour = y < redLine ? Palette::chalkRed : (y < yellowLine ? Palette::chalkYellow : green);
+            g.setColour (colour.withAlpha (0.55f + 0.35f * hash01 (s + 13u)));
+            g.drawLine (inner.left + 1.0f + 1.5f * hash01 (s), y,
+                        inner.left + inner.width - 1.0f - 1.5f * hash01 (s + 7u), y - 0.6f + 1.2f * hash01 (s + 23u),
+                        2.0f);
+        }
+    }
+
+    const float fh = juce::jmin (levelToFraction (state.hold), 1.0f);
+    if (fh > 0.001f)
+    {
+        const float yh = inner.bottom - fh * inner.height;
+        drawChalkLine (g, { inner.left + 1.0f, yh }, { inner.left + inner.width - 1.0f, yh },
+                       juce::Colours::white.withAlpha ((juce::uint8) 217), 1.8f,
+                       (juce::uint32) (juce::int32) (yh * 7.0f) + 65191u);
+    }
+}
+
+void IOMeter::drawReadout (juce::Graphics& g, int centreX, int width, const MeterState& state, bool clipped) const
+{
+    const float db = levelToDb (state.level);
+    g.setColour (clipped ? Palette::chalkRed : (db <= -59.5f ? Palette::dim : Palette::text));
+    g.drawFittedText (readoutText (state.level), { centreX - width / 2, getHeight() - 19, width, 13 },
+                      juce::Justification::centred, 1, 0.55f);
+}
+
+void IOMeter::paint (juce::Graphics& g)
+{
+    const int w = getWidth();
+    const int h = getHeight();
+    if (background.isNull() || background.getWidth() != juce::jmax (1, w) || background.getHeight() != juce::jmax (1, h))
+        rebuildBackground (w, h);
+    g.drawImageAt (background, 0, 0);
+
+    drawBar (g, barBounds (0), inputMeter);
+    drawBar (g, barBounds (1), outputLeftMeter);
+    drawBar (g, barBounds (2), outputRightMeter);
+
+    g.setFont (monoFont (10.5f));
+    drawReadout (g, 19, 40, inputMeter, inputClipped);
+    const auto& louder = outputRightMeter.level > outputLeftMeter.level ? outputRightMeter : outputLeftMeter;
+    drawReadout (g, w - 32, 48, louder, outputClipped);
+}
 } // namespace kelvane::ui

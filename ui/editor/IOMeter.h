@@ -6,14 +6,64 @@ class QuorvinaQAudioProcessor;
 
 namespace kelvane::ui
 {
-// The input and output peak meter beside the board.
-class IOMeter : public juce::Component
+// The input and output peak meter beside the board: one input bar and two output bars of chalk
+// dashes with falling peak-hold lines, and the levels as numbers that turn red after a clip. It
+// takes the processor's peaks every 33 ms and keeps its own ballistics; a click clears the clips.
+class IOMeter : public juce::Component,
+                public juce::SettableTooltipClient,
+                private juce::Timer
 {
 public:
+    // One bar's ballistics, in linear gain (1.0 = 0 dBFS).
+    struct MeterState
+    {
+        float level = 0.0f;   // smoothed peak
+        float hold = 0.0f;    // peak-hold value
+        int holdTicks = 0;    // ticks the hold stays before it starts to fall
+
+        // One 33 ms step with the peak since the last one; true when anything visible moved,
+        // so an idle meter at silence costs no repaint.
+        bool update (float peak) noexcept;
+    };
+
+    static constexpr int holdTicksAfterPeak = 45;   // about 1.5 s
+
+    // Meter scale: 20 log10 v floored at -60 dB (and -60 for v not above 0).
+    static float levelToDb (float linear) noexcept;
+    // Bar fraction of a linear value: (dB + 60) / 63, so 0 dBFS sits at 60/63 and +3 dB at the top.
+    static float levelToFraction (float linear) noexcept;
+    // The read-out text: "-∞" at or below -59.5 dB, else the dB value with one decimal, no unit.
+    static juce::String readoutText (float level);
+
     explicit IOMeter (QuorvinaQAudioProcessor& processor);
+    ~IOMeter() override;
+
+    // Takes the four peaks by exchange with 0 and steps the ballistics. Public so tests can drive
+    // it tick by tick.
+    void timerCallback() override;
     void paint (juce::Graphics&) override;
+    // Any click clears the clip marks (and repaints only when there was one).
+    void mouseDown (const juce::MouseEvent&) override;
+
+    // The cached panel, labels, troughs and ticks (null until the first paint).
+    const juce::Image& getBackground() const noexcept { return background; }
 
 private:
     QuorvinaQAudioProcessor& processor;
+
+public:
+    MeterState inputMeter, outputLeftMeter, outputRightMeter;
+    bool inputClipped = false;    // an input peak reached 0 dBFS since the last click
+    bool outputClipped = false;   // an output peak of either channel reached 0 dBFS since the last click
+
+private:
+    void rebuildBackground (int width, int height);
+    void drawBar (juce::Graphics&, juce::Rectangle<float> bar, const MeterState&) const;
+    void drawReadout (juce::Graphics&, int centreX, int width, const MeterState&, bool clipped) const;
+    juce::Rectangle<float> barBounds (int index) const noexcept;
+
+    juce::Image background;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IOMeter)
 };
 } // namespace kelvane::ui

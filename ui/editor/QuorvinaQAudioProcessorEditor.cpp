@@ -146,6 +146,9 @@ void QuorvinaQAudioProcessorEditor::showAndFocus (juce::Component& overlay)
 void QuorvinaQAudioProcessorEditor::wireCallbacks()
 {
     display.onHint = [this] (const juce::String& text) { contextBar.setHint (text); };
+    // The DRAW and FREE lights always show the board's tool mode, never their own clicks.
+    display.onDrawModeChanged = [this] (bool on) { contextBar.drawButton.setToggleState (on, juce::dontSendNotification); };
+    display.onDoodleModeChanged = [this] (bool on) { contextBar.freeButton.setToggleState (on, juce::dontSendNotification); };
 
     topBar.onShowHelp = [this]
     {
