@@ -110,7 +110,9 @@ public:
     // Hz with A4 at 440; not clamped.
     static bool parseNoteName (const juce::String& text, float& hz);
 
-    // The longest text a parser reads, and the longest run of digits in it.
+    // The longest text a parser takes (spaces included), the longest it reads once spaces are
+    // removed, and the longest run of digits in it.
+    static constexpr int maxTextLength = 64;
     static constexpr int maxParsedLength = 32;
     static constexpr int maxDigitRun = 12;
     // The longest quick-entry line read; a longer line is only an error.

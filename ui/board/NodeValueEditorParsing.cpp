@@ -15,9 +15,12 @@ constexpr double minQ = 0.1, maxQ = 18.0;
 
 bool isDigit (juce::juce_wchar c) noexcept { return c >= '0' && c <= '9'; }
 
-// Trimmed, lower-case, "," read as "." and every space removed.
+// Trimmed, lower-case, "," read as "." and every space removed; empty (so it fails) for a text
+// too long to be a value.
 juce::String normalise (const juce::String& text)
 {
+    if (text.length() > NodeValueEditor::maxTextLength)
+        return {};
     return text.trim().toLowerCase().replaceCharacter (',', '.').removeCharacters (" ");
 }
 
@@ -91,6 +94,8 @@ bool parsePlainNumber (const juce::String& text, double& value)
 
 bool NodeValueEditor::parseNoteName (const juce::String& text, float& hz)
 {
+    if (text.length() > maxTextLength)
+        return false;
     const auto t = text.trim().toLowerCase();
     if (t.isEmpty() || exceedsLimits (t))
         return false;
