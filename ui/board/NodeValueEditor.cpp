@@ -133,13 +133,8 @@ void NodeValueEditor::commitQuickEntry (bool closeAfter)
 
     // A line with a bad token stays open with its text, like the field editor: closing would
     // look as if the whole line had worked.
-    if (closeAfter && ! r.hasError && isVisible())
-    {
-        setVisible (false);
-        stopTimer();
-        if (onClosed != nullptr)
-            onClosed();
-    }
+    if (closeAfter && ! r.hasError)
+        close();
 }
 
 void NodeValueEditor::timerCallback()
@@ -205,13 +200,7 @@ void NodeValueEditor::handleFocusLost()
 
 void NodeValueEditor::handleEscape()
 {
-    if (! isVisible())
-        return;
-
-    setVisible (false);
-    stopTimer();
-    if (onClosed != nullptr)
-        onClosed();
+    close();
 }
 
 void NodeValueEditor::handleTab (bool shiftHeld)
