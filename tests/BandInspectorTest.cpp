@@ -103,6 +103,26 @@ TEST_F (BandInspectorTest, StartsDetachedAndHidden)
     EXPECT_EQ (inspector.placedBand, -1) << "no placement without a band";
 }
 
+TEST_F (BandInspectorTest, ABandTheLayoutLacksGetsNoAttachments)
+{
+    showFully (2);
+    inspector.bandIndex = ParameterIds::numBands;   // one past the last band
+    inspector.attachToBand();
+    EXPECT_EQ (inspector.typeValue, nullptr);
+    EXPECT_EQ (inspector.attachedType, -1);
+    EXPECT_FALSE (inspector.hasDynamics);
+    EXPECT_EQ (inspector.driveAttachment, nullptr);
+    EXPECT_EQ (inspector.thresholdAttachment, nullptr);
+    EXPECT_FALSE (inspector.thresholdSlider.isVisible());
+    ticks (2);   // no type to follow, nothing to crash on
+    EXPECT_TRUE (inspector.titleText().startsWith ("BAND 25"));
+
+    inspector.bandIndex = -1;
+    inspector.attachToBand();
+    EXPECT_FALSE (inspector.driveSlider.isVisible()) << "no knob left showing without a band";
+    EXPECT_FALSE (inspector.dynButton.isVisible());
+}
+
 TEST_F (BandInspectorTest, PlacementBesideTheNode)
 {
     struct Row

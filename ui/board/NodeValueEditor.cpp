@@ -10,7 +10,6 @@ namespace
 {
 const juce::Colour fieldBackground { 0xff0b0e12u };
 constexpr int errorFlashTicks = 4;
-constexpr int timerIntervalMs = 33;
 } // namespace
 
 bool NodeValueEditor::InnerEditor::keyPressed (const juce::KeyPress& key)
