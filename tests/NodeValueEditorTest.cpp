@@ -40,13 +40,16 @@ protected:
         editor.onTextChanged = [this] (const juce::String& text) { previewTexts.add (text); };
     }
 
-    void open (int mode, const juce::String& text)
+    // Opens the editor; its real timer only where a test checks that closing stops it, so that
+    // no tick runs down the error flash while a test pumps messages.
+    void open (int mode, const juce::String& text, bool withTimer = false)
     {
         editor.mode = mode;
         editor.field = NodeValueEditor::freq;
         editor.setBounds (0, 0, mode == 0 ? 150 : 220, mode == 0 ? 22 : 24);
         editor.setVisible (true);
-        editor.startTimer (33);
+        if (withTimer)
+            editor.startTimer (33);
         editor.editor.setText (text, false);
     }
 
@@ -108,7 +111,7 @@ TEST (NodeValueEditorText, FieldTextPerField)
 
 TEST_F (NodeValueEditorTest, ReturnCommitsTheFieldAndCloses)
 {
-    open (0, "1k5");
+    open (0, "1k5", true);
     press (returnKey);
 
     ASSERT_EQ (commits.size(), 1u);
@@ -126,7 +129,7 @@ TEST_F (NodeValueEditorTest, ReturnCommitsTheFieldAndCloses)
 
 TEST_F (NodeValueEditorTest, EscapeAndCloseApplyNothing)
 {
-    open (0, "5k");
+    open (0, "5k", true);
     press (escapeKey);
     EXPECT_TRUE (commits.empty());
     EXPECT_FALSE (editor.isVisible());
@@ -212,7 +215,7 @@ TEST_F (NodeValueEditorTest, TabCyclesFieldsApplyingEachValidValue)
     EXPECT_FLOAT_EQ (commits[1].value, 4.0f);
     EXPECT_EQ (commits[2].field, NodeValueEditor::q);
     EXPECT_FLOAT_EQ (commits[3].value, 300.0f);
-    EXPECT_GT (editor.errorTicks, 0);
+    EXPECT_EQ (editor.errorTicks, 4);
 }
 
 TEST_F (NodeValueEditorTest, TypingReportsActivityAndTheQuickEntryPreview)
@@ -260,7 +263,7 @@ TEST_F (NodeValueEditorTest, QuickEntryReturnAppliesTheLineAndCloses)
             EXPECT_EQ (quickCommits[0], juce::String (row.line));
         EXPECT_EQ (editor.isVisible(), row.staysOpen);
         EXPECT_EQ (closedCount, row.staysOpen ? 0 : 1);
-        EXPECT_EQ (editor.errorTicks > 0, row.staysOpen) << "red outline";
+        EXPECT_EQ (editor.errorTicks, row.staysOpen ? 4 : 0) << "red outline";
         if (row.staysOpen)
             EXPECT_EQ (editor.editor.getText(), juce::String (row.line)) << "the line stays for correcting";
     }
@@ -458,9 +461,7 @@ TEST_F (NodeValueEditorTest, PicturesOfBothModes)
     editor.bandNumber = 5;
     editor.resized();
     press (returnKey);
-    ASSERT_GT (editor.errorTicks, 0);
-    editor.stopTimer();
-    editor.errorTicks = 4;
+    ASSERT_EQ (editor.errorTicks, 4);
     EXPECT_TRUE (kelvane::test::writePng (pictureOnBoard (editor), "value-editor-quick-error.png"));
 
     editor.setLookAndFeel (nullptr);
