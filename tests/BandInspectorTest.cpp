@@ -115,7 +115,7 @@ TEST_F (BandInspectorTest, ABandTheLayoutLacksGetsNoAttachments)
     EXPECT_EQ (inspector.thresholdAttachment, nullptr);
     EXPECT_FALSE (inspector.thresholdSlider.isVisible());
     ticks (2);   // no type to follow, nothing to crash on
-    EXPECT_TRUE (inspector.titleText().startsWith ("BAND 25"));
+    EXPECT_EQ (inspector.titleText(), "BAND 25") << "no type to name";
 
     inspector.bandIndex = -1;
     inspector.attachToBand();

@@ -413,7 +413,8 @@ juce::String BandInspector::titleText() const
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter (typeId)))
         typeName = choice->choices[type];
 
-    return "BAND " + juce::String (bandIndex + 1) + juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 ")) + typeName;
+    const auto title = "BAND " + juce::String (bandIndex + 1);
+    return typeName.isEmpty() ? title : title + juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 ")) + typeName;
 }
 
 void BandInspector::paint (juce::Graphics& g)
