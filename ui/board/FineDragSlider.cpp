@@ -17,6 +17,10 @@ void FineDragSlider::mouseDown (const juce::MouseEvent& e)
 
 void FineDragSlider::mouseDrag (const juce::MouseEvent& e)
 {
+    // A disabled knob (THR, ATK and REL while AUTO runs) neither moves nor re-anchors.
+    if (! isEnabled())
+        return;
+
     const bool shift = e.mods.isShiftDown();
     if (shift != fineMode)
     {
@@ -26,7 +30,6 @@ void FineDragSlider::mouseDrag (const juce::MouseEvent& e)
     }
 
     const auto handedOn = adjustedPosition + (e.position - lastMousePosition) * dragScale (shift);
-    if (isEnabled())
-        juce::Slider::mouseDrag (e.withNewPosition (handedOn));
+    juce::Slider::mouseDrag (e.withNewPosition (handedOn));
 }
 } // namespace kelvane::ui
