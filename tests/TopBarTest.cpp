@@ -860,6 +860,25 @@ TEST_F (TopBarTest, WritesPicturesOfTheBarOnAAndOnB)
     bar->setLookAndFeel (nullptr);
 }
 
+// The wood is kept as an image between paints: a new scale or size must draw it anew.
+TEST_F (TopBarTest, KeptWoodFollowsScaleAndSize)
+{
+    TopBar fresh (*processor);
+    fresh.stopTimer();
+    auto snapshot = [] (TopBar& b, float scale) { return b.createComponentSnapshot (b.getLocalBounds(), true, scale); };
+
+    for (int width : { 1400, 1000 })
+    {
+        SCOPED_TRACE (width);
+        bar->setBounds (0, 0, width, 44);
+        fresh.setBounds (0, 0, width, 44);
+        snapshot (*bar, 2.0f);
+        EXPECT_TRUE (kelvane::test::sameImages (snapshot (*bar, 1.0f), snapshot (fresh, 1.0f)));
+        snapshot (fresh, 1.0f);
+        EXPECT_TRUE (kelvane::test::sameImages (snapshot (*bar, 2.0f), snapshot (fresh, 2.0f)));
+    }
+}
+
 //==============================================================================
 // The editor is not scaled itself (its content is): a menu parented to it would open at scale 1.
 class TopBarInEditorTest : public ::testing::Test

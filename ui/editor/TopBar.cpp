@@ -179,12 +179,7 @@ void TopBar::paint (juce::Graphics& g)
     const int w = getWidth();
     const int h = getHeight();
 
-    drawWoodPanel (g, getLocalBounds().toFloat(), 461730u, juce::Colour (0xff5a3c22u), Palette::wood);
-    if (w > 0)
-    {
-        g.setColour (Palette::wood);
-        g.fillRect (0, h - 1, w, 1);
-    }
+    paintWood (g);
 
     const auto titleFont = handFont (21.0f);
     const auto eqFont = handFont (23.0f);
@@ -213,6 +208,30 @@ void TopBar::paint (juce::Graphics& g)
     g.setFont (handFont (11.0f));
     g.setColour (Palette::dim);
     g.drawText ("CORR", juce::Rectangle<int> (x0 - tw - 48, 0, 40, h), juce::Justification::centredRight, false);
+}
+
+void TopBar::paintWood (juce::Graphics& g)
+{
+    const int w = getWidth();
+    const int h = getHeight();
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int pw = juce::roundToInt ((float) w * scale);
+    const int ph = juce::roundToInt ((float) h * scale);
+    if (pw <= 0 || ph <= 0 || ! std::isfinite (scale))
+        return;
+
+    if (woodImage.getWidth() != pw || woodImage.getHeight() != ph || woodImageScale != scale)
+    {
+        woodImage = juce::Image (juce::Image::RGB, pw, ph, false);
+        woodImageScale = scale;
+        juce::Graphics wood (woodImage);
+        wood.addTransform (juce::AffineTransform::scale ((float) pw / (float) w, (float) ph / (float) h));
+        drawWoodPanel (wood, getLocalBounds().toFloat(), 461730u, juce::Colour (0xff5a3c22u), Palette::wood);
+        wood.setColour (Palette::wood);
+        wood.fillRect (0, h - 1, w, 1);
+    }
+
+    g.drawImageTransformed (woodImage, juce::AffineTransform::scale ((float) w / (float) pw, (float) h / (float) ph));
 }
 
 //==============================================================================

@@ -136,6 +136,12 @@ public:
     MenuPresenter showMenu = asyncMenuPresenter();
 
 private:
+    // The wooden background as last drawn, at the device pixel scale it was drawn for: the grain
+    // strokes cost milliseconds, and the correlation read-out repaints its corner often.
+    juce::Image woodImage;
+    float woodImageScale = 0.0f;
+
+    void paintWood (juce::Graphics& g);
     void showPresetMenu();
     void showUndoHistoryMenu();
     void stepPreset (int step);
