@@ -562,7 +562,8 @@ TEST_F (TopBarTest, RightClickOffersTheCopiesAndNeverToggles)
     EXPECT_EQ (entries[0].text, utf8 ("Copy A \xe2\x86\x92 B"));
     EXPECT_EQ (entries[1].id, 2);
     EXPECT_EQ (entries[1].text, utf8 ("Copy B \xe2\x86\x92 A"));
-    EXPECT_TRUE (shown[0].options.getTargetScreenArea().getWidth() == 1);
+    EXPECT_EQ (shown[0].options.getTargetScreenArea(),
+               juce::Rectangle<int> (1, 1).withPosition (bar->abSwitch.localPointToGlobal (juce::Point<int> (40, 12))));
 
     // Dismissed or unknown: nothing.
     for (int r : { 0, 3, -1 })
