@@ -931,3 +931,68 @@ TEST_F (TopBarInEditorTest, MenusOpenInsideTheScaledContent)
         menu.callback (1);   // the editor is gone: nothing happens
     EXPECT_EQ (processor.currentPresetIndex, -1);
 }
+
+// Opens the three menus for real, which needs a display (run under xvfb-run to see it): each
+// opens inside the content at the window's scale of 1.25, in the chalk look-and-feel. Writes
+// topbar-menu-*.png.
+TEST_F (TopBarInEditorTest, MenusOpenScaledAndInChalkOnARealDisplay)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display";
+
+    processor.apvts.state.setProperty ("uiScale", 1.25, nullptr);
+    std::unique_ptr<QuorvinaQAudioProcessorEditor> editor (
+        dynamic_cast<QuorvinaQAudioProcessorEditor*> (processor.createEditor()));
+    ASSERT_NE (editor, nullptr);
+    auto& content = editor->getContentComponent();
+    auto* bar = dynamic_cast<TopBar*> (content.getChildComponent (0));
+    ASSERT_NE (bar, nullptr);
+    bar->stopTimer();
+    content.getChildComponent (6)->setVisible (false);   // the first-run lesson
+    editor->setVisible (true);
+    juce::uint32 now = 1000;
+    bar->undoButton.clock = [&] { return now; };
+
+    for (int k = 0; k < 12; ++k)
+    {
+        processor.undoManager.beginNewTransaction (k == 9 ? "Invert gain" : "");
+        testing_helpers::setParameter (processor, ParameterIds::bandParameterId (0, ParameterIds::gain), (float) k);
+        processor.apvts.copyState();
+    }
+    bar->timerCallback();
+
+    struct Row { const char* file; std::function<void()> open; };
+    const Row rows[] = {
+        { "topbar-menu-presets.png", [&] {
+              bar->presetButton.mouseDown (mouseEvent (bar->presetButton, { 10.0f, 10.0f }));
+              bar->presetButton.mouseUp (mouseEvent (bar->presetButton, { 10.0f, 10.0f })); } },
+        { "topbar-menu-history.png", [&] {
+              bar->undoButton.mouseDown (mouseEvent (bar->undoButton, { 10.0f, 10.0f }));
+              now += 400;
+              bar->undoButton.timerCallback(); } },
+        { "topbar-menu-copy.png", [&] {
+              bar->abSwitch.mouseDown (mouseEvent (bar->abSwitch, { 40.0f, 12.0f }, juce::ModifierKeys::rightButtonModifier)); } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.file);
+        row.open();
+        juce::Component* menuWindow = nullptr;
+        for (auto* c : content.getChildren())
+            if (c->getName() == "menu" && c->isVisible())
+                menuWindow = c;
+        ASSERT_NE (menuWindow, nullptr);
+        EXPECT_FLOAT_EQ (juce::Component::getApproximateScaleFactorForComponent (menuWindow), 1.25f);
+        EXPECT_NE (dynamic_cast<kelvane::ui::KelvaneLookAndFeel*> (&menuWindow->getLookAndFeel()), nullptr);
+
+        const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+        const auto file = kelvane::test::testOutputDirectory().getChildFile (row.file);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        EXPECT_TRUE (out.openedOk());
+        juce::PNGImageFormat().writeImageToStream (image, out);
+        juce::PopupMenu::dismissAllActiveMenus();
+    }
+    bar->undoButton.mouseUp (mouseEvent (bar->undoButton, { 10.0f, 10.0f }));
+    processor.editorBeingDeleted (editor.get());
+}

@@ -362,7 +362,9 @@ std::function<void (int)> TopBar::presetMenuCallback()
 
 void TopBar::showPresetMenu()
 {
-    showMenu (buildPresetMenu(),
+    auto menu = buildPresetMenu();
+    menu.setLookAndFeel (&getLookAndFeel());
+    showMenu (menu,
               juce::PopupMenu::Options().withParentComponent (findMenuParent (*this)).withTargetComponent (presetButton),
               presetMenuCallback());
 }
@@ -407,6 +409,7 @@ void TopBar::showUndoHistoryMenu()
     auto menu = buildUndoHistoryMenu();
     if (menu.getNumItems() == 0)
         return;
+    menu.setLookAndFeel (&getLookAndFeel());
 
     showMenu (menu, juce::PopupMenu::Options().withParentComponent (findMenuParent (*this)).withTargetComponent (undoButton),
               undoHistoryCallback());
@@ -480,7 +483,9 @@ void TopBar::ABSwitch::mouseDown (const juce::MouseEvent& e)
     if (e.mods.isPopupMenu())
     {
         const auto screen = e.getScreenPosition();
-        showMenu (buildCopyMenu(),
+        auto menu = buildCopyMenu();
+        menu.setLookAndFeel (&getLookAndFeel());
+        showMenu (menu,
                   juce::PopupMenu::Options()
                       .withParentComponent (findMenuParent (*this))
                       .withTargetScreenArea ({ screen.x, screen.y, 1, 1 }),

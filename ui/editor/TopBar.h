@@ -19,6 +19,7 @@ public:
     // The millisecond counter the bar's timings read; tests put a clock of their own here.
     using MillisecondClock = std::function<juce::uint32()>;
     // Shows a popup menu without waiting for it; the callback gets the chosen id, 0 when dismissed.
+    // The menus carry the bar's look-and-feel: a menu window takes none from its parent.
     // Tests put their own here to see which menu would open and to answer it.
     using MenuPresenter = std::function<void (juce::PopupMenu menu, const juce::PopupMenu::Options& options,
                                               std::function<void (int)> callback)>;
