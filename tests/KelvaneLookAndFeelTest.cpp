@@ -479,3 +479,108 @@ TEST_F (KelvaneLookAndFeelTest, TooltipTextWrapsAt260)
 }
 
 } // namespace
+
+//==============================================================================
+// Neither embedded face has the undo and redo arrows: the buttons draw them in chalk, the undo
+// arrow's head on the left, the redo arrow's on the right, in the button's text colour.
+TEST_F (KelvaneLookAndFeelTest, UndoAndRedoArrowsAreDrawnInChalk)
+{
+    struct Row { const char* what; juce::juce_wchar arrow; bool enabled; bool headOnTheLeft; };
+    const Row rows[] = {
+        { "undo", 0x21b6, true, true },
+        { "redo", 0x21b7, true, false },
+        { "undo disabled", 0x21b6, false, true },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        juce::TextButton button (juce::String::charToString (row.arrow));
+        button.setLookAndFeel (&lf);
+        button.setBounds (0, 0, 26, 24);
+        button.setEnabled (row.enabled);
+
+        const auto draw = [&] (juce::Graphics& g) { lf.drawButtonText (g, button, false, false); };
+        const auto image = kelvane::test::renderImage (draw, 26, 24);
+        EXPECT_GT (kelvane::test::countNonTransparentPixels (image), 30);
+
+        // The head reaches lowest: the bottom-most ink is on the head's side.
+        int lowestY = -1;
+        int sumX = 0, n = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 26; ++x)
+                if (image.getPixelAt (x, y).getAlpha() > 40)
+                {
+                    if (y > lowestY)
+                    {
+                        lowestY = y;
+                        sumX = n = 0;
+                    }
+                    if (y == lowestY)
+                    {
+                        sumX += x;
+                        ++n;
+                    }
+                }
+        ASSERT_GT (n, 0);
+        EXPECT_EQ ((float) sumX / (float) n < 13.0f, row.headOnTheLeft);
+
+        for (const auto& fill : recordFills (draw))
+        {
+            EXPECT_TRUE (fill.hasRgbOf (Palette::chalkDim));
+            if (! row.enabled)
+                EXPECT_LE (fill.colour().getAlpha(), 128);
+        }
+        button.setLookAndFeel (nullptr);
+    }
+}
+
+// The hand face has no "\u2192": menu texts with it take the arrow from the mono face, so the
+// arrow shows and the item is measured with it.
+TEST_F (KelvaneLookAndFeelTest, MenuArrowsComeFromTheMonoFace)
+{
+    const auto arrow = juce::String::charToString ((juce::juce_wchar) 0x2192);
+    const auto font = lf.getPopupMenuFont();
+    const juce::Rectangle<int> area (0, 0, 60, 30);
+
+    const auto handOnly = kelvane::test::renderImage ([&] (juce::Graphics& g) {
+        g.setColour (Palette::text);
+        g.setFont (font);
+        g.drawText (arrow, area, juce::Justification::centredLeft, true);
+    }, 60, 30);
+    const auto mixed = kelvane::test::renderImage ([&] (juce::Graphics& g) {
+        g.setColour (Palette::text);
+        drawMenuItemText (g, arrow, area, font);
+    }, 60, 30);
+    // The hand face draws its missing-glyph box, hollow in the middle; the arrow's shaft runs
+    // through the middle of its ink.
+    const auto inkBounds = [] (const juce::Image& image)
+    {
+        juce::Rectangle<int> r;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() > 100)
+                    r = r.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : r.getUnion ({ x, y, 1, 1 });
+        return r;
+    };
+    const auto box = inkBounds (handOnly);
+    const auto drawn = inkBounds (mixed);
+    const auto middleInk = [] (const juce::Image& image, juce::Rectangle<int> ink)
+    {
+        int alpha = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            alpha = juce::jmax (alpha, (int) image.getPixelAt (ink.getCentreX(), ink.getCentreY() + dy).getAlpha());
+        return alpha;
+    };
+    ASSERT_FALSE (box.isEmpty());
+    ASSERT_FALSE (drawn.isEmpty());
+    EXPECT_LT (middleInk (handOnly, box), 50);
+    EXPECT_GT (middleInk (mixed, drawn), 100);
+    EXPECT_GT (kelvane::test::countNonTransparentPixels (mixed), 20);
+
+    const auto copy = juce::String::fromUTF8 ("Copy A \xe2\x86\x92 B");
+    EXPECT_GT (menuItemTextWidth (copy, font), menuItemTextWidth ("Copy A  B", font) + 4.0f);
+
+    int w = 0, h = 0;
+    lf.getIdealPopupMenuItemSizeWithOptions (copy, false, 0, w, h, juce::PopupMenu::Options());
+    EXPECT_EQ (w, (int) std::ceil (menuItemTextWidth (copy, font)) + 2 * h);
+}

@@ -1,6 +1,7 @@
 #include "ui/chalk/ChalkMarks.h"
 
 #include "ui/chalk/ChalkSeeds.h"
+#include "ui/chalk/ChalkStrokes.h"
 
 #include <cmath>
 
@@ -72,6 +73,27 @@ void drawChalkStick (juce::Graphics& g, juce::Point<float> tip, juce::Colour col
 
     g.setColour (colour.darker (0.12f));
     g.fillEllipse (body.getCentreX() - 5.5f, body.getY() + 2.0f - 2.5f, 11.0f, 5.0f);
+}
+
+void drawChalkTurnArrow (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, bool redo,
+                         juce::uint32 seed)
+{
+    const auto s = juce::jmin (area.getWidth(), area.getHeight());
+    if (! (s > 0.0f) || ! std::isfinite (s) || ! std::isfinite (area.getX()) || ! std::isfinite (area.getY()))
+        return;
+
+    const auto r = 0.26f * s;
+    const auto thickness = juce::jlimit (1.0f, 2.0f, 0.07f * s);
+    const juce::Point<float> centre (area.getCentreX(), area.getCentreY() + 0.12f * s);
+    drawChalkArc (g, centre, r, -juce::MathConstants<float>::halfPi, juce::MathConstants<float>::halfPi, colour,
+                  thickness, seed);
+
+    // The head sits on the arc's end on the arrow's side and points down, back towards the start.
+    const auto side = redo ? 1.0f : -1.0f;
+    const juce::Point<float> tip (centre.x + side * r, centre.y + 0.16f * s);
+    const auto wing = 0.15f * s;
+    drawChalkLine (g, { tip.x - wing, tip.y - wing }, tip, colour, thickness, seed + 7u);
+    drawChalkLine (g, tip, { tip.x + wing, tip.y - wing }, colour, thickness, seed + 13u);
 }
 
 } // namespace kelvane::ui

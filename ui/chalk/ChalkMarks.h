@@ -22,4 +22,10 @@ void drawChip (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colo
 // A stick of chalk 11 x 46 whose tip touches `tip`, tilted by `angle` (radians, clockwise).
 void drawChalkStick (juce::Graphics& g, juce::Point<float> tip, juce::Colour colour, float angle);
 
+// The undo or redo arrow in chalk, centred in the area: a half circle over the top with the
+// arrowhead at its left end pointing down (undo), or mirrored, at its right end (redo). The
+// embedded faces have no glyph for these arrows. Nothing for an empty or non-finite area.
+void drawChalkTurnArrow (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, bool redo,
+                         juce::uint32 seed);
+
 } // namespace kelvane::ui

@@ -78,6 +78,26 @@ juce::Font KelvaneLookAndFeel::getTextButtonFont (juce::TextButton&, int)
     return handFont (14.5f);
 }
 
+void KelvaneLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool shouldDrawButtonAsHighlighted,
+                                         bool shouldDrawButtonAsDown)
+{
+    const auto& text = button.getButtonText();
+    const auto undo = text == juce::String::charToString ((juce::juce_wchar) 0x21b6);
+    const auto redo = text == juce::String::charToString ((juce::juce_wchar) 0x21b7);
+    if (! undo && ! redo)
+    {
+        juce::LookAndFeel_V4::drawButtonText (g, button, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+        return;
+    }
+
+    // The colour and the disabled alpha the V4 look gives button text.
+    const auto colour = button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                                   : juce::TextButton::textColourOffId)
+                            .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f);
+    drawChalkTurnArrow (g, button.getLocalBounds().toFloat().reduced (3.0f), colour, redo,
+                        seedFromText (61u, button.getTitle()));
+}
+
 //==============================================================================
 void KelvaneLookAndFeel::drawPopupMenuBackgroundWithOptions (juce::Graphics& g, int width, int height,
                                                              const juce::PopupMenu::Options&)
@@ -186,7 +206,10 @@ void KelvaneLookAndFeel::drawPopupMenuItemWithOptions (juce::Graphics& g, const 
 
     r.removeFromLeft (juce::jmin (r.getWidth(), 4));
     g.setColour (c);
-    g.drawFittedText (item.text, r, juce::Justification::centredLeft, 1);
+    if (item.text.containsChar ((juce::juce_wchar) 0x2192))
+        drawMenuItemText (g, item.text, r, font);
+    else
+        g.drawFittedText (item.text, r, juce::Justification::centredLeft, 1);
 }
 
 void KelvaneLookAndFeel::drawPopupMenuSectionHeaderWithOptions (juce::Graphics& g, const juce::Rectangle<int>& area,
@@ -228,7 +251,7 @@ void KelvaneLookAndFeel::getIdealPopupMenuItemSizeWithOptions (const juce::Strin
         standardMenuItemHeight = juce::roundToInt (font.getHeight() * 1.5f);
 
     idealHeight = juce::jmax (24, standardMenuItemHeight);
-    idealWidth = (int) std::ceil (compat::stringWidth (font, text)) + 2 * idealHeight;
+    idealWidth = (int) std::ceil (menuItemTextWidth (text, font)) + 2 * idealHeight;
 }
 
 //==============================================================================
@@ -317,6 +340,71 @@ void KelvaneLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
 juce::Font KelvaneLookAndFeel::getSliderPopupFont (juce::Slider&)
 {
     return monoFont (13.0f);
+}
+
+//==============================================================================
+namespace
+{
+    constexpr juce::juce_wchar menuArrow = 0x2192;
+
+    // The text cut into runs, every arrow a run of its own.
+    juce::StringArray menuTextRuns (const juce::String& text)
+    {
+        juce::StringArray runs;
+        juce::String run;
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto ch = p.getAndAdvance();
+            if (ch == menuArrow)
+            {
+                if (run.isNotEmpty())
+                    runs.add (run);
+                runs.add (juce::String::charToString (ch));
+                run.clear();
+            }
+            else
+            {
+                run << juce::String::charToString (ch);
+            }
+        }
+        if (run.isNotEmpty())
+            runs.add (run);
+        return runs;
+    }
+
+    juce::Font fontForRun (const juce::String& run, const juce::Font& font)
+    {
+        return run[0] == menuArrow ? monoFont (font.getHeight()).withHeight (font.getHeight()) : font;
+    }
+} // namespace
+
+void drawMenuItemText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font)
+{
+    auto x = (float) area.getX();
+    const auto right = (float) area.getRight();
+    for (const auto& run : menuTextRuns (text))
+    {
+        if (x >= right)
+            break;
+        const auto f = fontForRun (run, font);
+        const auto w = compat::stringWidth (f, run);
+        g.setFont (f);
+        g.drawText (run, juce::Rectangle<float> (x, (float) area.getY(), juce::jmax (0.0f, right - x), (float) area.getHeight()),
+                    juce::Justification::centredLeft, true);
+        x += w;
+    }
+    g.setFont (font);
+}
+
+float menuItemTextWidth (const juce::String& text, const juce::Font& font)
+{
+    if (! text.containsChar (menuArrow))
+        return compat::stringWidth (font, text);
+
+    float w = 0.0f;
+    for (const auto& run : menuTextRuns (text))
+        w += compat::stringWidth (fontForRun (run, font), run);
+    return w;
 }
 
 //==============================================================================

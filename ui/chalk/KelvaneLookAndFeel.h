@@ -18,6 +18,10 @@ public:
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    // The undo and redo arrows ("\u21b6", "\u21b7") are drawn as chalk strokes: neither embedded
+    // face has them. Every other text as the V4 look draws it.
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
+                         bool shouldDrawButtonAsDown) override;
 
     // Popup menus
     void drawPopupMenuBackgroundWithOptions (juce::Graphics&, int width, int height,
@@ -57,6 +61,12 @@ private:
 // The value text a large rotary knob shows under its pointer: the value with the slider's
 // display decimals, cut to its first five characters when it has six or more.
 juce::String rotaryValueText (const juce::Slider& slider);
+
+// Draws a menu item's text centred left in the area: the hand face, except the arrows
+// ("\u2192"), which the hand face lacks and which come from the mono face at the same height.
+void drawMenuItemText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, const juce::Font& font);
+// The width drawMenuItemText takes for the text.
+float menuItemTextWidth (const juce::String& text, const juce::Font& font);
 
 // The layout of a tooltip's text: hand font 13, word-wrapped within 260 units, left-aligned.
 juce::TextLayout layoutTooltipText (const juce::String& text);

@@ -23,3 +23,14 @@ void useSoftwareRenderer (juce::Component& component)
     if (index >= 0 && peer->getCurrentRenderingEngine() != index)
         peer->setCurrentRenderingEngine (index);
 }
+
+juce::Component* findMenuParent (juce::Component& component)
+{
+    auto* editor = findEditorAncestor (component);
+    if (dynamic_cast<juce::AudioProcessorEditor*> (editor) == nullptr || editor == &component)
+        return editor;
+    for (auto* c = &component; c != nullptr && c != editor; c = c->getParentComponent())
+        if (c->getParentComponent() == editor)
+            return c;
+    return editor;
+}

@@ -10,3 +10,9 @@ juce::Component* findEditorAncestor (juce::Component& component);
 // peer offers one. On Linux JUCE has a single renderer and offers no such choice, so this leaves
 // the window as it is there.
 void useSoftwareRenderer (juce::Component& component);
+
+// The component a popup menu of the given component is parented to: the child of the nearest
+// enclosing editor that holds the component (the scaled design-space content), so the menu is
+// drawn at the window's scale; the editor itself is not scaled and would show it at scale 1.
+// findEditorAncestor's answer when the component is not inside such a child.
+juce::Component* findMenuParent (juce::Component& component);
