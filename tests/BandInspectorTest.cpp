@@ -15,7 +15,7 @@
 namespace
 {
 using namespace kelvane::ui;
-using kelvane::test::GestureCounter;
+using kelvane::test::ParameterGestures;
 using kelvane::test::leftButton;
 using kelvane::test::mouseEventAt;
 
@@ -315,7 +315,7 @@ TEST_F (BandInspectorTest, AutoDisablesThresholdAttackAndRelease)
     EXPECT_TRUE (inspector.autoButton.getToggleState());
 
     // AUTO's click writes the parameter and enables at once, without waiting for a tick.
-    GestureCounter autoGestures (processor.apvts.getParameter (id (1, ParameterIds::dynAuto)));
+    ParameterGestures autoGestures (processor.apvts.getParameter (id (1, ParameterIds::dynAuto)));
     inspector.autoButton.triggerClick();
     kelvane::test::pumpMessages();
     EXPECT_FLOAT_EQ (value (1, ParameterIds::dynAuto), 0.0f);
@@ -365,7 +365,7 @@ TEST_F (BandInspectorTest, FollowsTheBandsType)
 TEST_F (BandInspectorTest, TypeChangeWaitsForTheKnobsRelease)
 {
     showFully (1);
-    GestureCounter rangeGestures (processor.apvts.getParameter (id (1, ParameterIds::dynRange)));
+    ParameterGestures rangeGestures (processor.apvts.getParameter (id (1, ParameterIds::dynRange)));
     auto& knob = inspector.rangeSlider;
 
     const juce::Point<float> down (30.0f, 20.0f);
@@ -391,7 +391,7 @@ TEST_F (BandInspectorTest, TypeChangeWaitsForTheKnobsRelease)
 TEST_F (BandInspectorTest, DetachWaitsForTheKnobsReleaseSoNoGestureStaysOpen)
 {
     showFully (1);
-    GestureCounter driveGestures (processor.apvts.getParameter (id (1, ParameterIds::satDrive)));
+    ParameterGestures driveGestures (processor.apvts.getParameter (id (1, ParameterIds::satDrive)));
     auto& knob = inspector.driveSlider;
 
     const juce::Point<float> down (30.0f, 20.0f);
@@ -472,7 +472,7 @@ TEST_F (BandInspectorTest, ButtonsDriveTheirParametersAndTheCloseCallback)
     kelvane::test::pumpMessages();
     EXPECT_EQ (closes, 1);
 
-    GestureCounter dynGestures (processor.apvts.getParameter (id (0, ParameterIds::dynOn)));
+    ParameterGestures dynGestures (processor.apvts.getParameter (id (0, ParameterIds::dynOn)));
     inspector.dynButton.triggerClick();
     kelvane::test::pumpMessages();
     EXPECT_FLOAT_EQ (value (0, ParameterIds::dynOn), 1.0f);

@@ -26,17 +26,17 @@ inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<fl
 inline const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
 inline const juce::ModifierKeys leftButtonShift { juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier };
 
-// Counts the change gestures a parameter sees: each begin and each end.
-class GestureCounter : private juce::AudioProcessorParameter::Listener
+// Counts the change gestures one parameter sees: each begin and each end.
+class ParameterGestures : private juce::AudioProcessorParameter::Listener
 {
 public:
-    explicit GestureCounter (juce::AudioProcessorParameter* p) : parameter (p)
+    explicit ParameterGestures (juce::AudioProcessorParameter* p) : parameter (p)
     {
         if (parameter != nullptr)
             parameter->addListener (this);
     }
 
-    ~GestureCounter() override
+    ~ParameterGestures() override
     {
         if (parameter != nullptr)
             parameter->removeListener (this);
@@ -57,16 +57,6 @@ private:
 inline void pumpMessages (int milliseconds = 20)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-// Writes an image as a PNG into the test output folder; true when it was written.
-inline bool writePng (const juce::Image& image, const juce::String& fileName)
-{
-    auto file = testOutputDirectory().getChildFile (fileName);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    return out.openedOk() && png.writeImageToStream (image, out);
 }
 
 } // namespace kelvane::test

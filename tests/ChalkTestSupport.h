@@ -127,4 +127,13 @@ inline juce::File testOutputDirectory()
     return dir;
 }
 
+// Writes an image as a PNG into the test output folder; true when it was written.
+inline bool writePng (const juce::Image& image, const juce::String& fileName)
+{
+    auto file = testOutputDirectory().getChildFile (fileName);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
 } // namespace kelvane::test

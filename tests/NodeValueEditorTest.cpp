@@ -17,7 +17,7 @@
 namespace
 {
 using namespace kelvane::ui;
-using kelvane::test::GestureCounter;
+using kelvane::test::ParameterGestures;
 using kelvane::test::pumpMessages;
 
 const juce::KeyPress returnKey (juce::KeyPress::returnKey);
@@ -308,9 +308,9 @@ protected:
 
 TEST_F (BandValueEditsTest, EachFieldCommitIsOneGestureAndOneUndoStep)
 {
-    GestureCounter freqGestures (parameter (1, ParameterIds::freq));
-    GestureCounter gainGestures (parameter (1, ParameterIds::gain));
-    GestureCounter qGestures (parameter (1, ParameterIds::q));
+    ParameterGestures freqGestures (parameter (1, ParameterIds::freq));
+    ParameterGestures gainGestures (parameter (1, ParameterIds::gain));
+    ParameterGestures qGestures (parameter (1, ParameterIds::q));
 
     EXPECT_TRUE (commitBandField (processor, 1, NodeValueEditor::freq, 2000.0f));
     EXPECT_TRUE (commitBandField (processor, 1, NodeValueEditor::gain, 4.04f));
@@ -332,7 +332,7 @@ TEST_F (BandValueEditsTest, EachFieldCommitIsOneGestureAndOneUndoStep)
 
 TEST_F (BandValueEditsTest, NothingHappensForABandThatIsOffOrMissing)
 {
-    GestureCounter freqGestures (parameter (5, ParameterIds::freq));
+    ParameterGestures freqGestures (parameter (5, ParameterIds::freq));
     for (int band : { 5, -1, 24, 1000 })   // band 6 starts off
     {
         EXPECT_FALSE (commitBandField (processor, band, NodeValueEditor::freq, 3000.0f)) << band;
@@ -346,9 +346,9 @@ TEST_F (BandValueEditsTest, NothingHappensForABandThatIsOffOrMissing)
 
 TEST_F (BandValueEditsTest, QuickEntryLineIsOneUndoStepWithAGesturePerParameter)
 {
-    GestureCounter freqGestures (parameter (2, ParameterIds::freq));
-    GestureCounter gainGestures (parameter (2, ParameterIds::gain));
-    GestureCounter qGestures (parameter (2, ParameterIds::q));
+    ParameterGestures freqGestures (parameter (2, ParameterIds::freq));
+    ParameterGestures gainGestures (parameter (2, ParameterIds::gain));
+    ParameterGestures qGestures (parameter (2, ParameterIds::q));
 
     EXPECT_TRUE (applyQuickEntryToBand (processor, 2, "1k5 +3 q2"));
     EXPECT_FLOAT_EQ (value (2, ParameterIds::freq), 1500.0f);
@@ -380,7 +380,7 @@ TEST_F (BandValueEditsTest, CutsTakeNoGainFromQuickEntryButKeepTheFieldEditorsHi
         SCOPED_TRACE (row.type);
         setValue (0, ParameterIds::type, (float) row.type);
         setValue (0, ParameterIds::gain, 0.0f);
-        GestureCounter gainGestures (parameter (0, ParameterIds::gain));
+        ParameterGestures gainGestures (parameter (0, ParameterIds::gain));
 
         EXPECT_TRUE (applyQuickEntryToBand (processor, 0, "+6 200"));
         EXPECT_FLOAT_EQ (value (0, ParameterIds::gain), row.quickEntrySetsGain ? 6.0f : 0.0f);

@@ -28,13 +28,4 @@ inline juce::Image snapshotOf (juce::Component& c)
     return image;
 }
 
-inline void writePng (const juce::Image& image, const juce::String& fileName)
-{
-    const auto file = testOutputDirectory().getChildFile (fileName);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    if (out.openedOk())
-        juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
 } // namespace kelvane::test
