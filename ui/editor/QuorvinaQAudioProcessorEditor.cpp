@@ -128,6 +128,9 @@ void QuorvinaQAudioProcessorEditor::showAndFocus (juce::Component& overlay)
 void QuorvinaQAudioProcessorEditor::wireCallbacks()
 {
     display.onHint = [this] (const juce::String& text) { contextBar.setHint (text); };
+    // A preset or A/B change keeps the old summed curve for the board's ghost and morph.
+    topBar.onBeforeChange = [this] { display.snapshotCurve(); };
+    timetable.onBeforeLoad = [this] { display.snapshotCurve(); };
 
     topBar.onShowHelp = [this]
     {
