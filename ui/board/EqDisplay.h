@@ -215,6 +215,8 @@ public:
     void updateCurves();
     // Renders the chalk sum into sumChalkLayer when its key is stale.
     void updateSumChalkLayer();
+    // The sum as drawn now: sumCurve, eased from beforeCurve while the morph runs.
+    std::vector<juce::Point<float>> displayedSumCurve() const;
     void drawBandCurves (juce::Graphics& g) const;
     void drawSumCurve (juce::Graphics& g, const std::vector<juce::Point<float>>& points, float alpha, bool live) const;
     void drawBandBridges (juce::Graphics& g) const;

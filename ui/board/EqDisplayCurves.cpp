@@ -240,6 +240,19 @@ void EqDisplay::drawSumCurve (juce::Graphics& g, const std::vector<juce::Point<f
     g.setOpacity (1.0f);
 }
 
+std::vector<juce::Point<float>> EqDisplay::displayedSumCurve() const
+{
+    auto points = sumCurve;
+    if (morphTicks >= 1 && ! draggingNode && ! draggingDynHandle && beforeCurve.size() == points.size())
+    {
+        const float t = (float) morphTicks / 7.0f;
+        const float k = 1.0f - t * t * t;
+        for (size_t i = 0; i < points.size(); ++i)
+            points[i].y = beforeCurve[i].y + (points[i].y - beforeCurve[i].y) * k;
+    }
+    return points;
+}
+
 void EqDisplay::drawBandCurves (juce::Graphics& g) const
 {
     const float w = (float) getWidth();
@@ -307,13 +320,7 @@ void EqDisplay::drawBandCurves (juce::Graphics& g) const
         g.fillPath (dashed);
     }
 
-    if (morphTicks >= 1 && ! draggingNode && ! draggingDynHandle && beforeCurve.size() == points.size())
-    {
-        const float t = (float) morphTicks / 7.0f;
-        const float k = 1.0f - t * t * t;
-        for (size_t i = 0; i < points.size(); ++i)
-            points[i].y = beforeCurve[i].y + (points[i].y - beforeCurve[i].y) * k;
-    }
+    points = displayedSumCurve();
 
     const float alpha = (1.0f - 0.65f * listenGlow) * chalkStrength;
     const bool live = sumDrawnLive();

@@ -36,7 +36,9 @@ void EqDisplay::paint (juce::Graphics& g)
 {
     const float w = (float) getWidth(), h = (float) getHeight();
 
+    // Images take the alpha of the current colour: every cached layer is drawn at opacity 1.
     updateBoardLayer();
+    g.setOpacity (1.0f);
     g.drawImageAt (boardLayer, 0, 0);
     drawABLetters (g, h);
     if (mascotTicks >= 1)
@@ -61,6 +63,7 @@ void EqDisplay::paint (juce::Graphics& g)
     if (! doodling)
     {
         updateOverlayLayer();
+        g.setOpacity (1.0f);
         g.drawImageAt (overlayLayer, 0, 0);
 
         drawAnalyzerOverlay (g, h);

@@ -1,0 +1,280 @@
+// The board's band curves and summed curve against the processor's own designer, the curve
+// caches, and the snapshot behind the ghost and the morph.
+
+#include "BoardTestSupport.h"
+
+#include "processor/dsp/KernelDesign.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace
+{
+using kelvane::test::BoardTest;
+using kelvane::ui::EqDisplay;
+namespace Ids = ParameterIds;
+
+// The y of a path's vertex nearest to x (the band paths have a vertex every 2 px).
+float pathYAt (const juce::Path& path, float x)
+{
+    float bestY = std::numeric_limits<float>::quiet_NaN(), bestDx = 1e9f;
+    for (juce::Path::Iterator it (path); it.next();)
+        if (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo)
+            if (std::abs (it.x1 - x) < bestDx)
+            {
+                bestDx = std::abs (it.x1 - x);
+                bestY = it.y1;
+            }
+    return bestY;
+}
+
+float pointsYAt (const std::vector<juce::Point<float>>& points, float x)
+{
+    float bestY = std::numeric_limits<float>::quiet_NaN(), bestDx = 1e9f;
+    for (auto p : points)
+        if (std::abs (p.x - x) < bestDx)
+        {
+            bestDx = std::abs (p.x - x);
+            bestY = p.y;
+        }
+    return bestY;
+}
+
+float toDb (double m) { return m > 0.0 ? (float) std::max (20.0 * std::log10 (m), -100.0) : -100.0f; }
+
+// The designer's magnitude of one band in dB, read no higher than 0.47 fs.
+float designedDb (int type, double fs, float freq, float q, float gain, int slope, double atHz)
+{
+    BiquadSection sections[maxBandSections];
+    int n = 0;
+    designBandSections (type, fs, freq, q, gain, slope, sections, &n);
+    return toDb (bandMagnitudeAt (sections, n, std::min (atHz, 0.47 * fs), fs));
+}
+} // namespace
+
+class BoardCurvesTest : public BoardTest
+{
+protected:
+    void SetUp() override
+    {
+        BoardTest::SetUp();
+        allBandsOff();
+    }
+
+    void allBandsOff()
+    {
+        for (int b = 0; b < Ids::numBands; ++b)
+            setParameter (bandId (b, Ids::on), 0.0f);
+    }
+
+    // x of a frequency on the board, moved to the nearest multiple of 6 px, where the band paths
+    // (every 2 px) and the sum (every 1.5 px) both have a point.
+    float vertexX (float hz) { return 6.0f * std::round (board->freqToX (hz) / 6.0f); }
+};
+
+TEST_F (BoardCurvesTest, SingleBandCurvesFollowTheDesigner)
+{
+    struct Row
+    {
+        const char* what;
+        int type; float freq, gain, q; int slope; bool propQ; double hostRate;
+        float designQ;   // Q the designer is expected to get
+        float probes[3];
+    };
+    const Row rows[] = {
+        { "bell", FilterType::bell, 1000.0f, 6.0f, 1.0f, 0, false, 48000.0, 1.0f, { 1000.0f, 300.0f, 4000.0f } },
+        { "low shelf", FilterType::lowShelf, 200.0f, 4.0f, 0.7f, 0, false, 48000.0, 0.7f, { 50.0f, 200.0f, 2000.0f } },
+        { "high shelf", FilterType::highShelf, 5000.0f, -5.0f, 0.7f, 0, false, 48000.0, 0.7f, { 1000.0f, 5000.0f, 15000.0f } },
+        { "low cut 24", FilterType::lowCut, 80.0f, 0.0f, 0.71f, 1, false, 48000.0, 0.71f, { 30.0f, 80.0f, 500.0f } },
+        { "high cut 48", FilterType::highCut, 8000.0f, 0.0f, 0.71f, 3, false, 48000.0, 0.71f, { 2000.0f, 8000.0f, 16000.0f } },
+        { "notch", FilterType::notch, 1500.0f, 0.0f, 4.0f, 0, false, 48000.0, 4.0f, { 1000.0f, 1500.0f, 3000.0f } },
+        { "bell, proportional Q", FilterType::bell, 1000.0f, 12.0f, 2.0f, 0, true, 48000.0, 2.0f * 0.91f, { 700.0f, 1000.0f, 1500.0f } },
+        { "shelf ignores proportional Q", FilterType::lowShelf, 300.0f, 12.0f, 0.7f, 0, true, 48000.0, 0.7f, { 100.0f, 300.0f, 900.0f } },
+        { "flat beyond 0.47 fs at 44.1 kHz", FilterType::bell, 16000.0f, 9.0f, 1.0f, 0, false, 44100.0, 1.0f, { 20727.0f, 30000.0f, 40000.0f } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        processor->currentSampleRate = row.hostRate;
+        setParameter (Ids::proportionalQ, row.propQ ? 1.0f : 0.0f);
+        setBand (0, row.type, row.freq, row.gain, row.q, row.slope);
+        (void) paintBoard();
+        ASSERT_EQ (board->bandCurvePaths.size(), 1u);
+        const double fs = board->effectiveSampleRate();
+        for (float probe : row.probes)
+        {
+            SCOPED_TRACE (probe);
+            const float x = vertexX (probe);
+            const float hz = board->xToFreq (x);
+            const float expected = board->dbToY (designedDb (row.type, fs, row.freq, row.designQ, row.gain, row.slope, hz));
+            EXPECT_NEAR (pathYAt (board->bandCurvePaths[0], x), expected, 0.05f);
+            EXPECT_NEAR (pointsYAt (board->sumCurve, x), expected, 0.05f);
+        }
+    }
+    // Beyond 0.47 fs the curve stays at the value it has there instead of folding back.
+    const float atEdge = pathYAt (board->bandCurvePaths[0], vertexX (20727.0f));
+    EXPECT_NEAR (pathYAt (board->bandCurvePaths[0], vertexX (40000.0f)), atEdge, 0.05f);
+}
+
+TEST_F (BoardCurvesTest, LinearPhaseBandsAreDrawnAsTheKernelRealisesThem)
+{
+    setParameter (Ids::phaseMode, 1.0f);
+    setBand (0, FilterType::lowCut, 60.0f, 0.0f, 0.71f, FilterSlope::brickwall);
+    (void) paintBoard();
+    ASSERT_TRUE (board->isLinearPhaseBand (0));
+    const float h = (float) boardHeight;
+    EXPECT_NEAR (pathYAt (board->bandCurvePaths[0], vertexX (25.0f)), h, 0.01f);          // -90 dB floor, below the range
+    EXPECT_NEAR (pathYAt (board->bandCurvePaths[0], vertexX (500.0f)), h / 2.0f, 0.01f);  // pass band at 0 dB
+
+    // In the transition the board shows the kernel's own raised cosine.
+    const int L = board->linearPhaseLength();
+    const double width = brickwallTransitionWidth (48000.0, L, 0.71f);
+    const float x = vertexX (60.0f);
+    const double hz = board->xToFreq (x);
+    const float expected = board->dbToY (toDb (brickwallMagnitude (hz, 60.0, false, width)));
+    EXPECT_NEAR (pathYAt (board->bandCurvePaths[0], x), expected, 0.05f);
+
+    // The same band with dynamics on runs in the band engine: its IIR sections are drawn.
+    setParameter (bandId (0, Ids::dynOn), 1.0f);
+    (void) paintBoard();
+    EXPECT_FALSE (board->isLinearPhaseBand (0));
+    const float xLow = vertexX (25.0f);
+    const float iir = board->dbToY (designedDb (FilterType::lowCut, 48000.0, 60.0f, 0.71f, 0.0f, FilterSlope::brickwall,
+                                                board->xToFreq (xLow)));
+    EXPECT_NEAR (pathYAt (board->bandCurvePaths[0], xLow), iir, 0.05f);
+
+    // A high cut above the host's Nyquist passes everything in linear phase.
+    setParameter (bandId (0, Ids::dynOn), 0.0f);
+    setBand (0, FilterType::highCut, 30000.0f, 0.0f, 0.71f, FilterSlope::slope48);
+    (void) paintBoard();
+    for (float probe : { 1000.0f, 20000.0f, 39000.0f })
+        EXPECT_NEAR (pathYAt (board->bandCurvePaths[0], vertexX (probe)), h / 2.0f, 0.01f) << probe;
+}
+
+TEST_F (BoardCurvesTest, SumAddsBandsOfEveryChannelAndLeavesBypassedBandsOut)
+{
+    setBand (0, FilterType::bell, 1000.0f, 6.0f, 1.0f, 0, ChannelMode::left);
+    setBand (1, FilterType::bell, 1200.0f, 6.0f, 1.0f, 0, ChannelMode::side);
+    setBand (2, FilterType::highShelf, 6000.0f, -4.0f, 0.7f, 0, ChannelMode::stereo);
+    setBand (3, FilterType::bell, 200.0f, 9.0f, 1.0f);
+    setParameter (bandId (3, Ids::bypass), 1.0f);
+    (void) paintBoard();
+    ASSERT_EQ (board->bandCurvePaths.size(), 4u);   // the bypassed band is drawn
+
+    for (float probe : { 200.0f, 1100.0f, 8000.0f })
+    {
+        SCOPED_TRACE (probe);
+        const float x = vertexX (probe);
+        const double hz = board->xToFreq (x);
+        const float sumDb = designedDb (FilterType::bell, 48000.0, 1000.0f, 1.0f, 6.0f, 0, hz)
+                            + designedDb (FilterType::bell, 48000.0, 1200.0f, 1.0f, 6.0f, 0, hz)
+                            + designedDb (FilterType::highShelf, 48000.0, 6000.0f, 0.7f, -4.0f, 0, hz);
+        EXPECT_NEAR (pointsYAt (board->sumCurve, x), board->dbToY (sumDb), 0.05f);
+    }
+}
+
+TEST_F (BoardCurvesTest, DynamicSumUsesTheLiveGainAndSurvivesANaNReadOut)
+{
+    setBand (0, FilterType::bell, 1000.0f, 0.0f, 1.0f);
+    setParameter (bandId (0, Ids::dynOn), 1.0f);
+    processor->bandEngine.dynamicGainDb[0] = -6.0f;
+    (void) paintBoard();
+    auto dyn = board->buildSumCurve (true);
+    const float x = vertexX (1000.0f);
+    EXPECT_NEAR (pointsYAt (dyn, x), board->dbToY (-6.0f), 0.5f);
+    EXPECT_NEAR (pointsYAt (board->sumCurve, x), board->dbToY (0.0f), 0.01f);
+
+    processor->bandEngine.dynamicGainDb[0] = std::numeric_limits<float>::quiet_NaN();
+    (void) paintBoard();
+    dyn = board->buildSumCurve (true);
+    for (auto p : dyn)
+        ASSERT_TRUE (std::isfinite (p.y));
+    EXPECT_NEAR (pointsYAt (dyn, x), board->dbToY (0.0f), 0.01f);
+
+    // Planted NaNs in the band's own values reach no point either.
+    plantRaw (bandId (0, Ids::freq), std::numeric_limits<float>::quiet_NaN());
+    plantRaw (bandId (0, Ids::q), std::numeric_limits<float>::infinity());
+    plantRaw (bandId (0, Ids::gain), std::numeric_limits<float>::quiet_NaN());
+    (void) paintBoard();
+    for (auto p : board->sumCurve)
+        ASSERT_TRUE (std::isfinite (p.y));
+    EXPECT_TRUE (std::isfinite (board->bandCurvePaths[0].getBounds().getHeight()));
+}
+
+TEST_F (BoardCurvesTest, CurvesAreRebuiltOnlyWhenTheKeyChanges)
+{
+    setBand (0, FilterType::bell, 1000.0f, 6.0f);
+    (void) paintBoard();
+    (void) paintBoard();
+    EXPECT_EQ (board->curveRebuildCount, 1);
+    EXPECT_EQ (board->sumChalkBuildCount, 1);
+    EXPECT_EQ (board->boardLayerBuildCount, 1);
+    EXPECT_EQ (board->overlayBuildCount, 1);
+
+    setParameter (bandId (0, Ids::dynRange), -12.0f);
+    (void) paintBoard();
+    EXPECT_EQ (board->curveRebuildCount, 1);
+
+    struct Row { const char* what; std::function<void()> change; };
+    const Row rows[] = {
+        { "frequency", [&] { setParameter (bandId (0, Ids::freq), 2000.0f); } },
+        { "a band switched on", [&] { setBand (7, FilterType::lowCut, 50.0f, 0.0f); } },
+        { "display range", [&] { board->setDisplayRange (12.0f); } },
+        { "host rate", [&] { processor->currentSampleRate = 96000.0; } },
+        { "oversampling", [&] { processor->currentOversamplingFactor = 2; } },
+        { "size", [&] { board->setBounds (0, 0, 1000, 400); } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const int before = board->curveRebuildCount;
+        row.change();
+        (void) paintBoard();
+        (void) paintBoard();
+        EXPECT_EQ (board->curveRebuildCount, before + 1);
+    }
+    // Only a new size rebuilds the board layer.
+    EXPECT_EQ (board->boardLayerBuildCount, 2);
+    EXPECT_EQ (board->boardLayer.getWidth(), 1000);
+}
+
+TEST_F (BoardCurvesTest, SnapshotKeepsTheOldSumForGhostAndMorph)
+{
+    setBand (0, FilterType::bell, 1000.0f, 6.0f);
+    board->snapshotCurve();   // before the first paint there is nothing to keep
+    EXPECT_TRUE (board->beforeCurve.empty());
+    EXPECT_EQ (board->morphTicks, 0);
+
+    (void) paintBoard();
+    const auto old = board->sumCurve;
+    board->snapshotCurve();
+    EXPECT_EQ (board->morphTicks, 7);
+    EXPECT_EQ (board->ghostTicks, 45);
+    setParameter (bandId (0, Ids::gain), -9.0f);
+    (void) paintBoard();
+
+    const float x = vertexX (1000.0f);
+    EXPECT_NEAR (pointsYAt (board->displayedSumCurve(), x), pointsYAt (old, x), 1e-3f);   // starts on the old curve
+    tick (3);
+    const float mid = pointsYAt (board->displayedSumCurve(), x);
+    EXPECT_GT (mid, pointsYAt (old, x));
+    EXPECT_LT (mid, pointsYAt (board->sumCurve, x));
+    tick (4);
+    EXPECT_NEAR (pointsYAt (board->displayedSumCurve(), x), pointsYAt (board->sumCurve, x), 1e-3f);   // ends on the new
+    EXPECT_EQ (board->ghostTicks, 38);
+
+    board->setDisplayRange (12.0f);
+    EXPECT_TRUE (board->beforeCurve.empty());
+    EXPECT_EQ (board->ghostTicks, 0);
+}
+
+TEST_F (BoardCurvesTest, BandMagnitudeMatchesTheDrawnCurve)
+{
+    setBand (4, FilterType::highShelf, 3000.0f, 5.0f, 0.8f);
+    (void) paintBoard();
+    const float x = vertexX (8000.0f);
+    const double m = board->bandMagnitude (4, FilterType::highShelf, 0, 3000.0f, 5.0f, 0.8f, board->xToFreq (x),
+                                           board->effectiveSampleRate());
+    EXPECT_NEAR (pathYAt (board->bandCurvePaths[0], x), board->dbToY (toDb (m)), 0.05f);
+}

@@ -1,0 +1,220 @@
+// The board's paint: deterministic pictures, each banner and layer changing pixels only where it
+// stands, the static overlay's contents, and pictures of the board's states for a person to see.
+
+#include "BoardTestSupport.h"
+
+#include "ui/board/BoardPictures.h"
+
+#include <functional>
+
+namespace
+{
+using kelvane::test::BoardTest;
+using kelvane::test::recordFills;
+using kelvane::test::RecordedFill;
+using kelvane::ui::EqDisplay;
+namespace Ids = ParameterIds;
+
+// The smallest rectangle holding every pixel that differs; empty when the images are equal.
+juce::Rectangle<int> diffBounds (const juce::Image& a, const juce::Image& b)
+{
+    int x0 = a.getWidth(), y0 = a.getHeight(), x1 = -1, y1 = -1;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (da.getPixelColour (x, y) != db.getPixelColour (x, y))
+            {
+                x0 = std::min (x0, x);
+                y0 = std::min (y0, y);
+                x1 = std::max (x1, x);
+                y1 = std::max (y1, y);
+            }
+    return x1 < 0 ? juce::Rectangle<int>() : juce::Rectangle<int> (x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+}
+} // namespace
+
+class BoardPaintTest : public BoardTest
+{
+protected:
+    void eightBands()
+    {
+        const float freqs[8] = { 40.0f, 120.0f, 400.0f, 1000.0f, 2500.0f, 5000.0f, 9000.0f, 16000.0f };
+        const int types[8] = { FilterType::lowCut, FilterType::lowShelf, FilterType::bell, FilterType::bell,
+                               FilterType::notch, FilterType::bell, FilterType::highShelf, FilterType::highCut };
+        const float gains[8] = { 0.0f, 4.0f, -6.0f, 5.0f, 0.0f, 8.0f, -3.0f, 0.0f };
+        for (int b = 0; b < 8; ++b)
+            setBand (b, types[b], freqs[b], gains[b], b == 4 ? 6.0f : 1.0f, 1);
+    }
+};
+
+TEST_F (BoardPaintTest, TwoPaintsOfOneStateAreIdentical)
+{
+    eightBands();
+    board->selectAnim[3] = 1.0f;   // the selected band's chalk stroke is seeded too
+    const auto a = paintBoard();
+    const auto b = paintBoard();
+    EXPECT_TRUE (diffBounds (a, b).isEmpty());
+    writePng (a, "board-8-bands.png");
+
+    openBoard();
+    eightBands();
+    board->selectAnim[3] = 1.0f;
+    EXPECT_TRUE (diffBounds (a, paintBoard()).isEmpty());   // and a new board draws it the same way
+}
+
+TEST_F (BoardPaintTest, BannersAndLayersChangePixelsOnlyInTheirOwnArea)
+{
+    eightBands();
+    const float w = (float) boardWidth, h = (float) boardHeight;
+    const float nyquistX = board->freqToX (24000.0f);
+
+    struct Row
+    {
+        const char* what;
+        std::function<void (EqDisplay&)> change;
+        juce::Rectangle<int> area;
+    };
+    const Row rows[] = {
+        // In doodle mode, where the bypass tint of the curves does not show.
+        { "BYPASSED", [] (EqDisplay& d) { d.bypassAmount = 1.0f; }, juce::Rectangle<float> ((w - 88) / 2, 10, 88, 20).getSmallestIntegerContainer() },
+        { "DELTA", [this] (EqDisplay&) { processor->deltaMonitorEnabled = true; }, juce::Rectangle<float> ((w - 88) / 2, 34, 88, 20).getSmallestIntegerContainer() },
+        { "FROZEN", [] (EqDisplay& d) { d.analyzerFrozen = true; }, juce::Rectangle<int> ((int) w - 64, 6, 56, 12) },
+        { "A/B slot", [this] (EqDisplay&) { processor->activeABSlot = 1; }, EqDisplay::abLabelArea (h) },
+        { "note snap", [] (EqDisplay& d) { d.noteSnapEnabled = true; }, juce::Rectangle<int> (0, (int) h - 13, (int) w, 13) },
+        { "Nyquist hatch", [this] (EqDisplay&) { setParameter (Ids::phaseMode, 1.0f); },
+          juce::Rectangle<int> ((int) nyquistX - 12, 0, (int) w - (int) nyquistX + 12, (int) h) },
+        { "lasso", [] (EqDisplay& d) { d.lassoActive = true; d.lassoArea = { 300.0f, 100.0f, 200.0f, 150.0f }; },
+          juce::Rectangle<int> (297, 97, 206, 156) },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        openBoard();
+        // The phase mode moves linear-phase curves too; keep only bands that stay IIR (Left channel).
+        for (int b = 0; b < 8; ++b)
+            setParameter (bandId (b, Ids::channel), (float) ChannelMode::left);
+        setParameter (Ids::phaseMode, 0.0f);
+        processor->deltaMonitorEnabled = false;
+        processor->activeABSlot = 0;
+        if (juce::String (row.what) == "BYPASSED")
+            board->toolMode = EqDisplay::ToolMode::doodle;
+        // The phase mode is also a curve input, and new curves draw their chalk with new seeds:
+        // the hatch is compared on the static overlay it belongs to.
+        const bool overlayOnly = juce::String (row.what) == "Nyquist hatch";
+        (void) paintBoard();
+        const auto before = overlayOnly ? board->overlayLayer.createCopy() : paintBoard();
+        row.change (*board);
+        const auto after = paintBoard();
+        const auto changed = diffBounds (before, overlayOnly ? board->overlayLayer : after);
+        EXPECT_FALSE (changed.isEmpty());
+        EXPECT_TRUE (row.area.contains (changed)) << changed.toString() << " outside " << row.area.toString();
+    }
+}
+
+TEST_F (BoardPaintTest, NyquistHatchOnlyInLinearPhaseBelowEightyKilohertz)
+{
+    for (int b = 0; b < 4; ++b)
+        setParameter (bandId (b, Ids::on), 0.0f);
+    struct Row { double rate; float phase; bool hatch; };
+    const Row rows[] = { { 48000.0, 1.0f, true }, { 44100.0, 1.0f, true }, { 96000.0, 1.0f, false },
+                         { 48000.0, 0.0f, false }, { 0.0, 1.0f, true } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.rate);
+        SCOPED_TRACE (row.phase);
+        processor->currentSampleRate = row.rate;
+        setParameter (Ids::phaseMode, row.phase);
+        const auto fills = recordFills ([&] (juce::Graphics& g) { board->drawNyquistHatch (g, 1300.0f, 572.0f); }, 1300, 572);
+        EXPECT_EQ (! fills.empty(), row.hatch);
+    }
+
+    processor->currentSampleRate = 48000.0;
+    setParameter (Ids::phaseMode, 1.0f);
+    const auto image = paintBoard();
+    writePng (image, "board-linear-phase.png");
+}
+
+TEST_F (BoardPaintTest, GainLabelsFollowTheDisplayRange)
+{
+    // Frequency labels "20" .. "40k" are 28 glyphs; the gain labels add the rest.
+    struct Row { float range; int gainGlyphs; };
+    const Row rows[] = { { 24.0f, 17 }, { 12.0f, 13 }, { 6.0f, 9 } };   // ±6 ±12 ±18 0 / ±3 ±6 ±9 0 / ±2 ±4 0
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.range);
+        board->setDisplayRange (row.range);
+        const auto fills = recordFills ([&] (juce::Graphics& g) { board->drawGrid (g, 1300.0f, 572.0f); }, 1300, 572);
+        const auto glyphs = std::count_if (fills.begin(), fills.end(), [] (const RecordedFill& f) { return f.kind == RecordedFill::Kind::glyph; });
+        EXPECT_EQ (glyphs, 28 + row.gainGlyphs);
+    }
+}
+
+TEST_F (BoardPaintTest, EmptyBoardAndUndecodablePicturePaintWithoutACrash)
+{
+    openBoard (0, 0);
+    const auto image = paintBoard();
+    EXPECT_EQ (image.getWidth(), 1);
+    EXPECT_EQ (board->boardLayer.getWidth(), 1);
+    tick (3);
+
+    const char garbage[] = "not a picture at all";
+    EXPECT_FALSE (kelvane::ui::BoardPictures::decode (garbage, sizeof (garbage)).isValid());
+    EXPECT_FALSE (kelvane::ui::BoardPictures::decode (nullptr, 0).isValid());
+    // A real picture cut short after its header.
+    juce::MemoryBlock truncated;
+    {
+        juce::MemoryOutputStream out (truncated, false);
+        juce::Image small (juce::Image::ARGB, 64, 64, true);
+        juce::Graphics (small).fillAll (juce::Colours::white);
+        juce::PNGImageFormat().writeImageToStream (small, out);
+    }
+    truncated.setSize (60);
+    EXPECT_FALSE (kelvane::ui::BoardPictures::decode (truncated.getData(), truncated.getSize()).isValid());
+    juce::Image target (juce::Image::ARGB, 50, 50, true);
+    juce::Graphics g (target);
+    EqDisplay::drawPicture (g, {}, { 0.0f, 0.0f, 50.0f, 50.0f }, 0.55f);
+    EXPECT_EQ (kelvane::test::countNonTransparentPixels (target), 0);
+
+    // The embedded pictures decode, scaled down to what the board shows.
+    const auto& pictures = kelvane::ui::BoardPictures::get();
+    for (const auto* picture : { &pictures.wordmark, &pictures.umbrella, &pictures.face, &pictures.dutySign })
+    {
+        EXPECT_TRUE (picture->isValid());
+        EXPECT_EQ (picture->getWidth(), kelvane::ui::BoardPictures::keptSize);
+    }
+}
+
+TEST_F (BoardPaintTest, PicturesOfTheBoardStates)
+{
+    // The default state: four bands at 0 dB.
+    writePng (paintBoard(), "board-flat.png");
+
+    eightBands();
+    setParameter (Ids::globalBypass, 1.0f);
+    tick (20);
+    writePng (paintBoard(), "board-bypassed.png");
+    setParameter (Ids::globalBypass, 0.0f);
+    tick (20);
+
+    board->listening = true;
+    board->listenGlowBand = 3;
+    tick (20);
+    writePng (paintBoard(), "board-listen.png");
+    board->listening = false;
+    tick (20);
+
+    board->noteSnapEnabled = true;
+    writePng (paintBoard(), "board-note-snap.png");
+    board->noteSnapEnabled = false;
+
+    (void) paintBoard();
+    board->snapshotCurve();
+    setParameter (bandId (3, Ids::gain), -8.0f);
+    setParameter (bandId (5, Ids::freq), 3000.0f);
+    setParameter (bandId (1, Ids::gain), 9.0f);
+    tick (3);
+    writePng (paintBoard(), "board-morph.png");
+    SUCCEED();
+}
+
