@@ -78,7 +78,9 @@ bool QuorvinaQAudioProcessor::hasEditor() const { return true; }
 int QuorvinaQAudioProcessor::getNumPrograms() { return 1; }
 int QuorvinaQAudioProcessor::getCurrentProgram() { return 0; }
 void QuorvinaQAudioProcessor::setCurrentProgram (int) {}
-const juce::String QuorvinaQAudioProcessor::getProgramName (int) { return {}; }
+// The VST3 wrapper publishes a one-entry program list for the one program; a blank name there
+// shows as an empty entry in hosts and fails their program scan, so program 0 is "Default".
+const juce::String QuorvinaQAudioProcessor::getProgramName (int index) { return index == 0 ? "Default" : juce::String(); }
 void QuorvinaQAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 bool QuorvinaQAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
