@@ -3,6 +3,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_processors/format_types/VST3_SDK/pluginterfaces/base/ipluginbase.h>
+#include <juce_audio_processors/format_types/VST3_SDK/pluginterfaces/vst/ivstcomponent.h>
+#include <juce_audio_processors/format_types/VST3_SDK/pluginterfaces/vst/ivstunits.h>
 
 #include "processor/QuorvinaQAudioProcessor.h"
 
@@ -117,12 +119,66 @@ TEST_F (VstHost, PublishesAll391ParametersWithBypassAsTheBypassParameter)
     ASSERT_NE (instance->getBypassParameter(), nullptr);
     EXPECT_EQ (instance->getBypassParameter()->getName (100), "Bypass");
     EXPECT_EQ (instance->getBypassParameter()->getNumSteps(), 2);
-    // One program: the wrapper publishes it as a one-entry program list, which must carry a name.
+    // One program and no program-change parameter, so the framework's host lists no programs;
+    // the wrapper still publishes the one-entry program list (ModulePublishesOneNamedProgram).
     EXPECT_LE (instance->getNumPrograms(), 1);
-    if (instance->getNumPrograms() == 1)
-        EXPECT_EQ (instance->getProgramName (0), "Default");
     EXPECT_FALSE (instance->acceptsMidi());
     EXPECT_FALSE (instance->producesMidi());
+}
+
+TEST_F (VstHost, ModulePublishesOneNamedProgram)
+{
+    // The wrapper publishes the one program as a one-entry program list; hosts show its name and
+    // a program scan fails on a blank one.
+    void* handle = dlopen (moduleFile().getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (handle, nullptr) << dlerror();
+    using EntryFn = bool (*) (void*);
+    using ExitFn = bool (*)();
+    using FactoryFn = Steinberg::IPluginFactory* (*)();
+    auto entry = reinterpret_cast<EntryFn> (dlsym (handle, "ModuleEntry"));
+    auto exit = reinterpret_cast<ExitFn> (dlsym (handle, "ModuleExit"));
+    auto getFactory = reinterpret_cast<FactoryFn> (dlsym (handle, "GetPluginFactory"));
+    ASSERT_TRUE (entry != nullptr && exit != nullptr && getFactory != nullptr);
+    ASSERT_TRUE (entry (handle));
+    auto* factory = getFactory();
+    ASSERT_NE (factory, nullptr);
+
+    juce::StringArray programNames;
+    for (int i = 0; i < factory->countClasses(); ++i)
+    {
+        Steinberg::PClassInfo classInfo;
+        ASSERT_EQ (factory->getClassInfo (i, &classInfo), Steinberg::kResultOk);
+        if (juce::String (classInfo.category) != "Audio Module Class")
+            continue;
+
+        void* object = nullptr;
+        ASSERT_EQ (factory->createInstance (classInfo.cid, Steinberg::Vst::IComponent::iid, &object), Steinberg::kResultOk);
+        auto* component = static_cast<Steinberg::Vst::IComponent*> (object);
+        ASSERT_EQ (component->initialize (nullptr), Steinberg::kResultOk);
+
+        void* unitObject = nullptr;
+        ASSERT_EQ (component->queryInterface (Steinberg::Vst::IUnitInfo::iid, &unitObject), Steinberg::kResultOk);
+        auto* units = static_cast<Steinberg::Vst::IUnitInfo*> (unitObject);
+        for (int list = 0; list < units->getProgramListCount(); ++list)
+        {
+            Steinberg::Vst::ProgramListInfo listInfo {};
+            ASSERT_EQ (units->getProgramListInfo (list, listInfo), Steinberg::kResultOk);
+            for (int program = 0; program < listInfo.programCount; ++program)
+            {
+                Steinberg::Vst::String128 name {};
+                ASSERT_EQ (units->getProgramName (listInfo.id, program, name), Steinberg::kResultOk);
+                programNames.add (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))));
+            }
+        }
+        units->release();
+        component->terminate();
+        component->release();
+    }
+    EXPECT_EQ (programNames, juce::StringArray ({ "Default" }));
+
+    factory->release();
+    exit();
+    dlclose (handle);
 }
 
 TEST_F (VstHost, AcceptsMonoAndStereoOnlyWithMatchingInput)
@@ -323,7 +379,7 @@ TEST_P (VstHostDamagedState, IsRefusedWithoutReadingPastTheBlock)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, VstHostDamagedState, ::testing::ValuesIn (damageRows),
-                          [] (const ::testing::TestParamInfo<DamageRow>& info) { return std::string (info.param.name); });
+                          [] (const ::testing::TestParamInfo<DamageRow>& row) { return std::string (row.param.name); });
 
 //==============================================================================
 // A broken host may send more samples in one call than the maximum it announced when it set up
@@ -375,4 +431,4 @@ TEST_P (VstHostLongBlock, IsProcessedWholeAndInTime)
 }
 
 INSTANTIATE_TEST_SUITE_P (TimesAnnounced, VstHostLongBlock, ::testing::Values (2, 8, 64),
-                          [] (const ::testing::TestParamInfo<int>& info) { return "x" + std::to_string (info.param); });
+                          [] (const ::testing::TestParamInfo<int>& row) { return "x" + std::to_string (row.param); });
