@@ -1,4 +1,4 @@
-#include "ui/editor/PanelFrame.h"
+#include "ui/chalk/PanelFrame.h"
 
 #include "ui/chalk/ChalkFonts.h"
 #include "ui/chalk/Palette.h"

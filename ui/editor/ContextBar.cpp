@@ -2,7 +2,7 @@
 
 #include "ui/chalk/ChalkFonts.h"
 #include "ui/chalk/Palette.h"
-#include "ui/editor/PanelFrame.h"
+#include "ui/chalk/PanelFrame.h"
 
 namespace kelvane::ui
 {

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace kelvane::ui
+{
 juce::Component* findEditorAncestor (juce::Component& component)
 {
     auto* parent = component.getParentComponent();
@@ -23,3 +25,4 @@ void useSoftwareRenderer (juce::Component& component)
     if (index >= 0 && peer->getCurrentRenderingEngine() != index)
         peer->setCurrentRenderingEngine (index);
 }
+} // namespace kelvane::ui

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace kelvane::ui
+{
 // The component that popup menus should open in: the nearest enclosing plug-in editor, so menus
 // open inside the scaled window; the top-most ancestor when there is none; itself without a parent.
 juce::Component* findEditorAncestor (juce::Component& component);
@@ -10,3 +12,4 @@ juce::Component* findEditorAncestor (juce::Component& component);
 // peer offers one. On Linux JUCE has a single renderer and offers no such choice, so this leaves
 // the window as it is there.
 void useSoftwareRenderer (juce::Component& component);
+} // namespace kelvane::ui

@@ -1,7 +1,7 @@
 #include "ui/editor/IOMeter.h"
 
 #include "ui/chalk/Palette.h"
-#include "ui/editor/PanelFrame.h"
+#include "ui/chalk/PanelFrame.h"
 
 namespace kelvane::ui
 {

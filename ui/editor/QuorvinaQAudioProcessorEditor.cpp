@@ -46,7 +46,7 @@ QuorvinaQAudioProcessorEditor::QuorvinaQAudioProcessorEditor (QuorvinaQAudioProc
     const float s = scaleFromState (audioProcessor.apvts.state.getProperty ("uiScale", 1.0));
     setSize (juce::roundToInt (designWidth * s), juce::roundToInt (designHeight * s));
 
-    if (! isLessonDone())
+    if (! kelvane::ui::isLessonDone())
     {
         lessonOverlay.currentStep = 0;
         lessonOverlay.setVisible (true);
@@ -103,7 +103,7 @@ void QuorvinaQAudioProcessorEditor::storeScale()
 
 void QuorvinaQAudioProcessorEditor::parentHierarchyChanged()
 {
-    useSoftwareRenderer (*this);
+    kelvane::ui::useSoftwareRenderer (*this);
 }
 
 void QuorvinaQAudioProcessorEditor::hideOverlays (std::initializer_list<juce::Component*> overlays)
@@ -171,5 +171,5 @@ void QuorvinaQAudioProcessorEditor::wireCallbacks()
         showAndFocus (lessonOverlay);
     };
 
-    lessonOverlay.onFinished = [] { markLessonDone(); };
+    lessonOverlay.onFinished = [] { kelvane::ui::markLessonDone(); };
 }
