@@ -152,8 +152,9 @@ public:
     std::atomic<float> deltaGainDb { 0.0f };   // -12..+12 dB; every writer clamps, the audio thread again
     std::atomic<int> analyzerChannel { 0 };    // 0 stereo, 1 mid, 2 side
 
-    // The audio path in force (AudioBlockPath.cpp): prepare writes all three, the audio thread
-    // writes the factor at an oversampling change; the editor reads them.
+    // The audio path in force (AudioBlockPath.cpp): prepare writes all three and the audio thread
+    // the factor at an oversampling change; the audio thread, the timer, getTailLengthSeconds and
+    // the editor read them.
     std::atomic<int> currentOversamplingFactor { 1 };
     std::atomic<double> currentSampleRate { 48000.0 };
     std::atomic<int> maxOversamplingLatency { 0 };
@@ -188,11 +189,11 @@ public:
     int lastPostedKernelCounter = 0;
     bool kernelJobNeeded = true;
     bool linearPhaseActive = false;
-    // Bumped by prepare, release and the destructor (message thread); the kernel builder compares
-    // a job's generation with it before it deposits.
+    // Bumped by prepare, release, the timer when it leaves linear phase and the destructor (message
+    // thread); the timer stamps jobs with it and the kernel builder compares before it deposits.
     std::atomic<int> kernelGeneration { 1 };
-    // Raised by the timer, taken by the audio thread: install the first kernel after a switch to
-    // linear phase at once.
+    // Raised by the timer, taken by the audio thread by exchange (prepare, release and the timer
+    // clear it): install the first kernel after a switch to linear phase at once.
     std::atomic<bool> installKernelPending { false };
 
 private:
