@@ -1,6 +1,7 @@
 #include "BenchRegistry.h"
 #include "ProcessorTiming.h"
 
+#include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
 #include "processor/dsp/BandProcessor.h"
 
@@ -26,10 +27,10 @@ void setParameter (QuorvinaQAudioProcessor& p, const juce::String& id, float val
 std::unique_ptr<QuorvinaQAudioProcessor> makeProcessor (Bands kind, int numActive, int osIndex, int blockSize)
 {
     auto p = std::make_unique<QuorvinaQAudioProcessor>();
-    setParameter (*p, "g_os", (float) osIndex);
+    setParameter (*p, ParameterIds::oversampling, (float) osIndex);
     for (int b = 0; b < BandEngine::numBands; ++b)
     {
-        const auto id = [b] (const char* s) { return "b" + juce::String (b + 1) + "_" + s; };
+        const auto id = [b] (const char* s) { return ParameterIds::bandParameterId (b, s); };
         setParameter (*p, id ("on"), b < numActive ? 1.0f : 0.0f);
         if (kind != Bands::cuts96)
         {

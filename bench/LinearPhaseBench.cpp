@@ -1,5 +1,6 @@
 #include "BenchRegistry.h"
 
+#include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
 #include "processor/dsp/KernelDesign.h"
 #include "processor/dsp/LinearPhaseConvolver.h"
@@ -16,15 +17,15 @@ using Clock = std::chrono::steady_clock;
 
 struct BandSet
 {
-    BandSettings settings[24];
-    bool mask[24] {};
+    BandSettings settings[ParameterIds::numBands];
+    bool mask[ParameterIds::numBands] {};
 };
 
 // Four bells, or 24 bands of every kind with a brickwall high cut among them.
 BandSet makeBands (bool full)
 {
     BandSet set;
-    const int count = full ? 24 : 4;
+    const int count = full ? ParameterIds::numBands : 4;
     for (int b = 0; b < count; ++b)
     {
         auto& s = set.settings[b];
@@ -101,10 +102,10 @@ void worstCallback (double rate, int resolution)
         if (auto* param = p.apvts.getParameter (id))
             param->setValueNotifyingHost (param->convertTo0to1 (value));
     };
-    for (int b = 0; b < 24; ++b)
+    for (int b = 0; b < ParameterIds::numBands; ++b)
     {
         const auto& s = bands.settings[b];
-        const auto id = [b] (const char* suffix) { return "b" + juce::String (b + 1) + "_" + suffix; };
+        const auto id = [b] (const char* suffix) { return ParameterIds::bandParameterId (b, suffix); };
         set (id ("on"), 1.0f);
         set (id ("type"), (float) s.type);
         set (id ("freq"), s.frequency);
@@ -113,8 +114,8 @@ void worstCallback (double rate, int resolution)
         set (id ("slope"), (float) s.slope);
         set (id ("chan"), (float) s.channel);
     }
-    set ("g_phase", 1.0f);
-    set ("g_linres", (float) resolution);
+    set (ParameterIds::phaseMode, 1.0f);
+    set (ParameterIds::linearResolution, (float) resolution);
     p.setRateAndBufferSizeDetails (rate, 64);
     p.prepareToPlay (rate, 64);
 

@@ -1,6 +1,7 @@
 #include "BenchRegistry.h"
 #include "ProcessorTiming.h"
 
+#include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
 
 #include <cstdio>
@@ -10,7 +11,7 @@ namespace
 double measure (int osIndex, int blockSize)
 {
     QuorvinaQAudioProcessor p;
-    auto* os = p.apvts.getParameter ("g_os");
+    auto* os = p.apvts.getParameter (ParameterIds::oversampling);
     os->setValueNotifyingHost (os->convertTo0to1 ((float) osIndex));
     p.setRateAndBufferSizeDetails (48000.0, blockSize);
     p.prepareToPlay (48000.0, blockSize);

@@ -1,13 +1,12 @@
 #include "processor/QuorvinaQAudioProcessor.h"
 
+#include "processor/ParameterIds.h"
+
 namespace
 {
 using State = juce::AudioProcessorValueTreeState;
 
-juce::String bandParameterId (int bandIndex, const char* suffix)
-{
-    return "b" + juce::String (bandIndex + 1) + "_" + suffix;
-}
+using ParameterIds::bandParameterId;
 
 // A plain value goes through the parameter's own range, which snaps it to the interval and
 // clamps it. The parameter's gesture is open around the whole preset load.
@@ -26,56 +25,56 @@ void writeSwitch (State& state, const juce::String& id, bool on)
 
 void QuorvinaQAudioProcessor::resetAllParameters (State& state)
 {
-    for (int band = 0; band < numBands; ++band)
+    for (int band = 0; band < ParameterIds::numBands; ++band)
     {
         const auto id = [band] (const char* suffix) { return bandParameterId (band, suffix); };
-        writeSwitch (state, id ("on"), false);
-        writeSwitch (state, id ("byp"), false);
-        writeValue (state, id ("freq"), 1000.0f);
-        writeValue (state, id ("gain"), 0.0f);
-        writeValue (state, id ("q"), 1.0f);
-        writeValue (state, id ("type"), (float) FilterType::bell);
-        writeValue (state, id ("slope"), (float) FilterSlope::slope12);
-        writeValue (state, id ("chan"), (float) ChannelMode::stereo);
-        writeSwitch (state, id ("dyn_on"), false);
-        writeSwitch (state, id ("dyn_auto"), true);
-        writeValue (state, id ("dyn_thr"), -20.0f);
-        writeValue (state, id ("dyn_rng"), -6.0f);
-        writeValue (state, id ("dyn_atk"), 2.0f);
-        writeValue (state, id ("dyn_rel"), 100.0f);
-        writeValue (state, id ("sat_drv"), 0.0f);
-        writeValue (state, id ("sat_chr"), 0.5f);
+        writeSwitch (state, id (ParameterIds::on), false);
+        writeSwitch (state, id (ParameterIds::bypass), false);
+        writeValue (state, id (ParameterIds::freq), 1000.0f);
+        writeValue (state, id (ParameterIds::gain), 0.0f);
+        writeValue (state, id (ParameterIds::q), 1.0f);
+        writeValue (state, id (ParameterIds::type), (float) FilterType::bell);
+        writeValue (state, id (ParameterIds::slope), (float) FilterSlope::slope12);
+        writeValue (state, id (ParameterIds::channel), (float) ChannelMode::stereo);
+        writeSwitch (state, id (ParameterIds::dynOn), false);
+        writeSwitch (state, id (ParameterIds::dynAuto), true);
+        writeValue (state, id (ParameterIds::dynThreshold), -20.0f);
+        writeValue (state, id (ParameterIds::dynRange), -6.0f);
+        writeValue (state, id (ParameterIds::dynAttack), 2.0f);
+        writeValue (state, id (ParameterIds::dynRelease), 100.0f);
+        writeValue (state, id (ParameterIds::satDrive), 0.0f);
+        writeValue (state, id (ParameterIds::satCharacter), 0.5f);
     }
 
     // Phase mode, linear-phase resolution and analyzer mode are the user's working set-up,
     // not part of a sound, so a preset keeps them.
-    writeValue (state, "g_os", 1.0f);
-    writeValue (state, "g_output", 0.0f);
-    writeSwitch (state, "g_propq", false);
-    writeSwitch (state, "g_bypass", false);
+    writeValue (state, ParameterIds::oversampling, 1.0f);
+    writeValue (state, ParameterIds::outputGain, 0.0f);
+    writeSwitch (state, ParameterIds::proportionalQ, false);
+    writeSwitch (state, ParameterIds::globalBypass, false);
 }
 
 void QuorvinaQAudioProcessor::setPresetBand (State& state, int bandIndex, int type, float freqHz, float gainDb, float q)
 {
-    writeSwitch (state, bandParameterId (bandIndex, "on"), true);
-    writeValue (state, bandParameterId (bandIndex, "type"), (float) type);
-    writeValue (state, bandParameterId (bandIndex, "freq"), freqHz);
-    writeValue (state, bandParameterId (bandIndex, "gain"), gainDb);
-    writeValue (state, bandParameterId (bandIndex, "q"), q);
+    writeSwitch (state, bandParameterId (bandIndex, ParameterIds::on), true);
+    writeValue (state, bandParameterId (bandIndex, ParameterIds::type), (float) type);
+    writeValue (state, bandParameterId (bandIndex, ParameterIds::freq), freqHz);
+    writeValue (state, bandParameterId (bandIndex, ParameterIds::gain), gainDb);
+    writeValue (state, bandParameterId (bandIndex, ParameterIds::q), q);
 }
 
 void QuorvinaQAudioProcessor::setPresetDynamics (State& state, int bandIndex, float thresholdDb, float rangeDb)
 {
-    writeSwitch (state, bandParameterId (bandIndex, "dyn_on"), true);
-    writeSwitch (state, bandParameterId (bandIndex, "dyn_auto"), false);
-    writeValue (state, bandParameterId (bandIndex, "dyn_thr"), thresholdDb);
-    writeValue (state, bandParameterId (bandIndex, "dyn_rng"), rangeDb);
+    writeSwitch (state, bandParameterId (bandIndex, ParameterIds::dynOn), true);
+    writeSwitch (state, bandParameterId (bandIndex, ParameterIds::dynAuto), false);
+    writeValue (state, bandParameterId (bandIndex, ParameterIds::dynThreshold), thresholdDb);
+    writeValue (state, bandParameterId (bandIndex, ParameterIds::dynRange), rangeDb);
 }
 
 void QuorvinaQAudioProcessor::setPresetSaturation (State& state, int bandIndex, float drive, float character)
 {
-    writeValue (state, bandParameterId (bandIndex, "sat_drv"), drive);
-    writeValue (state, bandParameterId (bandIndex, "sat_chr"), character);
+    writeValue (state, bandParameterId (bandIndex, ParameterIds::satDrive), drive);
+    writeValue (state, bandParameterId (bandIndex, ParameterIds::satCharacter), character);
 }
 
 void QuorvinaQAudioProcessor::initPresets()
@@ -108,7 +107,7 @@ void QuorvinaQAudioProcessor::initPresets()
 
     add ("Default", [=] (State& s)
     {
-        if (auto* os = s.getParameter ("g_os"))
+        if (auto* os = s.getParameter (ParameterIds::oversampling))
             os->setValueNotifyingHost (0.5f);
         band (s, 1, bell, 100.0f, 0.0f, 1.0f);
         band (s, 2, bell, 500.0f, 0.0f, 1.0f);
@@ -144,7 +143,7 @@ void QuorvinaQAudioProcessor::initPresets()
         band (s, 1, lowCut, 30.0f, 0.0f, 0.7f);
         band (s, 3, bell, 350.0f, -1.5f, 0.7f);
         band (s, 8, highShelf, 10000.0f, 1.5f, 0.5f);
-        if (auto* os = s.getParameter ("g_os"))
+        if (auto* os = s.getParameter (ParameterIds::oversampling))
             os->setValueNotifyingHost (0.5f);
     });
     add ("Warmth", [=] (State& s)
@@ -216,9 +215,9 @@ void QuorvinaQAudioProcessor::initPresets()
     add ("Wide Air (M/S)", [=] (State& s)
     {
         band (s, 8, highShelf, 12000.0f, 4.0f, 0.6f);
-        writeValue (s, "b8_chan", (float) ChannelMode::side);
+        writeValue (s, bandParameterId (7, ParameterIds::channel), (float) ChannelMode::side);
         band (s, 1, lowCut, 40.0f, 0.0f, 0.7f);
-        writeValue (s, "b1_chan", (float) ChannelMode::mid);
+        writeValue (s, bandParameterId (0, ParameterIds::channel), (float) ChannelMode::mid);
     });
 }
 

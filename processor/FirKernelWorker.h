@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
 
 #include <atomic>
@@ -8,8 +9,8 @@
 // the stamp parts that decide, at deposit time, whether its result still counts.
 struct KernelJob
 {
-    BandSettings bands[QuorvinaQAudioProcessor::numBands];
-    bool firMask[QuorvinaQAudioProcessor::numBands] {};
+    BandSettings bands[ParameterIds::numBands];
+    bool firMask[ParameterIds::numBands] {};
     double sampleRate = 48000.0;
     int resolution = 1;
     int changeCounter = 0;

@@ -1,4 +1,5 @@
 #include "processor/ParameterLayout.h"
+#include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
 
 namespace
@@ -65,39 +66,39 @@ juce::AudioProcessorValueTreeState::ParameterLayout QuorvinaQAudioProcessor::cre
     const juce::StringArray channelModes { "Stereo", "Left", "Right", "Mid", "Side" };
     const float defaultFrequencies[4] = { 100.0f, 500.0f, 3000.0f, 10000.0f };
 
-    for (int n = 1; n <= numBands; ++n)
+    for (int n = 1; n <= ParameterIds::numBands; ++n)
     {
-        const auto id = [n] (const char* suffix) { return "b" + juce::String (n) + "_" + suffix; };
+        const auto id = [n] (const char* suffix) { return ParameterIds::bandParameterId (n - 1, suffix); };
         const auto name = [n] (const char* what) { return "Band " + juce::String (n) + " " + what; };
 
-        addSwitchParameter (layout, id ("on"), name ("On"), n <= 4);
-        addSwitchParameter (layout, id ("byp"), name ("Bypass"), false);
-        addFloatParameter (layout, id ("freq"), name ("Freq"), { 20.0f, 40000.0f, 1.0f, 0.25f },
+        addSwitchParameter (layout, id (ParameterIds::on), name ("On"), n <= 4);
+        addSwitchParameter (layout, id (ParameterIds::bypass), name ("Bypass"), false);
+        addFloatParameter (layout, id (ParameterIds::freq), name ("Freq"), { 20.0f, 40000.0f, 1.0f, 0.25f },
                            n <= 4 ? defaultFrequencies[n - 1] : 1000.0f);
-        addFloatParameter (layout, id ("gain"), name ("Gain"), { -30.0f, 30.0f, 0.1f, 1.0f }, 0.0f);
-        addFloatParameter (layout, id ("q"), name ("Q"), { 0.1f, 18.0f, 0.01f, 0.5f }, 1.0f);
-        addChoiceParameter (layout, id ("type"), name ("Type"), filterTypes, 2);
-        addChoiceParameter (layout, id ("slope"), name ("Slope"), filterSlopes, 0);
-        addChoiceParameter (layout, id ("chan"), name ("Channel"), channelModes, 0);
-        addSwitchParameter (layout, id ("dyn_on"), name ("Dyn"), false);
-        addSwitchParameter (layout, id ("dyn_auto"), name ("Dyn Auto"), true);
-        addFloatParameter (layout, id ("dyn_thr"), name ("Threshold"), { -60.0f, 0.0f, 0.5f, 1.0f }, -20.0f);
-        addFloatParameter (layout, id ("dyn_rng"), name ("Range"), { -24.0f, 24.0f, 0.5f, 1.0f }, -6.0f);
-        addFloatParameter (layout, id ("dyn_atk"), name ("Attack"), { 0.1f, 200.0f, 0.1f, 0.4f }, 2.0f);
-        addFloatParameter (layout, id ("dyn_rel"), name ("Release"), { 5.0f, 2000.0f, 5.0f, 0.4f }, 100.0f);
-        addFloatParameter (layout, id ("sat_drv"), name ("Sat Drive"), { 0.0f, 1.0f, 0.01f, 1.0f }, 0.0f);
-        addFloatParameter (layout, id ("sat_chr"), name ("Sat Character"), { 0.0f, 1.0f, 0.01f, 1.0f }, 0.5f);
+        addFloatParameter (layout, id (ParameterIds::gain), name ("Gain"), { -30.0f, 30.0f, 0.1f, 1.0f }, 0.0f);
+        addFloatParameter (layout, id (ParameterIds::q), name ("Q"), { 0.1f, 18.0f, 0.01f, 0.5f }, 1.0f);
+        addChoiceParameter (layout, id (ParameterIds::type), name ("Type"), filterTypes, 2);
+        addChoiceParameter (layout, id (ParameterIds::slope), name ("Slope"), filterSlopes, 0);
+        addChoiceParameter (layout, id (ParameterIds::channel), name ("Channel"), channelModes, 0);
+        addSwitchParameter (layout, id (ParameterIds::dynOn), name ("Dyn"), false);
+        addSwitchParameter (layout, id (ParameterIds::dynAuto), name ("Dyn Auto"), true);
+        addFloatParameter (layout, id (ParameterIds::dynThreshold), name ("Threshold"), { -60.0f, 0.0f, 0.5f, 1.0f }, -20.0f);
+        addFloatParameter (layout, id (ParameterIds::dynRange), name ("Range"), { -24.0f, 24.0f, 0.5f, 1.0f }, -6.0f);
+        addFloatParameter (layout, id (ParameterIds::dynAttack), name ("Attack"), { 0.1f, 200.0f, 0.1f, 0.4f }, 2.0f);
+        addFloatParameter (layout, id (ParameterIds::dynRelease), name ("Release"), { 5.0f, 2000.0f, 5.0f, 0.4f }, 100.0f);
+        addFloatParameter (layout, id (ParameterIds::satDrive), name ("Sat Drive"), { 0.0f, 1.0f, 0.01f, 1.0f }, 0.0f);
+        addFloatParameter (layout, id (ParameterIds::satCharacter), name ("Sat Character"), { 0.0f, 1.0f, 0.01f, 1.0f }, 0.5f);
     }
 
-    addFloatParameter (layout, "g_output", "Output Gain", { -24.0f, 24.0f, 0.1f, 1.0f }, 0.0f);
-    addSwitchParameter (layout, "g_propq", "Proportional Q", false);
-    addChoiceParameter (layout, "g_os", "Oversampling", { "Off", "2x", "4x" }, 1);
-    addChoiceParameter (layout, "g_phase", "Phase Mode", { "Zero Latency", "Linear Phase" }, 0);
-    addChoiceParameter (layout, "g_linres", "Linear Phase Resolution", { "Low", "Medium", "High", "Maximum" }, 1);
+    addFloatParameter (layout, ParameterIds::outputGain, "Output Gain", { -24.0f, 24.0f, 0.1f, 1.0f }, 0.0f);
+    addSwitchParameter (layout, ParameterIds::proportionalQ, "Proportional Q", false);
+    addChoiceParameter (layout, ParameterIds::oversampling, "Oversampling", { "Off", "2x", "4x" }, 1);
+    addChoiceParameter (layout, ParameterIds::phaseMode, "Phase Mode", { "Zero Latency", "Linear Phase" }, 0);
+    addChoiceParameter (layout, ParameterIds::linearResolution, "Linear Phase Resolution", { "Low", "Medium", "High", "Maximum" }, 1);
     // The bypass has an interval of 1 so that hosts see it as a two-step switch.
-    layout.add (std::make_unique<SteppedFloatParameter> (juce::ParameterID { "g_bypass", 1 }, "Bypass",
+    layout.add (std::make_unique<SteppedFloatParameter> (juce::ParameterID { ParameterIds::globalBypass, 1 }, "Bypass",
                                                              juce::NormalisableRange<float> (0.0f, 1.0f, 1.0f, 1.0f),
                                                              0.0f, switchAttributes()));
-    addChoiceParameter (layout, "g_analyzer", "Analyzer", { "Off", "Pre", "Post", "Pre+Post" }, 3);
+    addChoiceParameter (layout, ParameterIds::analyzer, "Analyzer", { "Off", "Pre", "Post", "Pre+Post" }, 3);
     return layout;
 }

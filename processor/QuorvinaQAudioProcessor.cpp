@@ -1,9 +1,11 @@
 #include "processor/QuorvinaQAudioProcessor.h"
 
 #include "processor/FirKernelWorker.h"
+#include "processor/ParameterIds.h"
 #include "ui/editor/QuorvinaQAudioProcessorEditor.h"
 
 #include <cmath>
+#include <cstring>
 
 QuorvinaQAudioProcessor::QuorvinaQAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -18,11 +20,11 @@ QuorvinaQAudioProcessor::QuorvinaQAudioProcessor()
 
     initPresets();
 
-    outputGainValue = apvts.getRawParameterValue ("g_output");
-    oversamplingValue = apvts.getRawParameterValue ("g_os");
-    bypassValue = apvts.getRawParameterValue ("g_bypass");
-    phaseModeValue = apvts.getRawParameterValue ("g_phase");
-    linearResolutionValue = apvts.getRawParameterValue ("g_linres");
+    outputGainValue = apvts.getRawParameterValue (ParameterIds::outputGain);
+    oversamplingValue = apvts.getRawParameterValue (ParameterIds::oversampling);
+    bypassValue = apvts.getRawParameterValue (ParameterIds::globalBypass);
+    phaseModeValue = apvts.getRawParameterValue (ParameterIds::phaseMode);
+    linearResolutionValue = apvts.getRawParameterValue (ParameterIds::linearResolution);
     bandEngine.cacheParameters (apvts);
 
     for (auto* p : getParameters())
@@ -66,7 +68,7 @@ double QuorvinaQAudioProcessor::getTailLengthSeconds() const
 
 juce::AudioProcessorParameter* QuorvinaQAudioProcessor::getBypassParameter() const
 {
-    return apvts.getParameter ("g_bypass");
+    return apvts.getParameter (ParameterIds::globalBypass);
 }
 
 juce::AudioProcessorEditor* QuorvinaQAudioProcessor::createEditor()
@@ -78,7 +80,9 @@ bool QuorvinaQAudioProcessor::hasEditor() const { return true; }
 int QuorvinaQAudioProcessor::getNumPrograms() { return 1; }
 int QuorvinaQAudioProcessor::getCurrentProgram() { return 0; }
 void QuorvinaQAudioProcessor::setCurrentProgram (int) {}
-const juce::String QuorvinaQAudioProcessor::getProgramName (int) { return {}; }
+// The VST3 wrapper publishes a one-entry program list for the one program; a blank name there
+// shows as an empty entry in hosts and fails their program scan, so program 0 is "Default".
+const juce::String QuorvinaQAudioProcessor::getProgramName (int index) { return index == 0 ? "Default" : juce::String(); }
 void QuorvinaQAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 bool QuorvinaQAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -99,13 +103,19 @@ void QuorvinaQAudioProcessor::parameterChanged (const juce::String& parameterID,
 
 bool QuorvinaQAudioProcessor::isKernelRelevantParameter (const juce::String& id)
 {
-    if (id == "g_phase" || id == "g_linres" || id == "g_propq")
+    using namespace ParameterIds;
+    if (id == phaseMode || id == linearResolution || id == proportionalQ)
         return true;
     if (! id.startsWith ("b"))
         return false;
-    for (const char* ending : { "_on", "_byp", "_freq", "_gain", "_q", "_type", "_slope", "_chan", "_dyn_on", "_sat_drv" })
-        if (id.endsWith (ending))
+    // Any thread may call this (host automation): "_" + suffix is matched without building a string.
+    const int length = id.length();
+    for (const char* suffix : { on, bypass, freq, gain, q, type, slope, channel, dynOn, satDrive })
+    {
+        const int suffixLength = (int) std::strlen (suffix);
+        if (length > suffixLength && id.endsWith (suffix) && id[length - suffixLength - 1] == '_')
             return true;
+    }
     return false;
 }
 
@@ -146,10 +156,10 @@ int QuorvinaQAudioProcessor::addBand (float freqHz, float gainDb)
     if (! std::isfinite (gainDb))
         gainDb = 0.0f;
 
-    for (int n = 1; n <= numBands; ++n)
+    using ParameterIds::bandParameterId;
+    for (int band = 0; band < numBands; ++band)
     {
-        const auto prefix = "b" + juce::String (n) + "_";
-        if (rawParameterValue (prefix + "on", 0.0f) >= 0.5f)
+        if (rawParameterValue (bandParameterId (band, ParameterIds::on), 0.0f) >= 0.5f)
             continue;
 
         int type = FilterType::bell;
@@ -165,19 +175,21 @@ int QuorvinaQAudioProcessor::addBand (float freqHz, float gainDb)
             q = 0.707f;
         }
 
-        setParameterInGesture (prefix + "on", 1.0f);
-        setParameterInGesture (prefix + "freq", freqHz);
-        setParameterInGesture (prefix + "gain", gainDb);
-        setParameterInGesture (prefix + "type", (float) type);
-        setParameterInGesture (prefix + "q", q);
+        setParameterInGesture (bandParameterId (band, ParameterIds::on), 1.0f);
+        setParameterInGesture (bandParameterId (band, ParameterIds::freq), freqHz);
+        setParameterInGesture (bandParameterId (band, ParameterIds::gain), gainDb);
+        setParameterInGesture (bandParameterId (band, ParameterIds::type), (float) type);
+        setParameterInGesture (bandParameterId (band, ParameterIds::q), q);
 
-        for (const char* suffix : { "byp", "chan", "slope", "dyn_on", "dyn_auto", "dyn_thr", "dyn_rng",
-                                    "dyn_atk", "dyn_rel", "sat_drv", "sat_chr" })
-            if (auto* p = apvts.getParameter (prefix + suffix))
-                setParameterInGesture (prefix + suffix, p->convertFrom0to1 (p->getDefaultValue()));
+        for (const char* suffix : { ParameterIds::bypass, ParameterIds::channel, ParameterIds::slope,
+                                    ParameterIds::dynOn, ParameterIds::dynAuto, ParameterIds::dynThreshold,
+                                    ParameterIds::dynRange, ParameterIds::dynAttack, ParameterIds::dynRelease,
+                                    ParameterIds::satDrive, ParameterIds::satCharacter })
+            if (auto* p = apvts.getParameter (bandParameterId (band, suffix)))
+                setParameterInGesture (bandParameterId (band, suffix), p->convertFrom0to1 (p->getDefaultValue()));
 
-        bandEngine.bandResetRequested[n - 1].store (true);
-        return n - 1;
+        bandEngine.bandResetRequested[band].store (true);
+        return band;
     }
     return -1;
 }
@@ -186,9 +198,8 @@ void QuorvinaQAudioProcessor::removeBand (int bandIndex)
 {
     if (bandIndex < 0 || bandIndex >= numBands)
         return;
-    const auto prefix = "b" + juce::String (bandIndex + 1) + "_";
-    setParameterInGesture (prefix + "on", 0.0f);
-    setParameterInGesture (prefix + "gain", 0.0f);
+    setParameterInGesture (ParameterIds::bandParameterId (bandIndex, ParameterIds::on), 0.0f);
+    setParameterInGesture (ParameterIds::bandParameterId (bandIndex, ParameterIds::gain), 0.0f);
     bandEngine.bandResetRequested[bandIndex].store (true);
 }
 

@@ -11,6 +11,7 @@
 
 #include "processor/AnalyzerFifo.h"
 #include "processor/FactoryPreset.h"
+#include "processor/ParameterIds.h"
 #include "processor/UserPresets.h"
 #include "processor/dsp/BandEngine.h"
 #include "processor/dsp/LinearPhaseConvolver.h"
@@ -18,18 +19,24 @@
 // The plug-in's processor: parameters, state, presets, A/B slots and the audio block path.
 // The audio thread takes no lock; everything it shares with the message thread or the editor
 // is an atomic (or, for the band read-outs, a single-writer float the board reads as it is).
+//
+// The class is spread over files named by behaviour; each group below names where it lives.
 class QuorvinaQAudioProcessor : public juce::AudioProcessor,
                                 public juce::AudioProcessorValueTreeState::Listener,
                                 private juce::Timer
 {
 public:
-    static constexpr int numBands = BandEngine::numBands;
+    static constexpr int numBands = ParameterIds::numBands;
     // Designs linear-phase kernels on its own thread (FirKernelWorker.h).
     class FirKernelWorker;
 
     QuorvinaQAudioProcessor();
     ~QuorvinaQAudioProcessor() override;
 
+    //==============================================================================
+    // Called by the host through the framework. Identity, buses, programs and the editor:
+    // QuorvinaQAudioProcessor.cpp; prepare, release and the block: AudioBlockPath.cpp; the state
+    // block: PluginState.cpp; the parameter table: ParameterLayout.cpp.
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
@@ -51,20 +58,23 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // Parameter listener: stamps the time of every edit (undo grouping) and counts the edits
-    // that change a linear-phase kernel.
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    // Parameter listener (QuorvinaQAudioProcessor.cpp), on whatever thread changed the value:
+    // stamps the time of every edit (undo grouping) and counts the edits that change a
+    // linear-phase kernel.
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     static bool isKernelRelevantParameter (const juce::String& parameterID);
 
-    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
-
-    // Every 16 ms on the message thread: posts kernel jobs and switches the reported latency into
-    // and out of linear phase. Public so tests can drive the phase-mode switch tick by tick.
+    // Every 16 ms on the message thread (KernelScheduling.cpp): posts kernel jobs and switches the
+    // reported latency into and out of linear phase. Public so tests can drive the phase-mode
+    // switch tick by tick.
     void timerCallback() override;
-    // The synchronous kernel of prepare (under dspLock): current at once, without a crossfade.
-    void buildInitialKernel (double sampleRate, bool linearPhase);
 
-    // Editor-facing calls, message thread.
+    //==============================================================================
+    // Called by the editor, on the message thread.
+
+    // Bands and A/B slots (QuorvinaQAudioProcessor.cpp).
     // Switches on the first free band with a type chosen from the frequency; -1 when all are in use.
     int addBand (float freqHz, float gainDb);
     // Switches a band off and zeroes its gain; other settings stay for a later re-use.
@@ -73,12 +83,14 @@ public:
     void copyAB (int destinationSlot);
     // Stores the live state in the active slot and loads the other one.
     void toggleAB();
-    // Stores the doodle text; readers copy it under doodleLock and watch doodleVersion.
+
+    // The doodle text (DoodleStorage.cpp). Stores it; readers copy it under doodleLock and watch
+    // doodleVersion.
     void setDoodleData (const juce::String& text);
     juce::String getDoodleData() const;
 
-    // Factory presets (message thread). Loads one as a single undo step "Preset: <name>" inside
-    // one gesture per parameter; an index outside the list does nothing.
+    // Factory presets (FactoryPresets.cpp, PresetLoading.cpp). Loads one as a single undo step
+    // "Preset: <name>" inside one gesture per parameter; an index outside the list does nothing.
     void loadFactoryPreset (int index);
     // The preset writers: plain values through the parameter's range, switches as 0 or 1, no
     // gestures of their own; a parameter the state lacks is skipped.
@@ -90,7 +102,7 @@ public:
     static void setPresetSaturation (juce::AudioProcessorValueTreeState& state, int bandIndex,
                                      float drive, float character);
 
-    // User presets (message thread): ".eqpreset" files in <music>/Quorvina/Kelvane EQ/Presets.
+    // User presets (UserPresets.cpp): ".eqpreset" files in <music>/Quorvina/Kelvane EQ/Presets.
     // The preset folder (it may not exist; an empty File when the music folder is unknown). The
     // first call per instance copies the sibling product's folder when this product has none.
     juce::File getPresetFolder();
@@ -106,19 +118,28 @@ public:
     bool deleteUserPreset (const juce::String& name);
 
     //==============================================================================
+    // Read-outs and editor-written values.
+
+    // The parameter state and its undo history: the editor reads and writes them on the message
+    // thread; the host may set parameters from any thread, and the audio thread reads the raw values.
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState apvts;
 
+    // Analyzer frames (MeterFeeds.cpp): the audio thread pushes, the board pops.
     AnalyzerFifo analyzerPostFifo, analyzerPreFifo;
-    // Bumped twice by every prepare; the board drains and resets its analyzer on a change.
+    // Bumped twice by every prepare (message thread); the board drains and resets its analyzer on a change.
     std::atomic<int> analyzerGeneration { 1 };
     // Written by parameterChanged on any thread, read by the top bar's undo grouping.
     std::atomic<juce::uint32> lastParameterChangeMs { 0 };
+    // Incremented by parameterChanged on any thread for kernel-relevant edits; read by the timer.
     std::atomic<int> kernelChangeCounter { 1 };
 
+    // The minimum-phase bands (processor/dsp/BandEngine.h): the audio thread runs them and writes
+    // their read-outs (dynamicGainDb, bandLevelDb); the editor reads those and raises the reset flags.
     BandEngine bandEngine;
 
-    // Meter read-outs: the audio thread writes, the editor reads (peaks are taken by exchange with 0).
+    // Meter read-outs (MeterFeeds.cpp): the audio thread writes, the editor reads (peaks are taken
+    // by exchange with 0).
     std::atomic<float> outputPeak[2] { { 0.0f }, { 0.0f } };
     std::atomic<float> outputRms[2] { { 0.0f }, { 0.0f } };
     std::atomic<float> correlation { 1.0f };
@@ -126,83 +147,67 @@ public:
     std::atomic<float> inputPeak[2] { { 0.0f }, { 0.0f } };
     std::atomic<float> inputRms[2] { { 0.0f }, { 0.0f } };
 
-    juce::dsp::Gain<float> outputGainStage;
-
-    // Editor-written values the audio thread reads.
+    // Editor-written values the audio thread reads (AudioBlockPath.cpp, MeterFeeds.cpp); the state
+    // load writes the last two as well.
     std::atomic<bool> deltaMonitorEnabled { false };
     std::atomic<float> deltaGainDb { 0.0f };   // -12..+12 dB; every writer clamps, the audio thread again
     std::atomic<int> analyzerChannel { 0 };    // 0 stereo, 1 mid, 2 side
 
+    // The audio path in force (AudioBlockPath.cpp): prepare writes all three and the audio thread
+    // the factor at an oversampling change; the audio thread, the timer, getTailLengthSeconds and
+    // the editor read them.
     std::atomic<int> currentOversamplingFactor { 1 };
     std::atomic<double> currentSampleRate { 48000.0 };
-
-    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 3> oversamplers;
-    juce::dsp::Oversampling<float>* activeOversampler = nullptr;
-    int processingFactor = 1;
-    int maxBlockSize = 0;
     std::atomic<int> maxOversamplingLatency { 0 };
-    int oversamplingLatency[5] {};
-    std::vector<float> alignmentDelay[2];
-    int alignmentWriteIndex = 0;
-    float bypassGain = 1.0f;
-    std::vector<float> dryRing[2];
-    std::vector<float> delayedDry[2];   // the dry ring read out for the current block
-    int dryWriteIndex = 0;
-    int dryRingLength = 0;
-    float deltaGain = 1.0f;
-    bool factorChangePending = false;
-    int pendingOversamplingIndex = 0;
-    int fadeInRemaining = 0;
-
-    // Analyzer rings: the last 2048 samples of each feed, unrolled into a frame every 512 samples.
-    static constexpr int analyzerFrameSize = AnalyzerFifo::frameSize;
-    static constexpr int analyzerHop = 512;
-    std::vector<float> postAnalyzerRing, postAnalyzerFrame;
-    int postAnalyzerWriteIndex = 0, postAnalyzerHopCount = 0, postAnalyzerFilled = 0;
-    std::vector<float> preAnalyzerRing, preAnalyzerFrame;
-    int preAnalyzerWriteIndex = 0, preAnalyzerHopCount = 0, preAnalyzerFilled = 0;
-
-    std::atomic<float>* outputGainValue = nullptr;
-    std::atomic<float>* oversamplingValue = nullptr;
-    std::atomic<float>* bypassValue = nullptr;
-    std::atomic<float>* phaseModeValue = nullptr;
-    std::atomic<float>* linearResolutionValue = nullptr;
-
-    std::atomic<double> kernelSampleRate { 48000.0 };
-    LinearPhaseConvolver convolver;
     // Linear-phase latency in force; above 0 means the convolver runs on the audio path.
-    // The timer changes it between blocks; the block path reads it once per block.
+    // The timer changes it between blocks (KernelScheduling.cpp); the block path reads it once per block.
     std::atomic<int> firLatencySamples { 0 };
-    std::unique_ptr<FirKernelWorker> kernelWorker;
-    // The bands the band engine skipped at the last block because the kernel carries them (audio
-    // thread only): a band leaving this set is reset before the engine runs it again.
-    bool bandsInKernel[numBands] {};
 
-    int lastPostedKernelCounter = 0;
-    bool kernelJobNeeded = true;
-    bool linearPhaseActive = false;
-    std::atomic<int> kernelGeneration { 1 };
-    std::atomic<bool> isPrepared { false };
-    std::atomic<std::uint64_t> kernelReadyStamp { 0 };
-    std::atomic<bool> installKernelPending { false };
-    juce::CriticalSection dspLock;
+    // Counts doodle text changes (DoodleStorage.cpp, message thread); the board watches it.
+    std::atomic<int> doodleVersion { 0 };
 
+    // Preset and A/B bookkeeping, message thread only (FactoryPresets.cpp, UserPresets.cpp,
+    // QuorvinaQAudioProcessor.cpp).
     std::vector<FactoryPreset> factoryPresets;
     int currentPresetIndex = -1;
     juce::String currentUserPresetName;
-    bool presetFolderMigrated = false;
-
-    std::atomic<int> doodleVersion { 0 };
-    juce::ValueTree abSlots[2];
     int activeABSlot = 0;
 
+    //==============================================================================
+    // Audio-thread state that tests inspect between blocks (AudioBlockPath.cpp) and the
+    // linear-phase engine with its bookkeeping (KernelScheduling.cpp, FirKernelWorker.cpp).
+    // The rest of the block path is private below.
+
+    // Audio thread only.
+    float deltaGain = 1.0f;
+    int dryWriteIndex = 0;
+
+    // The convolver: prepare sets it up under dspLock, the audio thread runs it, the kernel
+    // builder deposits kernels into its slots (processor/dsp/KernelSlot.h says who owns what).
+    LinearPhaseConvolver convolver;
+    std::unique_ptr<FirKernelWorker> kernelWorker;
+    // Timer and prepare (message thread) only.
+    int lastPostedKernelCounter = 0;
+    bool kernelJobNeeded = true;
+    bool linearPhaseActive = false;
+    // Bumped by prepare, release, the timer when it leaves linear phase and the destructor (message
+    // thread); the timer stamps jobs with it and the kernel builder compares before it deposits.
+    std::atomic<int> kernelGeneration { 1 };
+    // Raised by the timer, taken by the audio thread by exchange (prepare, release and the timer
+    // clear it): install the first kernel after a switch to linear phase at once.
+    std::atomic<bool> installKernelPending { false };
+
 private:
+    // The synchronous kernel of prepare (under dspLock): current at once, without a crossfade
+    // (KernelScheduling.cpp).
+    void buildInitialKernel (double sampleRate, bool linearPhase);
+
     void initPresets();
     // Runs a preset's parameter writes as one named undo transaction inside one gesture per
     // parameter, then asks every band to restart from clean filter state.
     void applyPresetAsOneStep (const juce::String& presetName, const std::function<void()>& writeValues);
 
-    // Block path helpers (audio thread).
+    // Block path helpers (audio thread; AudioBlockPath.cpp, MeterFeeds.cpp).
     void applyAlignmentDelay (juce::AudioBuffer<float>& buffer, int numChannels, int delaySamples) noexcept;
     float outputGainLinear() const noexcept;
     // Copies the dry input delayed by dryDelay, aligned with the block just written, into delayedDry.
@@ -221,6 +226,59 @@ private:
     void setParameterInGesture (const juce::String& id, float realValue);
     float rawParameterValue (const juce::String& id, float fallback) const;
 
+    //==============================================================================
+    // Audio-thread state of the block path (AudioBlockPath.cpp, MeterFeeds.cpp): prepare sizes and
+    // resets it on the message thread while the audio thread is stopped; otherwise only the audio
+    // thread touches it.
+    juce::dsp::Gain<float> outputGainStage;
+    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 3> oversamplers;
+    juce::dsp::Oversampling<float>* activeOversampler = nullptr;
+    int processingFactor = 1;
+    int maxBlockSize = 0;
+    int oversamplingLatency[5] {};
+    std::vector<float> alignmentDelay[2];
+    int alignmentWriteIndex = 0;
+    float bypassGain = 1.0f;
+    std::vector<float> dryRing[2];
+    std::vector<float> delayedDry[2];   // the dry ring read out for the current block
+    int dryRingLength = 0;
+    bool factorChangePending = false;
+    int pendingOversamplingIndex = 0;
+    int fadeInRemaining = 0;
+
+    // Analyzer rings: the last 2048 samples of each feed, unrolled into a frame every 512 samples.
+    static constexpr int analyzerFrameSize = AnalyzerFifo::frameSize;
+    static constexpr int analyzerHop = 512;
+    std::vector<float> postAnalyzerRing, postAnalyzerFrame;
+    int postAnalyzerWriteIndex = 0, postAnalyzerHopCount = 0, postAnalyzerFilled = 0;
+    std::vector<float> preAnalyzerRing, preAnalyzerFrame;
+    int preAnalyzerWriteIndex = 0, preAnalyzerHopCount = 0, preAnalyzerFilled = 0;
+
+    // Raw values of "g_output", "g_os", "g_bypass", "g_phase" and "g_linres": set once by the
+    // constructor, read by the audio thread and the timer.
+    std::atomic<float>* outputGainValue = nullptr;
+    std::atomic<float>* oversamplingValue = nullptr;
+    std::atomic<float>* bypassValue = nullptr;
+    std::atomic<float>* phaseModeValue = nullptr;
+    std::atomic<float>* linearResolutionValue = nullptr;
+
+    // Kernel bookkeeping (KernelScheduling.cpp, FirKernelWorker.cpp). The rate kernels are designed
+    // for: prepare writes, the timer reads.
+    std::atomic<double> kernelSampleRate { 48000.0 };
+    // The bands the band engine skipped at the last block because the kernel carries them (audio
+    // thread only): a band leaving this set is reset before the engine runs it again.
+    bool bandsInKernel[numBands] {};
+    // Written by prepare, release and the destructor; read by the timer and the kernel builder.
+    std::atomic<bool> isPrepared { false };
+    // Written by the kernel builder after a deposit, read by the timer.
+    std::atomic<std::uint64_t> kernelReadyStamp { 0 };
+    // Held by prepare, release, the timer and the kernel builder's deposit; never by the audio thread.
+    juce::CriticalSection dspLock;
+
+    // Message thread only.
+    bool presetFolderMigrated = false;
+    juce::ValueTree abSlots[2];
+
     juce::String doodleData;
     juce::CriticalSection doodleLock;
 
@@ -230,7 +288,7 @@ private:
 // Writes 0 over every infinite or NaN sample.
 void zeroNonFinite (float* samples, int numSamples) noexcept;
 
-// Oversampling factor for a "g_os" choice index: 1 gives 2, 2 gives 4, anything else 1.
+// Oversampling factor for a "g_os" (ParameterIds::oversampling) choice index: 1 gives 2, 2 gives 4, anything else 1.
 int oversamplingFactorForIndex (int choiceIndex) noexcept;
 // Index of a choice parameter from its raw value, truncated; missingIndex when the parameter does
 // not exist and the parameter's default when the value is not finite.

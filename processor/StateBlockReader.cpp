@@ -201,19 +201,30 @@ bool isPlainXmlWithinDepth (const juce::String& text, int maxDepth)
 std::unique_ptr<juce::XmlElement> readStateBlockXml (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magic = 0x21324356;   // "VC2!", little-endian
-    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+    constexpr int headerSize = 8;
+
+    // The size the host passes is the only bound on the buffer, and a damaged session can make
+    // it wrong; a block is taken only when it is exactly as long as its own framing says (header,
+    // text, one NUL), so that a wrong size and a wrong length must agree before anything past the
+    // header is read.
+    if (data == nullptr || sizeInBytes < headerSize + 2 || juce::ByteOrder::littleEndianInt (data) != magic)
         return {};
 
-    const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    if (declaredLength <= 0)
+    const auto declaredLength = (juce::int64) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (declaredLength <= 0 || declaredLength != (juce::int64) sizeInBytes - headerSize - 1)
         return {};
-    const int length = juce::jmin (sizeInBytes - 8, declaredLength);
+    const auto length = (int) declaredLength;
+    const auto* text = static_cast<const char*> (data) + headerSize;
+    if (text[length] != 0)
+        return {};
 
-    juce::MemoryBlock padded (juce::addBytesToPointer (data, 8), (size_t) length);
+    // The copy with zero padding keeps the UTF-8 decoder inside it even when the text ends in
+    // the lead byte of a multi-byte sequence.
+    juce::MemoryBlock padded (text, (size_t) length);
     padded.append ("\0\0\0\0", 4);
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (padded.getData()), length);
+    const auto xmlText = juce::String::fromUTF8 (static_cast<const char*> (padded.getData()), length);
 
-    if (! isPlainXmlWithinDepth (text, maxStateXmlDepth))
+    if (! isPlainXmlWithinDepth (xmlText, maxStateXmlDepth))
         return {};
-    return juce::parseXML (text);
+    return juce::parseXML (xmlText);
 }

@@ -5,8 +5,10 @@
 #include <memory>
 
 // Reads the XML of a state block in the framework's binary wrapper (the magic "VC2!", a 32-bit
-// little-endian length, the UTF-8 text): the same blocks AudioProcessor::getXmlFromBinary takes,
-// with two guards for blocks that come from outside:
+// little-endian length, the UTF-8 text, one NUL): the blocks AudioProcessor::copyXmlToBinary writes,
+// with three guards for blocks that come from outside:
+// - the size must be exactly what the framing says (8 + length + 1, the last byte a NUL), checked
+//   before any of the text is read, so a damaged size or length cannot send the copy past the end;
 // - the text is copied with zero padding before decoding, so a multi-byte UTF-8 lead byte at the
 //   very end of the host's buffer cannot make the decoder read past it;
 // - the text must be plain, well-formed XML (elements, attributes, text, comments, CDATA; no

@@ -3,24 +3,27 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" "$root/build"
+
+# Every tree is configured with the options it needs, whatever an earlier run (install.sh builds
+# build/ without tests) left in its cache, and every ctest call fails when it finds no tests.
+"$root/scripts/build.sh" "$root/build" -DKELVANE_SANITIZE= -DKELVANE_BUILD_TESTS=ON -DKELVANE_BUILD_BENCH=ON
 cd "$root/build"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+ctest --no-tests=error --output-on-failure --parallel "$(nproc)" --timeout 600
 
 # The same suite again under AddressSanitizer and UndefinedBehaviorSanitizer, in its own tree.
 # Exported before the build too: test discovery runs the test binaries at build time.
 export ASAN_OPTIONS="detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-"$root/scripts/build.sh" "$root/build-asan" -DKELVANE_SANITIZE=address -DKELVANE_BUILD_BENCH=OFF
+"$root/scripts/build.sh" "$root/build-asan" -DKELVANE_SANITIZE=address -DKELVANE_BUILD_TESTS=ON -DKELVANE_BUILD_BENCH=OFF
 cd "$root/build-asan"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+ctest --no-tests=error --output-on-failure --parallel "$(nproc)" --timeout 600
 
 # Linear phase under ThreadSanitizer, in its own build tree: the kernel builder thread, the timer
 # and the audio thread run together in these tests.
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DKELVANE_SANITIZE=thread -DKELVANE_BUILD_BENCH=OFF
+    -DKELVANE_SANITIZE=thread -DKELVANE_BUILD_TESTS=ON -DKELVANE_BUILD_BENCH=OFF
 CCACHE_BASEDIR="$root" CCACHE_SLOPPINESS=time_macros \
     cmake --build "$root/build-tsan" --target kelvane_tests --parallel "$(nproc)"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    ctest --test-dir "$root/build-tsan" --output-on-failure --parallel "$(nproc)" --timeout 600 \
+    ctest --test-dir "$root/build-tsan" --no-tests=error --output-on-failure --parallel "$(nproc)" --timeout 600 \
     -R "KernelDesign|LinearPhase|PreparedConvolver"

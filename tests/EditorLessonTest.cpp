@@ -15,6 +15,9 @@ namespace
 {
 using kelvane::ui::HelpOverlay;
 using kelvane::ui::LessonOverlay;
+using kelvane::ui::isLessonDone;
+using kelvane::ui::markLessonDone;
+using kelvane::ui::settingsFileLocation;
 using kelvane::test::pressAt;
 
 const juce::KeyPress escape (juce::KeyPress::escapeKey);

@@ -160,22 +160,22 @@ TEST_F (EditorShellTest, ScaleRoundTripsThroughTheSavedState)
 
 TEST_F (EditorShellTest, LessonShowsUntilItIsMarkedDone)
 {
-    const auto file = settingsFileLocation();
+    const auto file = kelvane::ui::settingsFileLocation();
     EXPECT_TRUE (file.isAChildOf (home));
     EXPECT_EQ (file.getFileName(), "Kelvane EQ.settings");
     EXPECT_EQ (file.getParentDirectory().getFileName(), "Quorvina");
-    EXPECT_FALSE (isLessonDone());
+    EXPECT_FALSE (kelvane::ui::isLessonDone());
 
     auto editor = openEditor();
     EXPECT_TRUE (editor->getContentComponent().getChildComponent (6)->isVisible());
     closeEditor (editor);
 
-    markLessonDone();
+    kelvane::ui::markLessonDone();
     ASSERT_TRUE (file.existsAsFile());
     auto xml = juce::XmlDocument::parse (file);
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->toString().contains ("lessonDone"));
-    EXPECT_TRUE (isLessonDone());
+    EXPECT_TRUE (kelvane::ui::isLessonDone());
 
     editor = openEditor();
     EXPECT_FALSE (editor->getContentComponent().getChildComponent (6)->isVisible());

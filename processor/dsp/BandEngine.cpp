@@ -8,11 +8,6 @@
  #include <emmintrin.h>
 #endif
 
-const char* const BandEngine::parameterSuffixes[numParametersPerBand] = {
-    "on", "byp", "freq", "gain", "q", "type", "slope", "chan",
-    "dyn_on", "dyn_auto", "dyn_thr", "dyn_rng", "dyn_atk", "dyn_rel", "sat_drv", "sat_chr"
-};
-
 namespace
 {
 // Interleaves the block's channels into doubles (0 for an absent right channel); a sample that
@@ -71,8 +66,10 @@ void storeChunk (const double* xy, float* left, float* right, int n) noexcept
     }
 }
 
+// Positions in ParameterIds::bandSuffixes.
 enum CacheIndex { pOn, pByp, pFreq, pGain, pQ, pType, pSlope, pChan,
                   pDynOn, pDynAuto, pDynThr, pDynRng, pDynAtk, pDynRel, pSatDrv, pSatChr };
+static_assert (pSatChr + 1 == ParameterIds::numParametersPerBand);
 
 float readRaw (const std::atomic<float>* p, float fallback) noexcept
 {
@@ -104,8 +101,8 @@ void BandEngine::cacheParameters (juce::AudioProcessorValueTreeState& state)
     for (int b = 0; b < numBands; ++b)
         for (int p = 0; p < numParametersPerBand; ++p)
             parameterCache[(size_t) b][(size_t) p] =
-                state.getRawParameterValue ("b" + juce::String (b + 1) + "_" + parameterSuffixes[p]);
-    proportionalQValue = state.getRawParameterValue ("g_propq");
+                state.getRawParameterValue (ParameterIds::bandParameterId (b, ParameterIds::bandSuffixes[p]));
+    proportionalQValue = state.getRawParameterValue (ParameterIds::proportionalQ);
 }
 
 BandSettings BandEngine::readBandSettings (int band) const noexcept

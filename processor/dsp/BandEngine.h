@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 
+#include "processor/ParameterIds.h"
 #include "processor/dsp/BandProcessor.h"
 #include "processor/dsp/BandSettings.h"
 #include "processor/dsp/DetectorBank.h"
@@ -28,10 +29,9 @@
 class BandEngine
 {
 public:
-    static constexpr int numBands = 24;
-    static constexpr int numParametersPerBand = 16;
-    // Band parameter suffixes, in the order of the parameter cache.
-    static const char* const parameterSuffixes[numParametersPerBand];
+    static constexpr int numBands = ParameterIds::numBands;
+    // The parameter cache holds a band's parameters in the order of ParameterIds::bandSuffixes.
+    static constexpr int numParametersPerBand = ParameterIds::numParametersPerBand;
 
     BandEngine();
 

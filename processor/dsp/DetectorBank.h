@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/ParameterIds.h"
+
 // The level detectors of one block, run side by side: each detector band-passes the left and
 // right input (its own second-order filter per channel), takes the larger magnitude and follows it
 // with an attack/release envelope:
@@ -15,7 +17,7 @@
 class DetectorBank
 {
 public:
-    static constexpr int maxDetectors = 28;   // 24 bands and the broadband detector, in groups of 4
+    static constexpr int maxDetectors = (ParameterIds::numBands + 1 + 3) / 4 * 4;   // every band and the broadband detector, in groups of 4
 
     struct Detector
     {

@@ -129,9 +129,9 @@ int maxKernelLength (double sampleRate) noexcept
     return lengthForBase (kernelBaseLength[3], sampleRate);
 }
 
-void computeFirMask (const BandSettings settings[24], bool linearPhase, bool mask[24]) noexcept
+void computeFirMask (const BandSettings settings[ParameterIds::numBands], bool linearPhase, bool mask[ParameterIds::numBands]) noexcept
 {
-    for (int b = 0; b < 24; ++b)
+    for (int b = 0; b < ParameterIds::numBands; ++b)
     {
         const auto& s = settings[b];
         const bool routable = s.channel == ChannelMode::stereo || s.channel == ChannelMode::mid
@@ -160,7 +160,7 @@ double brickwallMagnitude (double freqHz, double cutoffHz, bool highCut, double 
     return magnitudeFloor + (1.0 - magnitudeFloor) * (1.0 + std::cos (pi * (x + h) / (2.0 * h))) / 2.0;
 }
 
-void designLinearPhaseKernel (const BandSettings settings[24], const bool mask[24], bool side, double sampleRate,
+void designLinearPhaseKernel (const BandSettings settings[ParameterIds::numBands], const bool mask[ParameterIds::numBands], bool side, double sampleRate,
                               int kernelLength, juce::AudioBuffer<float>& out)
 {
     const double fs = validRate (sampleRate);
@@ -169,10 +169,10 @@ void designLinearPhaseKernel (const BandSettings settings[24], const bool mask[2
     const int order = juce::roundToInt (std::log2 ((double) N));
 
     std::vector<KernelBandResponse> records;
-    records.reserve (24);
+    records.reserve (ParameterIds::numBands);
     std::vector<SquaredMagnitudeTerms> sectionTerms;
-    sectionTerms.reserve (24 * maxBandSections);
-    for (int b = 0; b < 24; ++b)
+    sectionTerms.reserve (ParameterIds::numBands * maxBandSections);
+    for (int b = 0; b < ParameterIds::numBands; ++b)
     {
         KernelBandResponse r;
         if (! isIncluded (settings[b], mask[b], side) || ! describeBand (settings[b], fs, L, r))

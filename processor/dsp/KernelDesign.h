@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "processor/ParameterIds.h"
 #include "processor/dsp/BandSettings.h"
 #include "processor/dsp/FilterDesign.h"
 
@@ -13,7 +14,7 @@ int linearPhaseKernelLength (int resolutionIndex, double sampleRate) noexcept;
 int maxKernelLength (double sampleRate) noexcept;
 // Marks the bands a linear-phase kernel can carry: on, not bypassed, routed Stereo, Mid or Side,
 // dynamics off and no saturation. All false when linearPhase is false.
-void computeFirMask (const BandSettings settings[24], bool linearPhase, bool mask[24]) noexcept;
+void computeFirMask (const BandSettings settings[ParameterIds::numBands], bool linearPhase, bool mask[ParameterIds::numBands]) noexcept;
 
 // Width in Hz of a brickwall's raised-cosine transition for a kernel of kernelLength samples:
 // 8 bins of the design grid at Q 0.1 down to 2 bins at Q 18, so the band's Q sharpens the wall.
@@ -37,5 +38,5 @@ struct KernelBandResponse
 // frequency sampling of the bands' magnitudes, a zero-phase inverse FFT, centring at L / 2 and a
 // Blackman-Harris window. With no band included the kernel is a pure delay of L / 2 samples.
 // Heavy (never on the audio thread); out is resized only when its size differs.
-void designLinearPhaseKernel (const BandSettings settings[24], const bool mask[24], bool side, double sampleRate,
+void designLinearPhaseKernel (const BandSettings settings[ParameterIds::numBands], const bool mask[ParameterIds::numBands], bool side, double sampleRate,
                               int kernelLength, juce::AudioBuffer<float>& out);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "processor/ParameterIds.h"
+
 // The partitions of a spectra vector that hold anything but zeros, [begin, end): a kernel shorter
 // than the frame only fills the partitions around the frame's centre, and the convolver skips
 // the rest.
@@ -34,7 +36,7 @@ struct KernelSlot
 {
     enum State : int { free = 0, filling = 1, ready = 2, inUse = 3 };
 
-    static constexpr int numBands = 24;
+    static constexpr int numBands = ParameterIds::numBands;
 
     std::vector<float> midSpectra, sideSpectra;
     PartitionRange midRange, sideRange;

@@ -148,7 +148,7 @@ void LinearPhaseConvolver::freeSlotInUse() noexcept
     slotInUse = -1;
 }
 
-void LinearPhaseConvolver::buildKernelNow (const BandSettings settings[24], const bool mask[24], double rate,
+void LinearPhaseConvolver::buildKernelNow (const BandSettings settings[numBands], const bool mask[numBands], double rate,
                                            int resolutionIndex)
 {
     const double fs = (std::isfinite (rate) && rate > 0.0) ? rate : 48000.0;
@@ -202,7 +202,7 @@ PartitionRange LinearPhaseConvolver::kernelToPartitions (const juce::AudioBuffer
 }
 
 bool LinearPhaseConvolver::depositKernel (const juce::AudioBuffer<float>& midKernel, const juce::AudioBuffer<float>& sideKernel,
-                                          const bool mask[24], std::uint64_t stamp)
+                                          const bool mask[numBands], std::uint64_t stamp)
 {
     if (! prepared)
         return false;

@@ -42,7 +42,7 @@ public:
     void reset() noexcept;
     // Designs the mid and side kernels of the masked bands and installs them at once, without a
     // crossfade (prepare).
-    void buildKernelNow (const BandSettings settings[24], const bool mask[24], double sampleRate, int resolutionIndex);
+    void buildKernelNow (const BandSettings settings[numBands], const bool mask[numBands], double sampleRate, int resolutionIndex);
 
     // Audio thread, linear-phase mode: convolves channels 0 and 1 (mid only without stereo) in place.
     void process (juce::AudioBuffer<float>& buffer, int numSamples, bool stereo) noexcept;
@@ -59,7 +59,7 @@ public:
     // the mask and the stamp and marks it ready. A stamp of 0 takes the next value of stampCounter.
     // Returns false when no slot could be claimed (the caller must post the job again).
     bool depositKernel (const juce::AudioBuffer<float>& midKernel, const juce::AudioBuffer<float>& sideKernel,
-                        const bool mask[24], std::uint64_t stamp);
+                        const bool mask[numBands], std::uint64_t stamp);
     // Cuts a kernel, centred in the frame, into 512-sample partitions and transforms each; returns
     // the range of partitions that are not all zero. Uses kernelFft (never the audio thread).
     PartitionRange kernelToPartitions (const juce::AudioBuffer<float>& kernel, std::vector<float>& spectra);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/ParameterIds.h"
+
 // A run of second-order sections in series, stored contiguously for both channels, that filters
 // an interleaved stereo buffer of doubles (L0 R0 L1 R1 ...) in place. Each section is the
 // transposed direct form II
@@ -15,7 +17,7 @@
 class SectionCascade
 {
 public:
-    static constexpr int maxSections = 24 * 8;
+    static constexpr int maxSections = ParameterIds::numBands * 8;
 
     SectionCascade() noexcept;
 

@@ -1,5 +1,7 @@
 #include "ui/editor/EditorSettings.h"
 
+namespace kelvane::ui
+{
 juce::PropertiesFile::Options makeSettingsOptions()
 {
     juce::PropertiesFile::Options options;
@@ -38,3 +40,4 @@ void markLessonDone()
     settings.setValue ("lessonDone", true);
     settings.saveIfNeeded();
 }
+} // namespace kelvane::ui

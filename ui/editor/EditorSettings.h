@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+namespace kelvane::ui
+{
 // The editor's small settings file, which records whether the first-run lesson was finished.
 // It is opened anew for every access and closed right after.
 juce::PropertiesFile::Options makeSettingsOptions();
@@ -10,3 +12,4 @@ juce::PropertiesFile::Options makeSettingsOptions();
 juce::File settingsFileLocation();
 bool isLessonDone();
 void markLessonDone();
+} // namespace kelvane::ui

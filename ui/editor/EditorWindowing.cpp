@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace kelvane::ui
+{
 juce::Component* findEditorAncestor (juce::Component& component)
 {
     auto* parent = component.getParentComponent();
@@ -34,3 +36,4 @@ juce::Component* findMenuParent (juce::Component& component)
             return c;
     return editor;
 }
+} // namespace kelvane::ui

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace kelvane::ui
+{
 // The component that popup menus should open in: the nearest enclosing plug-in editor, so menus
 // open inside the scaled window; the top-most ancestor when there is none; itself without a parent.
 juce::Component* findEditorAncestor (juce::Component& component);
@@ -16,3 +18,4 @@ void useSoftwareRenderer (juce::Component& component);
 // drawn at the window's scale; the editor itself is not scaled and would show it at scale 1.
 // findEditorAncestor's answer when the component is not inside such a child.
 juce::Component* findMenuParent (juce::Component& component);
+} // namespace kelvane::ui

@@ -46,7 +46,7 @@ QuorvinaQAudioProcessorEditor::QuorvinaQAudioProcessorEditor (QuorvinaQAudioProc
     const float s = scaleFromState (audioProcessor.apvts.state.getProperty ("uiScale", 1.0));
     setSize (juce::roundToInt (designWidth * s), juce::roundToInt (designHeight * s));
 
-    if (! isLessonDone())
+    if (! kelvane::ui::isLessonDone())
     {
         lessonOverlay.currentStep = 0;
         lessonOverlay.setVisible (true);
@@ -108,7 +108,7 @@ void QuorvinaQAudioProcessorEditor::storeScale()
 
 void QuorvinaQAudioProcessorEditor::parentHierarchyChanged()
 {
-    useSoftwareRenderer (*this);
+    kelvane::ui::useSoftwareRenderer (*this);
     // The host's window becomes visible after the editor is placed in it; that also lands here.
     handOverLessonFocus();
 }
@@ -204,5 +204,5 @@ void QuorvinaQAudioProcessorEditor::wireCallbacks()
         showAndFocus (lessonOverlay);
     };
 
-    lessonOverlay.onFinished = [] { markLessonDone(); };
+    lessonOverlay.onFinished = [] { kelvane::ui::markLessonDone(); };
 }
