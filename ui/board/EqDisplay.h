@@ -140,7 +140,9 @@ public:
     // y of a gain: +range at 0, 0 dB at half the height, -range at the height; clamped.
     float dbToY (float db) const noexcept;
 
-    // The rate IIR bands run at: host rate (48 kHz when unknown) times the oversampling factor.
+    // The host rate, 48 kHz when not known (not above 0): the linear-phase engine's rate.
+    double hostSampleRate() const noexcept;
+    // The rate IIR bands run at: the host rate times the oversampling factor.
     double effectiveSampleRate() const noexcept;
     // The linear-phase kernel length at the host rate for the "g_linres" choice.
     int linearPhaseLength() const noexcept;

@@ -26,12 +26,6 @@ float magnitudeToDb (double m) noexcept
         return -100.0f;
     return (float) std::max (20.0 * std::log10 (m), -100.0);
 }
-
-double hostRateOf (const QuorvinaQAudioProcessor& p) noexcept
-{
-    const double rate = p.currentSampleRate.load (std::memory_order_relaxed);
-    return rate > 0.0 && std::isfinite (rate) ? rate : 48000.0;
-}
 } // namespace
 
 std::vector<EqDisplay::BandCurveJob> EqDisplay::buildCurveJobs() const
@@ -93,7 +87,7 @@ float EqDisplay::engineDynamicGain (int band) const noexcept
 double EqDisplay::jobMagnitude (const BandCurveJob& job, double hz, bool dynamic) const
 {
     if (job.linearPhase)
-        return job.settings.linearPhaseMagnitudeAt (hz, hostRateOf (processor), linearPhaseLength());
+        return job.settings.linearPhaseMagnitudeAt (hz, hostSampleRate(), linearPhaseLength());
     const int set = dynamic ? 1 : 0;
     return sectionsMagnitude (dynamic ? job.dynamicSections : job.staticSections, job.numSections[set], hz,
                               effectiveSampleRate());
@@ -114,7 +108,7 @@ double EqDisplay::bandMagnitude (int band, int type, int slope, float freqHz, fl
         settings.q = q;
         settings.slope = slope;
         settings.proportionalQ = isOn (propQParam);
-        return settings.linearPhaseMagnitudeAt (atHz, hostRateOf (processor), linearPhaseLength());
+        return settings.linearPhaseMagnitudeAt (atHz, hostSampleRate(), linearPhaseLength());
     }
     const float fc = freqHz < 20.0f ? 20.0f : (float) std::min ((double) freqHz, std::min (40000.0, 0.45 * sampleRate));
     if (type == FilterType::bell)

@@ -17,12 +17,6 @@ namespace kelvane::ui
 {
 namespace
 {
-double hostRate (const QuorvinaQAudioProcessor& p) noexcept
-{
-    const double rate = p.currentSampleRate.load (std::memory_order_relaxed);
-    return rate > 0.0 && std::isfinite (rate) ? rate : 48000.0;
-}
-
 // The A and B letters stand on the lower part of the umbrella doodle.
 constexpr float abLetterHeight = 29.48f;
 } // namespace
@@ -193,7 +187,7 @@ void EqDisplay::drawABLetters (juce::Graphics& g, float h) const
 juce::uint32 EqDisplay::overlayKeyNow() const noexcept
 {
     const auto w = (juce::uint32) getWidth(), h = (juce::uint32) getHeight();
-    const auto nx = (juce::uint32) juce::roundToInt (freqToX ((float) (hostRate (processor) / 2.0)));
+    const auto nx = (juce::uint32) juce::roundToInt (freqToX ((float) (hostSampleRate() / 2.0)));
     juce::uint32 key = (juce::uint32) (juce::int64) (displayRangeDb * 4.0f);
     key ^= noteSnapEnabled ? 2654435769u : 0u;
     key ^= h * 40503u;
@@ -335,7 +329,7 @@ void EqDisplay::drawPianoRuler (juce::Graphics& g, float w, float h) const
 
 void EqDisplay::drawNyquistHatch (juce::Graphics& g, float w, float h) const
 {
-    const double nyq = hostRate (processor) / 2.0;
+    const double nyq = hostSampleRate() / 2.0;
     if (! isOn (phaseParam) || ! (nyq < 40000.0))
         return;
     const float e = freqToX ((float) nyq);
