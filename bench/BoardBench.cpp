@@ -59,13 +59,16 @@ const BenchSection boardTimerSection ("40 board: timer tick and curve key", []
     kelvane::ui::EqDisplay board (*p);
     board.stopTimer();
     board.setBounds (0, 0, 1300, 572);
-    {
-        juce::Image image (juce::Image::ARGB, 1300, 572, true);
-        juce::Graphics g (image);
-        board.paint (g);
-    }
+    juce::Image image (juce::Image::RGB, 1300, 572, true);
     for (int i = 0; i < 200 && (i < 2 || board.lastTickRepaint.whole); ++i)
+    {
         board.timerCallback();
+        if (board.lastTickRepaint.whole)
+        {
+            juce::Graphics g (image);
+            board.paint (g);
+        }
+    }
 
     int repaints = 0;
     const double tick = microsecondsPerCall (2000, [&]
@@ -77,5 +80,67 @@ const BenchSection boardTimerSection ("40 board: timer tick and curve key", []
     const double hash = microsecondsPerCall (20000, [&] { sink = sink + board.stateHash (1300.0f, 572.0f, 48000.0); });
     std::printf ("%-28s %9.2f   (whole-board repaints asked: %d of 10000 ticks)\n", "idle timer tick", tick, repaints);
     std::printf ("%-28s %9.2f\n", "stateHash", hash);
+});
+
+void paintInto (kelvane::ui::EqDisplay& board, juce::Image& image)
+{
+    juce::Graphics g (image);
+    board.paint (g);
+}
+
+const BenchSection boardPaintSection ("41 board: repaint", []
+{
+    std::printf ("board 1300 x 572 (the 1400 x 680 editor at scale 1), 8 bells on, analyzer Pre+Post\n");
+    std::printf ("(the analyzer drawing is not written yet: its spectra are stand-ins and draw nothing)\n");
+    std::printf ("%-44s %9s\n", "repaint", "ms");
+    auto p = makeProcessor (8);
+    setParameter (*p, ParameterIds::analyzer, 3.0f);
+    kelvane::ui::EqDisplay board (*p);
+    board.stopTimer();
+    board.setBounds (0, 0, 1300, 572);
+    for (int i = 0; i < 1024; ++i)
+    {
+        board.postSpectrumDb[(size_t) i] = -30.0f - 0.03f * (float) i;
+        board.preSpectrumDb[(size_t) i] = -24.0f - 0.03f * (float) i;
+    }
+    // The window's software peer paints into an opaque RGB image.
+    juce::Image image (juce::Image::RGB, 1300, 572, true);
+    paintInto (board, image);
+    auto ms = [] (double us) { return us / 1000.0; };
+
+    const double full = microsecondsPerCall (10, [&]
+    {
+        board.boardLayer = {};
+        board.overlayLayer = {};
+        board.sumChalkLayer = {};
+        board.lastCurveHash = 0;
+        paintInto (board, image);
+    });
+    std::printf ("%-44s %9.2f\n", "full (every cache rebuilt)", ms (full));
+
+    const double moving = microsecondsPerCall (50, [&] { paintInto (board, image); });
+    std::printf ("%-44s %9.2f\n", "moving parts only (caches valid)", ms (moving));
+
+    auto* gain = p->apvts.getParameter (ParameterIds::bandParameterId (2, ParameterIds::gain));
+    int step = 0;
+    const double automated = microsecondsPerCall (30, [&]
+    {
+        gain->setValueNotifyingHost (gain->convertTo0to1 ((step++ % 2 == 0) ? 3.0f : 4.0f));
+        paintInto (board, image);
+    });
+    std::printf ("%-44s %9.2f\n", "automation (curves rebuilt, sum drawn live)", ms (automated));
+
+    board.wheelGestureBand = 2;   // a running edit draws the sum live
+    const double live = microsecondsPerCall (30, [&]
+    {
+        gain->setValueNotifyingHost (gain->convertTo0to1 ((step++ % 2 == 0) ? 3.0f : 4.0f));
+        paintInto (board, image);
+    });
+    board.wheelGestureBand = -1;
+    std::printf ("%-44s %9.2f\n", "wheel burst (curves rebuilt, sum drawn live)", ms (live));
+
+    setParameter (*p, ParameterIds::bandParameterId (3, ParameterIds::dynOn), 1.0f);
+    const double dynamic = microsecondsPerCall (30, [&] { paintInto (board, image); });
+    std::printf ("%-44s %9.2f\n", "one dynamic band (dynamic sum every paint)", ms (dynamic));
 });
 } // namespace

@@ -4,6 +4,7 @@
 #include "BoardTestSupport.h"
 
 #include "processor/dsp/KernelDesign.h"
+#include "ui/chalk/Palette.h"
 
 #include <cmath>
 #include <functional>
@@ -277,4 +278,19 @@ TEST_F (BoardCurvesTest, BandMagnitudeMatchesTheDrawnCurve)
     const double m = board->bandMagnitude (4, FilterType::highShelf, 0, 3000.0f, 5.0f, 0.8f, board->xToFreq (x),
                                            board->effectiveSampleRate());
     EXPECT_NEAR (pathYAt (board->bandCurvePaths[0], x), board->dbToY (toDb (m)), 0.05f);
+}
+
+TEST_F (BoardCurvesTest, BridgesJoinCloseBandsAndFadeWithDistance)
+{
+    setBand (0, FilterType::bell, 1000.0f, 6.0f);
+    setBand (1, FilterType::bell, 1200.0f, 6.0f);   // 0.26 octave from band 0
+    setBand (2, FilterType::bell, 2000.0f, 6.0f);   // 1 octave from band 0, 0.74 from band 1
+    setBand (3, FilterType::lowCut, 1100.0f, 6.0f);  // cuts never bridge
+    setBand (4, FilterType::bell, 1050.0f, 2.0f);   // below 3 dB: no bridge
+    const auto fills = kelvane::test::recordFills ([&] (juce::Graphics& g) { board->drawBandBridges (g); }, 1300, 572);
+    ASSERT_EQ (fills.size(), 1u);
+    EXPECT_TRUE (fills[0].hasRgbOf (kelvane::ui::Palette::chalkRed));
+    const float d = std::log2 (1200.0f / 1000.0f);
+    EXPECT_NEAR (fills[0].colour().getFloatAlpha(), 0.1f + 0.2f * (0.5f - d) * 2.0f, 0.01f);
+    EXPECT_NEAR (fills[0].colour().getFloatAlpha(), 0.2f, 0.02f);
 }

@@ -54,7 +54,7 @@ TEST_F (BoardPaintTest, TwoPaintsOfOneStateAreIdentical)
     board->selectAnim[3] = 1.0f;   // the selected band's chalk stroke is seeded too
     const auto a = paintBoard();
     const auto b = paintBoard();
-    EXPECT_TRUE (diffBounds (a, b).isEmpty());
+    EXPECT_TRUE (diffBounds (a, b).isEmpty()) << diffBounds (a, b).toString();
     writePng (a, "board-8-bands.png");
 
     openBoard();
@@ -218,3 +218,36 @@ TEST_F (BoardPaintTest, PicturesOfTheBoardStates)
     SUCCEED();
 }
 
+
+TEST_F (BoardPaintTest, LayersDrawnThroughTheirVisibleTilesMatchTheWholeLayer)
+{
+    struct Row { const char* what; int w, h; std::function<void (juce::Graphics&)> draw; };
+    const Row rows[] = {
+        { "line to the right edge", 1300, 40, [] (juce::Graphics& g) { g.setColour (juce::Colours::white.withAlpha (0.4f)); g.drawLine (0, 20, 1300, 21, 1.5f); } },
+        { "corner pixel, width not a multiple of 8", 1299, 37, [] (juce::Graphics& g) { g.setColour (juce::Colours::red); g.fillRect (1298, 36, 1, 1); } },
+        { "faint wide fill", 640, 200, [] (juce::Graphics& g) { g.setColour (juce::Colours::green.withAlpha (0.02f)); g.fillEllipse (10, 10, 600, 180); } },
+        { "nothing", 100, 100, [] (juce::Graphics&) {} },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        juce::Image layer (juce::Image::ARGB, row.w, row.h, true);
+        {
+            juce::Graphics g (layer);
+            row.draw (g);
+        }
+        const auto tiles = EqDisplay::visibleTiles (layer);
+        juce::Image whole (juce::Image::RGB, row.w, row.h, true), tiled (juce::Image::RGB, row.w, row.h, true);
+        {
+            juce::Graphics g (whole);
+            g.fillAll (juce::Colour (0xff223428u));
+            g.drawImageAt (layer, 0, 0);
+        }
+        {
+            juce::Graphics g (tiled);
+            g.fillAll (juce::Colour (0xff223428u));
+            EqDisplay::drawLayer (g, layer, tiles, 1.0f);
+        }
+        EXPECT_TRUE (diffBounds (whole, tiled).isEmpty());
+    }
+}

@@ -145,10 +145,14 @@ void dutySign (juce::Graphics& g)
     drawChalkCircle (g, { 116.0f, 8.0f }, 4.0f, white, 2.4f, 501u, 0.5f, true);
     line (g, { 116.0f, 10.0f }, { 36.0f, 44.0f }, 511u, 2.0f);
     line (g, { 116.0f, 10.0f }, { 196.0f, 44.0f }, 521u, 2.0f);
-    drawChalkStroke (g, makeWobblyRoundedRect ({ 6.0f, 42.0f, 220.0f, 212.0f }, 531u, 2.0f, 6.0f), white, 3.4f, 532u, true);
+    // The frame stays open at the bottom left, where the date takes its place.
+    line (g, { 6.0f, 42.0f }, { 226.0f, 42.0f }, 531u, 3.4f);
+    line (g, { 226.0f, 42.0f }, { 226.0f, 254.0f }, 533u, 3.4f);
+    line (g, { 226.0f, 254.0f }, { 146.0f, 254.0f }, 535u, 3.4f);
+    line (g, { 6.0f, 42.0f }, { 6.0f, 232.0f }, 537u, 3.4f);
     chalkText (g, "DUTY", { 24.0f, 54.0f, 184.0f, 58.0f }, 50.0f, 541u, yellow);
     line (g, { 24.0f, 140.0f }, { 208.0f, 140.0f }, 551u, 1.8f);
-    line (g, { 24.0f, 190.0f }, { 208.0f, 190.0f }, 561u, 1.8f);
+    line (g, { 24.0f, 186.0f }, { 208.0f, 186.0f }, 561u, 1.8f);
     drawChalkDust (g, { 184.0f, 230.0f }, 16.0f, 24, white, 571u, 0.5f);
 }
 

@@ -183,22 +183,22 @@ float EqDisplay::dbToY (float db) const noexcept
     return (juce::jlimit (-r, r, db) - r) * (float) getHeight() / (-2.0f * r);
 }
 
+double EqDisplay::hostSampleRate() const noexcept
+{
+    const double rate = processor.currentSampleRate.load (std::memory_order_relaxed);
+    return rate > 0.0 && std::isfinite (rate) ? rate : 48000.0;
+}
+
 double EqDisplay::effectiveSampleRate() const noexcept
 {
     const int factor = processor.currentOversamplingFactor.load (std::memory_order_relaxed);
-    double rate = processor.currentSampleRate.load (std::memory_order_relaxed);
-    if (! (rate > 0.0) || ! std::isfinite (rate))
-        rate = 48000.0;
-    return (factor < 2 ? 1.0 : (double) factor) * rate;
+    return (factor < 2 ? 1.0 : (double) factor) * hostSampleRate();
 }
 
 int EqDisplay::linearPhaseLength() const noexcept
 {
-    double rate = processor.currentSampleRate.load (std::memory_order_relaxed);
-    if (! (rate > 0.0) || ! std::isfinite (rate))
-        rate = 48000.0;
     const int resolution = linResParam != nullptr ? (int) rawOr (linResParam, 1.0f) : 1;
-    return linearPhaseKernelLength (resolution, rate);
+    return linearPhaseKernelLength (resolution, hostSampleRate());
 }
 
 bool EqDisplay::isLinearPhaseBand (int band) const noexcept

@@ -140,7 +140,9 @@ public:
     // y of a gain: +range at 0, 0 dB at half the height, -range at the height; clamped.
     float dbToY (float db) const noexcept;
 
-    // The rate IIR bands run at: host rate (48 kHz when unknown) times the oversampling factor.
+    // The host rate, 48 kHz when not known (not above 0): the linear-phase engine's rate.
+    double hostSampleRate() const noexcept;
+    // The rate IIR bands run at: the host rate times the oversampling factor.
     double effectiveSampleRate() const noexcept;
     // The linear-phase kernel length at the host rate for the "g_linres" choice.
     int linearPhaseLength() const noexcept;
@@ -217,6 +219,10 @@ public:
     void updateSumChalkLayer();
     // The sum as drawn now: sumCurve, eased from beforeCurve while the morph runs.
     std::vector<juce::Point<float>> displayedSumCurve() const;
+    // Band fills and outlines, rendered into bandLayer whenever they change.
+    void drawBandShapes (juce::Graphics& g) const;
+    juce::uint32 bandShapesKey() const noexcept;
+    void updateBandLayer();
     void drawBandCurves (juce::Graphics& g) const;
     void drawSumCurve (juce::Graphics& g, const std::vector<juce::Point<float>>& points, float alpha, bool live) const;
     void drawBandBridges (juce::Graphics& g) const;
@@ -243,6 +249,11 @@ public:
     void drawBypassedBanner (juce::Graphics& g, float w) const;
     void drawInspectorShadow (juce::Graphics& g) const;
     static juce::Rectangle<int> abLabelArea (float h) noexcept;
+    // The 8 x 8 tiles of an image that hold any visible pixel, merged into runs: a mostly empty
+    // cached layer is blitted through it, so only the pixels that can change anything are blended.
+    static juce::RectangleList<int> visibleTiles (const juce::Image& image);
+    // Draws a cached layer at (0, 0) through its visible tiles at the given opacity.
+    static void drawLayer (juce::Graphics& g, const juce::Image& layer, const juce::RectangleList<int>& tiles, float opacity);
 
     //==============================================================================
     // EqDisplayNodes.cpp: nodes, handles, readouts, previews, mascot.
@@ -468,6 +479,12 @@ public:
     juce::uint32 overlayKey = 0;
     juce::Image sumChalkLayer;
     juce::uint32 sumChalkKey = 0;
+    juce::RectangleList<int> overlayTiles, sumChalkTiles;   // visible parts of the two layers
+    juce::Image bandLayer;
+    juce::RectangleList<int> bandLayerTiles;
+    juce::uint32 bandLayerKey = 0;
+    bool bandLayerValid = false, bandLayerTilesExact = false;
+    bool curvesRebuiltLastPaint = false, curvesChanging = false;
     juce::String dateText;
     int abSlotSeen = 0;
 

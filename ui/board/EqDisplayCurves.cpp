@@ -7,6 +7,7 @@
 #include "ui/chalk/Palette.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace kelvane::ui
 {
@@ -24,12 +25,6 @@ float magnitudeToDb (double m) noexcept
     if (! (m > 0.0))
         return -100.0f;
     return (float) std::max (20.0 * std::log10 (m), -100.0);
-}
-
-double hostRateOf (const QuorvinaQAudioProcessor& p) noexcept
-{
-    const double rate = p.currentSampleRate.load (std::memory_order_relaxed);
-    return rate > 0.0 && std::isfinite (rate) ? rate : 48000.0;
 }
 } // namespace
 
@@ -92,7 +87,7 @@ float EqDisplay::engineDynamicGain (int band) const noexcept
 double EqDisplay::jobMagnitude (const BandCurveJob& job, double hz, bool dynamic) const
 {
     if (job.linearPhase)
-        return job.settings.linearPhaseMagnitudeAt (hz, hostRateOf (processor), linearPhaseLength());
+        return job.settings.linearPhaseMagnitudeAt (hz, hostSampleRate(), linearPhaseLength());
     const int set = dynamic ? 1 : 0;
     return sectionsMagnitude (dynamic ? job.dynamicSections : job.staticSections, job.numSections[set], hz,
                               effectiveSampleRate());
@@ -113,7 +108,7 @@ double EqDisplay::bandMagnitude (int band, int type, int slope, float freqHz, fl
         settings.q = q;
         settings.slope = slope;
         settings.proportionalQ = isOn (propQParam);
-        return settings.linearPhaseMagnitudeAt (atHz, hostRateOf (processor), linearPhaseLength());
+        return settings.linearPhaseMagnitudeAt (atHz, hostSampleRate(), linearPhaseLength());
     }
     const float fc = freqHz < 20.0f ? 20.0f : (float) std::min ((double) freqHz, std::min (40000.0, 0.45 * sampleRate));
     if (type == FilterType::bell)
@@ -163,6 +158,8 @@ void EqDisplay::updateCurves()
     const float w = (float) getWidth();
     const juce::uint32 key = stateHash (w, (float) getHeight(), effectiveSampleRate());
     const bool cached = key == lastCurveHash && bandCurvePaths.size() == curveJobs.size() && ! sumCurveCache.empty();
+    curvesChanging = ! cached && curvesRebuiltLastPaint;
+    curvesRebuiltLastPaint = ! cached;
     if (! cached)
     {
         ++curveRebuildCount;
@@ -190,7 +187,9 @@ void EqDisplay::updateCurves()
 
 bool EqDisplay::sumDrawnLive() const
 {
-    if (morphTicks >= 1 || draggingNode || draggingDynHandle || qDragging || wheelGestureBand >= 0)
+    // Curves rebuilt at two paints in a row (automation, a listen drag) are drawn live too: the
+    // halo and dust of the cached render follow at the next paint once the key holds still.
+    if (curvesChanging || morphTicks >= 1 || draggingNode || draggingDynHandle || qDragging || wheelGestureBand >= 0)
         return true;
     for (const auto& job : curveJobs)
         if (job.hasDynamicCurve)
@@ -205,21 +204,28 @@ void EqDisplay::updateSumChalkLayer()
         || sumChalkLayer.getHeight() != juce::jmax (1, h))
     {
         sumChalkLayer = juce::Image (juce::Image::ARGB, juce::jmax (1, w), juce::jmax (1, h), true);
+        sumChalkTiles.clear();
         sumChalkKey = lastCurveHash + 1;
     }
-    if (sumChalkKey == lastCurveHash || sumCurve.size() < 2)
+    if (sumChalkKey == lastCurveHash)
         return;
     sumChalkKey = lastCurveHash;
     ++sumChalkBuildCount;
     sumChalkLayer.clear (sumChalkLayer.getBounds());
-    juce::Graphics g (sumChalkLayer);
-    drawChalkStroke (g, pathThroughPoints (sumCurve), Palette::chalkWhite, 2.4f, lastCurveHash, false);
-    const size_t n = sumCurve.size();
-    for (juce::uint32 k = 0; k < 12; ++k)
+    sumChalkTiles.clear();
+    if (sumCurve.size() < 2)
+        return;
     {
-        const auto index = (size_t) std::floor (hash01 (lastCurveHash + 97u * k) * (float) (n - 1));
-        drawChalkDust (g, sumCurve[std::min (index, n - 1)], 9.0f, 4, Palette::chalkWhite, lastCurveHash + 131u * k, 0.5f);
+        juce::Graphics g (sumChalkLayer);
+        drawChalkStroke (g, pathThroughPoints (sumCurve), Palette::chalkWhite, 2.4f, lastCurveHash, false);
+        const size_t n = sumCurve.size();
+        for (juce::uint32 k = 0; k < 12; ++k)
+        {
+            const auto index = (size_t) std::floor (hash01 (lastCurveHash + 97u * k) * (float) (n - 1));
+            drawChalkDust (g, sumCurve[std::min (index, n - 1)], 9.0f, 4, Palette::chalkWhite, lastCurveHash + 131u * k, 0.5f);
+        }
     }
+    sumChalkTiles = visibleTiles (sumChalkLayer);
 }
 
 void EqDisplay::drawSumCurve (juce::Graphics& g, const std::vector<juce::Point<float>>& points, float alpha, bool live) const
@@ -233,11 +239,7 @@ void EqDisplay::drawSumCurve (juce::Graphics& g, const std::vector<juce::Point<f
                          lastCurveHash, true);
         return;
     }
-    if (! sumChalkLayer.isValid())
-        return;
-    g.setOpacity (alpha);
-    g.drawImageAt (sumChalkLayer, 0, 0);
-    g.setOpacity (1.0f);
+    drawLayer (g, sumChalkLayer, sumChalkTiles, alpha);
 }
 
 std::vector<juce::Point<float>> EqDisplay::displayedSumCurve() const
@@ -253,7 +255,7 @@ std::vector<juce::Point<float>> EqDisplay::displayedSumCurve() const
     return points;
 }
 
-void EqDisplay::drawBandCurves (juce::Graphics& g) const
+void EqDisplay::drawBandShapes (juce::Graphics& g) const
 {
     const float w = (float) getWidth();
     const float y0 = dbToY (0.0f);
@@ -285,6 +287,64 @@ void EqDisplay::drawBandCurves (juce::Graphics& g) const
             g.strokePath (path, juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
         }
     }
+}
+
+juce::uint32 EqDisplay::bandShapesKey() const noexcept
+{
+    juce::uint32 h = lastCurveHash ^ 0x85ebca6bu;
+    auto word = [&h] (float v)
+    {
+        juce::uint32 bits;
+        std::memcpy (&bits, &v, sizeof (bits));
+        h = (h ^ bits) * 16777619u;
+    };
+    for (const auto& job : curveJobs)
+    {
+        word ((float) job.band);
+        word (selectAnim[job.band]);
+        word (hoverAnim[job.band]);
+    }
+    word (listenGlow);
+    word ((float) listenGlowBand);
+    word (chalkStrength);
+    word (bypassAmount);
+    return h;
+}
+
+void EqDisplay::updateBandLayer()
+{
+    // The shapes always reach the board through this layer, so a state looks the same whether it
+    // was just drawn or kept. Only a state that holds still gets its visible tiles worked out;
+    // while it keeps changing the whole layer is blitted.
+    const juce::uint32 key = bandShapesKey();
+    const int w = juce::jmax (1, getWidth()), h = juce::jmax (1, getHeight());
+    const bool sized = bandLayer.isValid() && bandLayer.getWidth() == w && bandLayer.getHeight() == h;
+    if (sized && bandLayerValid && key == bandLayerKey)
+    {
+        if (! bandLayerTilesExact)
+        {
+            bandLayerTiles = visibleTiles (bandLayer);
+            bandLayerTilesExact = true;
+        }
+        return;
+    }
+    if (! sized)
+        bandLayer = juce::Image (juce::Image::ARGB, w, h, true);
+    else
+        bandLayer.clear (bandLayer.getBounds());
+    {
+        juce::Graphics g (bandLayer);
+        drawBandShapes (g);
+    }
+    bandLayerTiles = juce::RectangleList<int> (bandLayer.getBounds());
+    bandLayerTilesExact = false;
+    bandLayerKey = key;
+    bandLayerValid = true;
+}
+
+void EqDisplay::drawBandCurves (juce::Graphics& g) const
+{
+    drawLayer (g, bandLayer, bandLayerTiles, 1.0f);
 
     auto points = sumCurve;
     if (ghostTicks >= 1 && beforeCurve.size() == points.size() && ! points.empty())

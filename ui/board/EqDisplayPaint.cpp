@@ -9,18 +9,14 @@
 #include "ui/chalk/ChalkSurfaces.h"
 #include "ui/chalk/Palette.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace kelvane::ui
 {
 namespace
 {
-double hostRate (const QuorvinaQAudioProcessor& p) noexcept
-{
-    const double rate = p.currentSampleRate.load (std::memory_order_relaxed);
-    return rate > 0.0 && std::isfinite (rate) ? rate : 48000.0;
-}
-
 // The A and B letters stand on the lower part of the umbrella doodle.
 constexpr float abLetterHeight = 29.48f;
 } // namespace
@@ -63,14 +59,14 @@ void EqDisplay::paint (juce::Graphics& g)
     if (! doodling)
     {
         updateOverlayLayer();
-        g.setOpacity (1.0f);
-        g.drawImageAt (overlayLayer, 0, 0);
+        drawLayer (g, overlayLayer, overlayTiles, 1.0f);
 
         drawAnalyzerOverlay (g, h);
         drawAnalyzerChannelTag (g);
         updateCurves();
         if (! sumDrawnLive())
             updateSumChalkLayer();
+        updateBandLayer();
         drawBandCurves (g);
         drawBandBridges (g);
         drawDoodleLayer (g, 0.55f);
@@ -142,7 +138,8 @@ void EqDisplay::updateBoardLayer()
     if (boardLayer.isValid() && boardLayer.getWidth() == w && boardLayer.getHeight() == h)
         return;
     ++boardLayerBuildCount;
-    boardLayer = juce::Image (juce::Image::ARGB, w, h, true);
+    // Opaque: blitting it is a copy, not a blend.
+    boardLayer = juce::Image (juce::Image::RGB, w, h, true);
     juce::Graphics g (boardLayer);
     drawBoardSurface (g, { 0.0f, 0.0f, (float) getWidth(), (float) getHeight() });
     drawBoardLayer (g, (float) getWidth(), (float) getHeight());
@@ -190,7 +187,7 @@ void EqDisplay::drawABLetters (juce::Graphics& g, float h) const
 juce::uint32 EqDisplay::overlayKeyNow() const noexcept
 {
     const auto w = (juce::uint32) getWidth(), h = (juce::uint32) getHeight();
-    const auto nx = (juce::uint32) juce::roundToInt (freqToX ((float) (hostRate (processor) / 2.0)));
+    const auto nx = (juce::uint32) juce::roundToInt (freqToX ((float) (hostSampleRate() / 2.0)));
     juce::uint32 key = (juce::uint32) (juce::int64) (displayRangeDb * 4.0f);
     key ^= noteSnapEnabled ? 2654435769u : 0u;
     key ^= h * 40503u;
@@ -215,6 +212,76 @@ void EqDisplay::updateOverlayLayer()
         drawPianoRuler (g, fw, fh);
     drawNyquistHatch (g, fw, fh);
     drawGrid (g, fw, fh);
+    overlayTiles = visibleTiles (overlayLayer);
+}
+
+juce::RectangleList<int> EqDisplay::visibleTiles (const juce::Image& image)
+{
+    constexpr int tile = 8;
+    juce::RectangleList<int> tiles;
+    if (! image.isValid())
+        return tiles;
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    const int w = image.getWidth(), h = image.getHeight();
+    auto tileVisible = [&] (int tx, int ty, int tw, int th)
+    {
+        for (int y = ty; y < ty + th; ++y)
+        {
+            const auto* row = data.getLinePointer (y) + tx * data.pixelStride;
+            for (int x = 0; x < tw; ++x)
+                // Any non-zero word: rounding can leave colour in a pixel of alpha 0, and that still blends.
+                if (((const juce::PixelARGB*) (row + x * data.pixelStride))->getNativeARGB() != 0)
+                    return true;
+        }
+        return false;
+    };
+
+    // Runs of visible tiles per tile row; a run with the same span as one of the row above
+    // extends it downwards, so vertical lines become single tall rectangles.
+    std::vector<juce::Rectangle<int>> done, open, next;
+    for (int ty = 0; ty < h; ty += tile)
+    {
+        const int th = juce::jmin (tile, h - ty);
+        next.clear();
+        int runStart = -1;
+        // One step past the last tile closes a run that reaches the right edge.
+        for (int tx = 0; tx < w + tile; tx += tile)
+        {
+            const bool visible = tx < w && tileVisible (tx, ty, juce::jmin (tile, w - tx), th);
+            if (visible && runStart < 0)
+                runStart = tx;
+            else if (! visible && runStart >= 0)
+            {
+                const juce::Rectangle<int> run (runStart, ty, juce::jmin (tx, w) - runStart, th);
+                auto above = std::find_if (open.begin(), open.end(), [&] (const juce::Rectangle<int>& r)
+                                           { return r.getX() == run.getX() && r.getWidth() == run.getWidth(); });
+                if (above != open.end())
+                {
+                    next.push_back (above->withBottom (run.getBottom()));
+                    open.erase (above);
+                }
+                else
+                    next.push_back (run);
+                runStart = -1;
+            }
+        }
+        done.insert (done.end(), open.begin(), open.end());
+        std::swap (open, next);
+    }
+    done.insert (done.end(), open.begin(), open.end());
+    for (const auto& r : done)
+        tiles.addWithoutMerging (r);
+    return tiles;
+}
+
+void EqDisplay::drawLayer (juce::Graphics& g, const juce::Image& layer, const juce::RectangleList<int>& tiles, float opacity)
+{
+    if (! layer.isValid() || tiles.isEmpty())
+        return;
+    g.setOpacity (opacity);
+    for (const auto& r : tiles)
+        g.drawImage (layer, r.getX(), r.getY(), r.getWidth(), r.getHeight(), r.getX(), r.getY(), r.getWidth(), r.getHeight());
+    g.setOpacity (1.0f);
 }
 
 void EqDisplay::drawPianoRuler (juce::Graphics& g, float w, float h) const
@@ -262,7 +329,7 @@ void EqDisplay::drawPianoRuler (juce::Graphics& g, float w, float h) const
 
 void EqDisplay::drawNyquistHatch (juce::Graphics& g, float w, float h) const
 {
-    const double nyq = hostRate (processor) / 2.0;
+    const double nyq = hostSampleRate() / 2.0;
     if (! isOn (phaseParam) || ! (nyq < 40000.0))
         return;
     const float e = freqToX ((float) nyq);

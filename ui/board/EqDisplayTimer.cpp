@@ -179,7 +179,9 @@ void EqDisplay::timerCallback()
     // 24 to 26. Repaint decision.
     const bool analyzerMoving = analyzerMoves();
     const bool animating = ongoingAnimation();
-    const bool curvesStale = stateHash (w, h, effectiveSampleRate()) != lastCurveHash;
+    // The chalk render of the sum lags one paint behind a change (the changing curve is drawn
+    // live), so a board whose render is behind paints once more when it comes to rest.
+    const bool curvesStale = stateHash (w, h, effectiveSampleRate()) != lastCurveHash || sumChalkKey != lastCurveHash;
     if (analyzerReset || motion || analyzerMoving || animating || curvesStale)
         lastTickRepaint.whole = true;
     if (lastTickRepaint.whole)
