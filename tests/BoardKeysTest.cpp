@@ -336,6 +336,21 @@ TEST_F (BoardKeysTest, TypeCycleOfAGroupMovesEveryBandOneStep)
     EXPECT_EQ (board->toastDetailText, "Low Shelf" + dot + "2 bands");
 }
 
+TEST_F (BoardKeysTest, TheHintFollowsAKeyThatMakesTheBandACut)
+{
+    setBand (0, FilterType::tilt, 1000.0f, 0.0f);
+    select (0);
+    hints.clear();
+    press (textKey ('t'));
+    ASSERT_FALSE (hints.isEmpty());
+    EXPECT_TRUE (hints[hints.size() - 1].contains ("up/down: slope"));
+
+    // Up to Brickwall at zero latency brings the warning.
+    setParameter (bandId (0, Ids::slope), 5.0f);
+    press (keyCode (juce::KeyPress::upKey));
+    EXPECT_TRUE (hints[hints.size() - 1].endsWith ("brickwall: linear phase only (96dB here)"));
+}
+
 //==============================================================================
 TEST_F (BoardKeysTest, TabWalksTheBandsByFrequencyAndWraps)
 {

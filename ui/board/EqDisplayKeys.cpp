@@ -260,6 +260,8 @@ bool EqDisplay::keyPressed (const juce::KeyPress& key)
         if (n >= 2)
             toastDetailText << hintSeparator() << juce::String (n) << " bands";
         toastTicks = 45;
+        // A slope step can bring or drop the brickwall warning.
+        publishHint();
         repaint();
         return true;
     }
@@ -297,6 +299,8 @@ bool EqDisplay::keyPressed (const juce::KeyPress& key)
                 toastDetailText << hintSeparator() << juce::String (n) << " bands";
             toastTicks = 45;
         }
+        // A new type can make the selection a cut, which the hint mentions.
+        publishHint();
         repaint();
         return true;
     }
