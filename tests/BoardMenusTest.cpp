@@ -202,6 +202,16 @@ TEST_F (BoardMenusTest, BandMenuResultsSetOneParameterEachInItsOwnGesture)
         EXPECT_EQ (gestures->totalBegins(), 1);
         EXPECT_EQ (gestures->openGestures(), 0);
     }
+    // A shape edit leaves the old curve as a ghost; a gain item that changes nothing does not.
+    (void) paintBoard();
+    board->ghostTicks = 0;
+    board->handleBandMenuResult (4, 102);
+    EXPECT_EQ (board->ghostTicks, 45);
+    setParameter (bandId (4, Ids::gain), 0.0f);
+    board->ghostTicks = 0;
+    board->handleBandMenuResult (4, 312);
+    EXPECT_EQ (board->ghostTicks, 0);
+
     // Dynamic EQ toggles off again, keeping the threshold.
     setParameter (bandId (4, Ids::dynThreshold), -20.0f);
     board->handleBandMenuResult (4, 300);

@@ -244,10 +244,19 @@ void EqDisplay::handleBandMenuResult (int b, int result)
         const float current = rawOr (bandParams[b].gain, 0.0f);
         if (param->getNormalisableRange().snapToLegalValue (newGain) == current)
             return;
+        snapshotCurve();
         beginNamedUndoStep (processor, name);
         setBandParameter (b, ParameterIds::gain, newGain);
         endNamedUndoStep (processor);
     };
+
+    // Edits of the band's shape leave the old curve as a fading ghost.
+    const bool shapeEdit = (result >= MenuId::typeFirst && result < MenuId::typeFirst + 8)
+                           || (result >= MenuId::channelFirst && result < MenuId::channelFirst + 5)
+                           || (result >= MenuId::slopeFirst && result < MenuId::slopeFirst + 7)
+                           || result == MenuId::dynamicEq;
+    if (shapeEdit)
+        snapshotCurve();
 
     if (result >= MenuId::typeFirst && result < MenuId::typeFirst + 8)
         setBandParameter (b, ParameterIds::type, (float) (result - MenuId::typeFirst));
@@ -271,6 +280,7 @@ void EqDisplay::handleBandMenuResult (int b, int result)
     {
         if (freeBandExists (*this))
         {
+            snapshotCurve();
             beginNamedUndoStep (processor, "Duplicate band");
             const float f = juce::jlimit (20.0f, 40000.0f, rawOr (bp.freq, 1000.0f) * 1.12f);
             const int n = processor.addBand (f, rawOr (bp.gain, 0.0f));
