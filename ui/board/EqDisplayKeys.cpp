@@ -63,6 +63,179 @@ std::vector<int> activeSelection (const EqDisplay& board)
             bands.push_back (b);
     return bands;
 }
+// Escape, first that applies: cancel a drag, drop a lasso, fade the inspector, drop the selection.
+// False when there was nothing to cancel, so the key goes on.
+bool runEscapeChain (EqDisplay& board)
+{
+    if (board.anyDragActive())
+    {
+        board.cancelActiveDrag();
+        board.repaint();
+        return true;
+    }
+    if (board.lassoActive || board.lassoPending)
+    {
+        board.lassoActive = board.lassoPending = false;
+        board.repaint();
+        return true;
+    }
+    if (board.inspector.isVisible() && board.inspector.fadeTarget > 0.5f)
+    {
+        board.inspector.fadeTarget = 0.0f;
+        return true;
+    }
+    if (board.selectedBand < 0)
+        return false;
+    board.clearSelection();
+    board.repaint();
+    return true;
+}
+
+void deleteSelection (EqDisplay& board)
+{
+    board.endWheelGesture();
+    const auto bands = activeSelection (board);
+    if (! bands.empty())
+    {
+        board.snapshotCurve();
+        beginNamedUndoStep (board.processor, bands.size() < 2 ? "Delete band" : "Delete bands");
+        for (int b : bands)
+        {
+            board.clearMemo (b);
+            board.processor.removeBand (b);
+        }
+        endNamedUndoStep (board.processor);
+    }
+    board.clearSelection();
+    board.repaint();
+}
+
+enum class NudgeKind { frequency, q, gainOrSlope };
+
+// The parameter, its current value and the target one band gets from an arrow key.
+struct Nudge
+{
+    const char* suffix;
+    float current;
+    float target;
+};
+
+Nudge nudgeFor (const EqDisplay::BandParams& bp, NudgeKind kind, int direction, bool fine)
+{
+    const float d = (float) direction;
+    switch (kind)
+    {
+        case NudgeKind::frequency:
+        {
+            const float hz = EqDisplay::rawOr (bp.freq, 1000.0f);
+            const float factor = std::pow (2.0f, d / (fine ? 96.0f : 24.0f));
+            return { ParameterIds::freq, hz, juce::jlimit (20.0f, 40000.0f, hz * factor) };
+        }
+        case NudgeKind::q:
+        {
+            const float q = EqDisplay::rawOr (bp.q, 1.0f);
+            return { ParameterIds::q, q, juce::jlimit (0.1f, 18.0f, q * (direction > 0 ? 1.05f : 0.952381f)) };
+        }
+        case NudgeKind::gainOrSlope:
+            break;
+    }
+    if (isCutType (EqDisplay::rawOr (bp.type, (float) FilterType::bell)))
+    {
+        const int slope = slopeIndex (bp.slope);
+        return { ParameterIds::slope, (float) slope, (float) juce::jlimit (0, 6, slope + direction) };
+    }
+    const float gain = EqDisplay::rawOr (bp.gain, 0.0f);
+    return { ParameterIds::gain, gain, juce::jlimit (-30.0f, 30.0f, gain + (fine ? 0.1f : 0.5f) * d) };
+}
+
+// The value toast of the primary band after a selection edit; a group edit names its size.
+void showToast (EqDisplay& board, const juce::String& frequencyText, const juce::String& detailText)
+{
+    const int n = board.multiSelection.countNumberOfSetBits();
+    board.toastBand = board.selectedBand;
+    board.toastFrequencyText = frequencyText;
+    board.toastDetailText = detailText;
+    if (n >= 2)
+        board.toastDetailText << hintSeparator() << juce::String (n) << " bands";
+    board.toastTicks = 45;
+}
+
+// Arrow keys. One band moves inside the held-open wheel gesture, so a held key is one host
+// gesture; a group moves band by band, each with its own gesture.
+void nudgeSelection (EqDisplay& board, NudgeKind kind, int direction, bool fine)
+{
+    const int p = board.selectedBand;
+    if (board.multiSelection.countNumberOfSetBits() < 2)
+    {
+        const auto nudge = nudgeFor (board.bandParams[p], kind, direction, fine);
+        if (board.beginWheelGesture (p, nudge.suffix))
+            if (auto* param = board.bandParameter (p, nudge.suffix))
+                writeNudged (*param, nudge.current, nudge.target);
+    }
+    else
+    {
+        board.endWheelGesture();
+        for (int b : activeSelection (board))
+        {
+            const auto nudge = nudgeFor (board.bandParams[b], kind, direction, fine);
+            if (auto* param = board.bandParameter (b, nudge.suffix))
+            {
+                param->beginChangeGesture();
+                writeNudged (*param, nudge.current, nudge.target);
+                param->endChangeGesture();
+            }
+        }
+    }
+
+    const auto& pp = board.bandParams[p];
+    if (kind == NudgeKind::q)
+    {
+        const float q = EqDisplay::rawOr (pp.q, 1.0f);
+        showToast (board, {}, "Q " + juce::String (q, 2) + hintSeparator()
+                                  + juce::String (EqDisplay::bandwidthOctaves (q), 2) + " oct");
+    }
+    else
+    {
+        const bool slopeShown = kind == NudgeKind::gainOrSlope && isCutType (EqDisplay::rawOr (pp.type, (float) FilterType::bell));
+        showToast (board, formatFrequency (EqDisplay::rawOr (pp.freq, 1000.0f)),
+                   slopeShown ? juce::String (filterSlopeNames[slopeIndex (pp.slope)])
+                              : "  " + formatGain (EqDisplay::rawOr (pp.gain, 0.0f)));
+    }
+    // A slope step can bring or drop the brickwall warning.
+    board.publishHint();
+    board.repaint();
+}
+
+void toggleSelectionBypass (EqDisplay& board)
+{
+    board.endWheelGesture();
+    const float newBypass = EqDisplay::isOn (board.bandParams[board.selectedBand].bypass) ? 0.0f : 1.0f;
+    for (int b : activeSelection (board))
+        board.setBandParameter (b, ParameterIds::bypass, newBypass);
+    board.repaint();
+}
+
+void cycleSelectionType (EqDisplay& board, int direction)
+{
+    board.endWheelGesture();
+    const auto bands = activeSelection (board);
+    if (! bands.empty())
+    {
+        beginNamedUndoStep (board.processor, "Cycle filter type");
+        for (int b : bands)
+        {
+            const int type = juce::jlimit (0, 7, (int) EqDisplay::rawOr (board.bandParams[b].type, (float) FilterType::bell));
+            board.setBandParameter (b, ParameterIds::type, (float) ((type + direction + 8) % 8));
+        }
+        endNamedUndoStep (board.processor);
+
+        const int p = board.selectedBand;
+        showToast (board, formatFrequency (EqDisplay::rawOr (board.bandParams[p].freq, 1000.0f)), filterTypeNames[board.bandType (p)]);
+    }
+    // A new type can make the selection a cut, which the hint mentions.
+    board.publishHint();
+    board.repaint();
+}
 } // namespace
 
 //==============================================================================
@@ -94,7 +267,7 @@ bool EqDisplay::keyPressed (const juce::KeyPress& key)
     if (anyDragActive() && ! isEscape)
         return true;
 
-    // 1 to 4: with or without a selection.
+    // With or without a selection.
     if (ctrl && (code == 'Z' || code == 'z'))
     {
         endWheelGesture();
@@ -125,37 +298,11 @@ bool EqDisplay::keyPressed (const juce::KeyPress& key)
         setPeakHold (! peakHoldEnabled);
         return true;
     }
-
-    // 5: the Escape chain.
     if (isEscape)
-    {
-        if (anyDragActive())
-        {
-            cancelActiveDrag();
-            repaint();
-            return true;
-        }
-        if (lassoActive || lassoPending)
-        {
-            lassoActive = lassoPending = false;
-            repaint();
-            return true;
-        }
-        if (inspector.isVisible() && inspector.fadeTarget > 0.5f)
-        {
-            inspector.fadeTarget = 0.0f;
-            return true;
-        }
-        if (selectedBand < 0)
-            return false;
-        clearSelection();
-        repaint();
-        return true;
-    }
+        return runEscapeChain (*this);
 
-    // 6: everything below needs a selected band.
-    const int p = selectedBand;
-    if (p < 0 || p >= numBands)
+    // Everything below acts on the selected band.
+    if (selectedBand < 0 || selectedBand >= numBands)
         return false;
 
     if (code == juce::KeyPress::tabKey)
@@ -163,145 +310,30 @@ bool EqDisplay::keyPressed (const juce::KeyPress& key)
         selectAdjacentBand (! shift);
         return true;
     }
-
     if (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey)
     {
-        endWheelGesture();
-        const auto bands = activeSelection (*this);
-        if (! bands.empty())
-        {
-            snapshotCurve();
-            beginNamedUndoStep (processor, bands.size() < 2 ? "Delete band" : "Delete bands");
-            for (int b : bands)
-            {
-                clearMemo (b);
-                processor.removeBand (b);
-            }
-            endNamedUndoStep (processor);
-        }
-        clearSelection();
-        repaint();
+        deleteSelection (*this);
         return true;
     }
-
-    const bool left = code == juce::KeyPress::leftKey, right = code == juce::KeyPress::rightKey;
-    const bool up = code == juce::KeyPress::upKey, down = code == juce::KeyPress::downKey;
-    if (left || right || up || down)
+    if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey)
     {
-        const int n = multiSelection.countNumberOfSetBits();
-        const auto& pp = bandParams[p];
-        enum class Edit { freq, q, gainOrSlope } edit = (left || right) ? Edit::freq
-                                                       : mods.isAltDown() ? Edit::q : Edit::gainOrSlope;
-
-        // The parameter, its current value and the target a band gets from this key.
-        struct Nudge { const char* suffix; float current; float target; };
-        auto nudgeFor = [&] (int band) -> Nudge
-        {
-            const auto& bp = bandParams[band];
-            if (edit == Edit::freq)
-            {
-                const float d = right ? 1.0f : -1.0f;
-                const float factor = std::pow (2.0f, d / (shift ? 96.0f : 24.0f));
-                const float hz = rawOr (bp.freq, 1000.0f);
-                return { ParameterIds::freq, hz, juce::jlimit (20.0f, 40000.0f, hz * factor) };
-            }
-            if (edit == Edit::q)
-            {
-                const float q = rawOr (bp.q, 1.0f);
-                return { ParameterIds::q, q, juce::jlimit (0.1f, 18.0f, q * (up ? 1.05f : 0.952381f)) };
-            }
-            if (isCutType (rawOr (bp.type, (float) FilterType::bell)))
-            {
-                const int slope = slopeIndex (bp.slope);
-                return { ParameterIds::slope, (float) slope, (float) juce::jlimit (0, 6, slope + (up ? 1 : -1)) };
-            }
-            const float gain = rawOr (bp.gain, 0.0f);
-            const float step = (shift ? 0.1f : 0.5f) * (up ? 1.0f : -1.0f);
-            return { ParameterIds::gain, gain, juce::jlimit (-30.0f, 30.0f, gain + step) };
-        };
-
-        if (n < 2)
-        {
-            const auto nudge = nudgeFor (p);
-            if (beginWheelGesture (p, nudge.suffix))
-                if (auto* param = bandParameter (p, nudge.suffix))
-                    writeNudged (*param, nudge.current, nudge.target);
-        }
-        else
-        {
-            endWheelGesture();
-            for (int b : activeSelection (*this))
-            {
-                const auto nudge = nudgeFor (b);
-                if (auto* param = bandParameter (b, nudge.suffix))
-                {
-                    param->beginChangeGesture();
-                    writeNudged (*param, nudge.current, nudge.target);
-                    param->endChangeGesture();
-                }
-            }
-        }
-
-        toastBand = p;
-        if (edit == Edit::q)
-        {
-            const float q = rawOr (pp.q, 1.0f);
-            toastFrequencyText = {};
-            toastDetailText = "Q " + juce::String (q, 2) + hintSeparator() + juce::String (bandwidthOctaves (q), 2) + " oct";
-        }
-        else
-        {
-            toastFrequencyText = formatFrequency (rawOr (pp.freq, 1000.0f));
-            if (edit == Edit::gainOrSlope && isCutType (rawOr (pp.type, (float) FilterType::bell)))
-                toastDetailText = filterSlopeNames[slopeIndex (pp.slope)];
-            else
-                toastDetailText = "  " + formatGain (rawOr (pp.gain, 0.0f));
-        }
-        if (n >= 2)
-            toastDetailText << hintSeparator() << juce::String (n) << " bands";
-        toastTicks = 45;
-        // A slope step can bring or drop the brickwall warning.
-        publishHint();
-        repaint();
+        nudgeSelection (*this, NudgeKind::frequency, code == juce::KeyPress::rightKey ? 1 : -1, shift);
         return true;
     }
-
+    if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
+    {
+        nudgeSelection (*this, mods.isAltDown() ? NudgeKind::q : NudgeKind::gainOrSlope,
+                        code == juce::KeyPress::upKey ? 1 : -1, shift);
+        return true;
+    }
     if (isLetter ('b'))
     {
-        endWheelGesture();
-        const float newBypass = isOn (bandParams[p].bypass) ? 0.0f : 1.0f;
-        for (int b : activeSelection (*this))
-            setBandParameter (b, ParameterIds::bypass, newBypass);
-        repaint();
+        toggleSelectionBypass (*this);
         return true;
     }
-
     if (! ctrl && isLetter ('t'))
     {
-        endWheelGesture();
-        const auto bands = activeSelection (*this);
-        if (! bands.empty())
-        {
-            const int d = shift ? -1 : 1;
-            beginNamedUndoStep (processor, "Cycle filter type");
-            for (int b : bands)
-            {
-                const int type = juce::jlimit (0, 7, (int) rawOr (bandParams[b].type, (float) FilterType::bell));
-                setBandParameter (b, ParameterIds::type, (float) ((type + d + 8) % 8));
-            }
-            endNamedUndoStep (processor);
-
-            const int n = multiSelection.countNumberOfSetBits();
-            toastBand = p;
-            toastFrequencyText = formatFrequency (rawOr (bandParams[p].freq, 1000.0f));
-            toastDetailText = filterTypeNames[bandType (p)];
-            if (n >= 2)
-                toastDetailText << hintSeparator() << juce::String (n) << " bands";
-            toastTicks = 45;
-        }
-        // A new type can make the selection a cut, which the hint mentions.
-        publishHint();
-        repaint();
+        cycleSelectionType (*this, shift ? -1 : 1);
         return true;
     }
 
