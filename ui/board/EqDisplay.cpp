@@ -27,17 +27,6 @@ juce::String constructionDateText()
         local = std::tm {};
     return juce::String (local.tm_mon + 1) + "/" + juce::String (local.tm_mday);
 }
-
-const char* fieldSuffix (NodeValueEditor::Field field)
-{
-    switch (field)
-    {
-        case NodeValueEditor::Field::gain: return ParameterIds::gain;
-        case NodeValueEditor::Field::q:    return ParameterIds::q;
-        case NodeValueEditor::Field::freq: break;
-    }
-    return ParameterIds::freq;
-}
 } // namespace
 
 //==============================================================================
@@ -513,45 +502,5 @@ void EqDisplay::endActiveDrag()
         inspector.dimmed = false;
         inspector.applyAlpha();
     }
-}
-
-//==============================================================================
-void EqDisplay::commitValueEdit (NodeValueEditor::Field field, float value)
-{
-    if (valueEditorBand < 0 || valueEditorBand >= numBands || ! isOn (bandParams[valueEditorBand].on))
-        return;
-    processor.undoManager.beginNewTransaction();
-    setBandParameter (valueEditorBand, fieldSuffix (field), value);
-    repaint();
-}
-
-float EqDisplay::valueForField (NodeValueEditor::Field field) const
-{
-    if (valueEditorBand < 0 || valueEditorBand >= numBands)
-        return 0.0f;
-    const auto& bp = bandParams[valueEditorBand];
-    switch (field)
-    {
-        case NodeValueEditor::Field::gain: return rawOr (bp.gain, 0.0f);
-        case NodeValueEditor::Field::q:    return rawOr (bp.q, 0.71f);
-        case NodeValueEditor::Field::freq: break;
-    }
-    return rawOr (bp.freq, 1000.0f);
-}
-
-void EqDisplay::valueEditorClosed()
-{
-    if (isShowing())
-        grabKeyboardFocus();
-    quickEntryText.clear();
-    repaint();
-}
-
-void EqDisplay::valueEditorActivity() { inspector.idleTicks = 0; }
-
-void EqDisplay::quickEntryTextChanged (const juce::String& text)
-{
-    quickEntryText = text;
-    repaint();
 }
 } // namespace kelvane::ui

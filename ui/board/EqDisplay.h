@@ -195,6 +195,8 @@ public:
     void valueEditorClosed();
     void valueEditorActivity();
     void quickEntryTextChanged (const juce::String& text);
+    // Opens the quick entry on the selected band with the typed character as its first text.
+    void openQuickEntry (juce::juce_wchar firstCharacter);
 
     //==============================================================================
     // EqDisplayTimer.cpp: the 33 ms refresh.
@@ -285,6 +287,9 @@ public:
     void updateCursor();
     void selectBand (int band, bool keepMultiSelection);
     void enableDynamics (int band);
+    // Escape during a drag: puts back the press values of the bands still on, closes the gestures
+    // the drag opened and ends it as endActiveDrag does.
+    void cancelActiveDrag();
 
     //==============================================================================
     // EqDisplayAnalyzer.cpp: spectra, peak hold, resonance hunter.
@@ -317,6 +322,14 @@ public:
     static const Recipe recipes[5];
     void showBandMenu (int band, juce::Point<int> screenPosition);
     void showCanvasMenu (juce::Point<float> position, juce::Point<int> screenPosition);
+    // The menus as shown and what a picked id does, apart so they work without a window.
+    juce::PopupMenu buildBandMenu (int band) const;
+    juce::PopupMenu buildCanvasMenu() const;
+    void handleBandMenuResult (int band, int result);
+    void handleCanvasMenuResult (juce::Point<float> position, int result);
+    // What a shown menu calls with the picked id: nothing once the board is gone.
+    std::function<void (int)> bandMenuCallback (int band);
+    std::function<void (int)> canvasMenuCallback (juce::Point<float> position);
 
     //==============================================================================
     // EqDisplayDrawEq.cpp: Draw EQ mode and curve fitting.

@@ -1,5 +1,7 @@
 #include "ui/board/EqDisplay.h"
 
+#include "processor/QuorvinaQAudioProcessor.h"
+
 // Members of the board whose behaviour is still to be written. Each keeps an empty (or default-
 // returning) body here until its owning file defines it; whoever writes that file deletes the
 // stub below and defines the member there. The heading above each group names that file.
@@ -34,8 +36,23 @@ int EqDisplay::dynHandleAt (juce::Point<float>, float) const { return -1; }
 int EqDisplay::curveAt (juce::Point<float>) const { return -1; }
 int EqDisplay::resonanceAt (juce::Point<float>) const { return -1; }
 void EqDisplay::updateCursor() {}
-void EqDisplay::selectBand (int, bool) {}
+// Stands in for the full selection (inspector and all) so the keys and menus select bands.
+void EqDisplay::selectBand (int band, bool keepMultiSelection)
+{
+    selectedBand = band;
+    if (! keepMultiSelection)
+    {
+        multiSelection.clear();
+        if (band >= 0)
+            multiSelection.setBit (band);
+    }
+    processor.bandEngine.meteredBand.store (band, std::memory_order_relaxed);
+    publishHint();
+    repaint();
+}
 void EqDisplay::enableDynamics (int) {}
+// Stands in for the restoring cancel: closes what the drag opened, so no gesture stays open.
+void EqDisplay::cancelActiveDrag() { endActiveDrag(); }
 
 //==============================================================================
 // EqDisplayAnalyzer.cpp
@@ -62,28 +79,6 @@ void EqDisplay::drawResonanceMarkers (juce::Graphics&, float) const {}
 void EqDisplay::drawCrosshair (juce::Graphics&, float, float) const {}
 
 //==============================================================================
-// EqDisplayKeys.cpp
-bool EqDisplay::keyPressed (const juce::KeyPress&) { return false; }
-void EqDisplay::clearAllBands() {}
-void EqDisplay::selectAdjacentBand (bool) {}
-juce::String EqDisplay::hintText() const { return {}; }
-void EqDisplay::publishHint() {}
-void EqDisplay::applyQuickEntry (const juce::String&) {}
-void EqDisplay::quickEntryNextBand() {}
-
-//==============================================================================
-// EqDisplayMenus.cpp
-const EqDisplay::Recipe EqDisplay::recipes[5] = {
-    { "Rumble cut", 0, 30.0f, 0.0f, 0.707f, 1, false, 0.0f },
-    { "De-mud", 2, 250.0f, -2.5f, 1.0f, 0, false, 0.0f },
-    { "De-harsh", 2, 3200.0f, 0.0f, 2.0f, 0, true, -6.0f },
-    { "De-esser", 2, 7500.0f, 0.0f, 3.0f, 0, true, -8.0f },
-    { "Air", 5, 12000.0f, 2.5f, 0.7f, 0, false, 0.0f },
-};
-void EqDisplay::showBandMenu (int, juce::Point<int>) {}
-void EqDisplay::showCanvasMenu (juce::Point<float>, juce::Point<int>) {}
-
-//==============================================================================
 // EqDisplayDrawEq.cpp
 void EqDisplay::setDrawEqMode (bool) {}
 void EqDisplay::recordDrawnCurve (juce::Point<float>) {}
@@ -104,14 +99,12 @@ void EqDisplay::clearDoodles() {}
 juce::Path EqDisplay::doodlePath (const DoodleStroke&, float, float) { return {}; }
 void EqDisplay::renderDoodleLayer() {}
 void EqDisplay::drawDoodleLayer (juce::Graphics&, float) const {}
-void EqDisplay::startEraser() {}
 void EqDisplay::drawEraser (juce::Graphics&, float, float) const {}
 void EqDisplay::drawEraserBlock (juce::Graphics&, juce::Rectangle<float>, juce::uint32) const {}
 juce::String EqDisplay::memoKey (int band) { return "b" + juce::String (band + 1) + "_memo"; }
 juce::String EqDisplay::getMemo (int) const { return {}; }
 void EqDisplay::setMemo (int, const juce::String&) {}
 void EqDisplay::eraseMemo (int) {}
-void EqDisplay::clearMemo (int) {}
 void EqDisplay::commitMemoEditor() {}
 void EqDisplay::cancelMemoEditor() {}
 } // namespace kelvane::ui

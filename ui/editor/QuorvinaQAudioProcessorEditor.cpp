@@ -149,6 +149,7 @@ void QuorvinaQAudioProcessorEditor::wireCallbacks()
     // The DRAW and FREE lights always show the board's tool mode, never their own clicks.
     display.onDrawModeChanged = [this] (bool on) { contextBar.drawButton.setToggleState (on, juce::dontSendNotification); };
     display.onDoodleModeChanged = [this] (bool on) { contextBar.freeButton.setToggleState (on, juce::dontSendNotification); };
+    contextBar.onClearAll = [this] { display.clearAllBands(); };
     // A preset or A/B change keeps the old summed curve for the board's ghost and morph.
     topBar.onBeforeChange = [this] { display.snapshotCurve(); };
     timetable.onBeforeLoad = [this] { display.snapshotCurve(); };

@@ -1,0 +1,739 @@
+// The board's keys: the key map with and without a selection, nudges and their gestures, group
+// edits, Tab order, Delete, the Escape chain, quick entry, ALL CLEAR and the hints.
+
+#include "BoardTestSupport.h"
+
+#include "ui/chalk/ValueText.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+using kelvane::test::BoardTest;
+using kelvane::ui::EqDisplay;
+namespace Ids = ParameterIds;
+
+const juce::ModifierKeys noMods;
+const juce::ModifierKeys shiftMod { juce::ModifierKeys::shiftModifier };
+const juce::ModifierKeys altMod { juce::ModifierKeys::altModifier };
+const juce::ModifierKeys ctrlMod { juce::ModifierKeys::commandModifier };
+const juce::ModifierKeys ctrlShiftMod { juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier };
+
+juce::KeyPress keyCode (int code, juce::ModifierKeys mods = noMods) { return juce::KeyPress (code, mods, 0); }
+juce::KeyPress textKey (juce::juce_wchar c, juce::ModifierKeys mods = noMods) { return juce::KeyPress ((int) c, mods, c); }
+
+const juce::String dot = juce::String::fromUTF8 (" \xc2\xb7 ");
+} // namespace
+
+class BoardKeysTest : public BoardTest
+{
+protected:
+    void SetUp() override
+    {
+        BoardTest::SetUp();
+        board->onHint = [this] (const juce::String& text) { hints.add (text); };
+        switchEveryBandOff();
+    }
+
+    // A new processor starts with a few bands on; these tests place their own.
+    void switchEveryBandOff()
+    {
+        for (int b = 0; b < EqDisplay::numBands; ++b)
+            setParameter (bandId (b, Ids::on), 0.0f);
+        gestures->reset();
+    }
+
+    void TearDown() override
+    {
+        // Whatever a test did, once a nudge burst has run out no gesture may stay open.
+        if (board != nullptr)
+            tick (12);
+        EXPECT_EQ (gestures->openGestures(), 0);
+        BoardTest::TearDown();
+    }
+
+    bool press (const juce::KeyPress& key) { return board->keyPressed (key); }
+
+    void select (int band)
+    {
+        board->selectedBand = band;
+        board->multiSelection.clear();
+        if (band >= 0)
+            board->multiSelection.setBit (band);
+    }
+
+    void selectGroup (std::initializer_list<int> bands, int primary)
+    {
+        board->multiSelection.clear();
+        for (int b : bands)
+            board->multiSelection.setBit (b);
+        board->selectedBand = primary;
+    }
+
+    float value (int band, const char* suffix) { return parameterValue (bandId (band, suffix)); }
+
+    // An undo history that starts here: the set-up's parameter writes are flushed and dropped.
+    void startCleanHistory()
+    {
+        flushToUndo();
+        processor->undoManager.clearUndoHistory();
+    }
+
+    juce::String lastUndoName()
+    {
+        flushToUndo();
+        return processor->undoManager.getUndoDescription();
+    }
+
+    void setMemo (int band, const juce::String& text)
+    {
+        processor->apvts.state.setProperty (EqDisplay::memoKey (band), text, nullptr);
+    }
+
+    juce::String memo (int band) { return processor->apvts.state.getProperty (EqDisplay::memoKey (band)).toString(); }
+
+    juce::StringArray hints;
+};
+
+//==============================================================================
+TEST_F (BoardKeysTest, KeysWithoutASelection)
+{
+    struct Row { juce::KeyPress key; bool used; const char* what; };
+    const Row rows[] = {
+        { keyCode (juce::KeyPress::tabKey), false, "Tab" },
+        { keyCode (juce::KeyPress::deleteKey), false, "Delete" },
+        { keyCode (juce::KeyPress::backspaceKey), false, "Backspace" },
+        { keyCode (juce::KeyPress::leftKey), false, "Left" },
+        { keyCode (juce::KeyPress::upKey, altMod), false, "Alt+Up" },
+        { textKey ('b'), false, "b" },
+        { textKey ('t'), false, "t" },
+        { textKey ('1'), false, "a digit" },
+        { keyCode (juce::KeyPress::escapeKey), false, "Escape with nothing to cancel" },
+        { textKey ('d', ctrlMod), false, "Ctrl+D" },
+        { textKey ('x'), false, "an unused letter" },
+        { keyCode ('z', ctrlMod), true, "Ctrl+Z with nothing to undo" },
+        { keyCode ('Z', ctrlShiftMod), true, "Ctrl+Shift+Z with nothing to redo" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        EXPECT_EQ (press (row.key), row.used);
+    }
+    EXPECT_FALSE (board->valueEditor.isVisible());
+    EXPECT_FALSE (board->analyzerFrozen);
+    EXPECT_FALSE (processor->deltaMonitorEnabled.load());
+    EXPECT_EQ (gestures->totalBegins(), 0);
+}
+
+TEST_F (BoardKeysTest, FreezeDeltaAndPeakHoldFlipWithOrWithoutBands)
+{
+    EXPECT_TRUE (press (textKey ('f')));
+    EXPECT_TRUE (board->analyzerFrozen);
+    EXPECT_TRUE (press (textKey ('F', shiftMod)));
+    EXPECT_FALSE (board->analyzerFrozen);
+
+    EXPECT_TRUE (press (textKey ('d')));
+    EXPECT_TRUE (processor->deltaMonitorEnabled.load());
+    EXPECT_TRUE (press (textKey ('D', shiftMod)));
+    EXPECT_FALSE (processor->deltaMonitorEnabled.load());
+
+    EXPECT_TRUE (press (textKey ('p')));
+    EXPECT_TRUE (board->peakHoldEnabled);
+    EXPECT_TRUE ((bool) processor->apvts.state.getProperty ("analyzerPeakHold"));
+    EXPECT_TRUE (press (textKey ('P', shiftMod)));
+    EXPECT_FALSE (board->peakHoldEnabled);
+}
+
+TEST_F (BoardKeysTest, UndoAndRedoByKey)
+{
+    setBand (0, FilterType::bell, 1000.0f, 0.0f);
+    select (0);
+    startCleanHistory();
+
+    press (textKey ('t'));
+    EXPECT_EQ ((int) value (0, Ids::type), FilterType::notch);
+    EXPECT_TRUE (press (keyCode ('z', ctrlMod)));
+    EXPECT_EQ ((int) value (0, Ids::type), FilterType::bell);
+    EXPECT_TRUE (press (keyCode ('Z', ctrlShiftMod)));
+    EXPECT_EQ ((int) value (0, Ids::type), FilterType::notch);
+}
+
+//==============================================================================
+TEST_F (BoardKeysTest, NudgesOfOneBandPerTypeAndModifier)
+{
+    struct Row
+    {
+        int type; float freq; float gain; float q; int slope;
+        juce::KeyPress key; const char* suffix; float expected; float tolerance; const char* toastDetail; const char* what;
+    };
+    const int bell = FilterType::bell, lowCut = FilterType::lowCut, highCut = FilterType::highCut;
+    const Row rows[] = {
+        { bell, 1000.0f, 0.0f, 1.0f, 0, keyCode (juce::KeyPress::rightKey), Ids::freq, 1029.0f, 0.0f, "  0.0 dB", "Right: a 24th of an octave up" },
+        { bell, 1000.0f, 0.0f, 1.0f, 0, keyCode (juce::KeyPress::leftKey, shiftMod), Ids::freq, 993.0f, 0.0f, nullptr, "Shift+Left: a 96th down" },
+        { bell, 40000.0f, 0.0f, 1.0f, 0, keyCode (juce::KeyPress::rightKey), Ids::freq, 40000.0f, 0.0f, nullptr, "Right at the top stays" },
+        { bell, 20.0f, 0.0f, 1.0f, 0, keyCode (juce::KeyPress::leftKey), Ids::freq, 20.0f, 0.0f, nullptr, "Left at the bottom stays" },
+        { bell, 60.0f, 0.0f, 1.0f, 0, keyCode (juce::KeyPress::rightKey, shiftMod), Ids::freq, 61.0f, 0.0f, nullptr, "Shift+Right at 60 Hz moves one step" },
+        { bell, 60.0f, 0.0f, 1.0f, 0, keyCode (juce::KeyPress::leftKey, shiftMod), Ids::freq, 59.0f, 0.0f, nullptr, "Shift+Left at 60 Hz moves one step" },
+        { bell, 1000.0f, 0.0f, 1.0f, 0, keyCode (juce::KeyPress::upKey), Ids::gain, 0.5f, 1e-4f, "  +0.5 dB", "Up: +0.5 dB" },
+        { bell, 1000.0f, 0.0f, 1.0f, 0, keyCode (juce::KeyPress::downKey, shiftMod), Ids::gain, -0.1f, 1e-4f, "  -0.1 dB", "Shift+Down: -0.1 dB" },
+        { bell, 1000.0f, 30.0f, 1.0f, 0, keyCode (juce::KeyPress::upKey), Ids::gain, 30.0f, 1e-4f, nullptr, "gain stops at +30" },
+        { bell, 1000.0f, -30.0f, 1.0f, 0, keyCode (juce::KeyPress::downKey), Ids::gain, -30.0f, 1e-4f, nullptr, "gain stops at -30" },
+        { bell, 1000.0f, 0.0f, 1.0f, 0, keyCode (juce::KeyPress::upKey, altMod), Ids::q, 1.05f, 1e-4f, nullptr, "Alt+Up: Q x 1.05" },
+        { bell, 1000.0f, 0.0f, 1.0f, 0, keyCode (juce::KeyPress::downKey, altMod), Ids::q, 0.95f, 1e-4f, nullptr, "Alt+Down: Q / 1.05" },
+        { bell, 1000.0f, 0.0f, 0.1f, 0, keyCode (juce::KeyPress::upKey, altMod), Ids::q, 0.11f, 1e-4f, nullptr, "Alt+Up at Q 0.10 moves one step" },
+        { bell, 1000.0f, 0.0f, 18.0f, 0, keyCode (juce::KeyPress::upKey, altMod), Ids::q, 18.0f, 1e-4f, nullptr, "Q stops at 18" },
+        { bell, 1000.0f, 0.0f, 0.1f, 0, keyCode (juce::KeyPress::downKey, altMod), Ids::q, 0.1f, 1e-4f, nullptr, "Q stops at 0.1" },
+        { lowCut, 100.0f, 0.0f, 0.7f, 1, keyCode (juce::KeyPress::upKey), Ids::slope, 2.0f, 0.0f, "36 dB/oct", "Up steepens a Low Cut" },
+        { lowCut, 100.0f, 0.0f, 0.7f, 6, keyCode (juce::KeyPress::upKey), Ids::slope, 6.0f, 0.0f, "Brickwall", "Brickwall stays" },
+        { lowCut, 100.0f, 0.0f, 0.7f, 0, keyCode (juce::KeyPress::downKey), Ids::slope, 0.0f, 0.0f, "12 dB/oct", "12 dB/oct stays" },
+        { highCut, 9000.0f, 0.0f, 0.7f, 3, keyCode (juce::KeyPress::downKey, shiftMod), Ids::slope, 2.0f, 0.0f, "36 dB/oct", "Down flattens a High Cut" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        openBoard();
+        setBand (4, row.type, row.freq, row.gain, row.q, row.slope);
+        select (4);
+        gestures->reset();
+
+        EXPECT_TRUE (press (row.key));
+        EXPECT_NEAR (value (4, row.suffix), row.expected, row.tolerance);
+        EXPECT_EQ (board->toastBand, 4);
+        EXPECT_EQ (board->toastTicks, 45);
+        if (row.toastDetail != nullptr)
+        {
+            EXPECT_EQ (board->toastDetailText, row.toastDetail);
+        }
+
+        // One held-open gesture, closed 12 ticks after the key.
+        EXPECT_EQ (gestures->begins (bandId (4, row.suffix)), 1);
+        EXPECT_EQ (gestures->openGestures(), 1);
+        tick (12);
+        EXPECT_EQ (gestures->openGestures(), 0);
+    }
+}
+
+TEST_F (BoardKeysTest, QNudgeToastShowsQAndBandwidth)
+{
+    setBand (0, FilterType::bell, 1000.0f, 2.0f, 1.0f);
+    select (0);
+    press (keyCode (juce::KeyPress::upKey, altMod));
+    EXPECT_TRUE (board->toastFrequencyText.isEmpty());
+    const juce::String expected = "Q 1.05" + dot + juce::String (EqDisplay::bandwidthOctaves (1.05f), 2) + " oct";
+    EXPECT_EQ (board->toastDetailText, expected);
+}
+
+TEST_F (BoardKeysTest, AHeldKeyIsOneGestureAndAnOctaveTakes24OrFinely96Presses)
+{
+    setBand (0, FilterType::bell, 1000.0f, 0.0f);
+    select (0);
+    for (int i = 0; i < 24; ++i)
+        press (keyCode (juce::KeyPress::rightKey));
+    EXPECT_NEAR (value (0, Ids::freq), 2000.0f, 15.0f);
+    EXPECT_EQ (gestures->begins (bandId (0, Ids::freq)), 1);
+    tick (12);
+    EXPECT_EQ (gestures->ends (bandId (0, Ids::freq)), 1);
+
+    for (int i = 0; i < 96; ++i)
+        press (keyCode (juce::KeyPress::rightKey, shiftMod));
+    EXPECT_NEAR (value (0, Ids::freq), 4000.0f, 60.0f);
+
+    // Switching to another parameter closes the first burst before opening the next.
+    press (keyCode (juce::KeyPress::upKey));
+    EXPECT_EQ (gestures->ends (bandId (0, Ids::freq)), 2);
+    EXPECT_EQ (gestures->openGestures(), 1);
+}
+
+TEST_F (BoardKeysTest, MultiSelectionNudgesEveryBandWithItsOwnGestures)
+{
+    setBand (2, FilterType::bell, 1000.0f, 1.0f, 1.0f);
+    setBand (5, FilterType::highCut, 8000.0f, 0.0f, 0.7f, 1);
+    setBand (9, FilterType::bell, 300.0f, -2.0f, 2.0f);
+    selectGroup ({ 2, 5 }, 2);
+    gestures->reset();
+
+    EXPECT_TRUE (press (keyCode (juce::KeyPress::upKey)));
+    EXPECT_NEAR (value (2, Ids::gain), 1.5f, 1e-4f);
+    EXPECT_EQ ((int) value (5, Ids::slope), 2);
+    EXPECT_NEAR (value (9, Ids::gain), -2.0f, 1e-4f);   // not selected
+    EXPECT_EQ (gestures->openGestures(), 0);
+    EXPECT_EQ (gestures->begins (bandId (2, Ids::gain)), 1);
+    EXPECT_EQ (gestures->begins (bandId (5, Ids::slope)), 1);
+    EXPECT_EQ (board->toastBand, 2);
+    EXPECT_EQ (board->toastDetailText, "  +1.5 dB" + dot + "2 bands");
+
+    selectGroup ({ 2, 5, 9 }, 9);
+    EXPECT_TRUE (press (keyCode (juce::KeyPress::rightKey)));
+    EXPECT_NEAR (value (2, Ids::freq), 1029.0f, 0.5f);
+    EXPECT_NEAR (value (5, Ids::freq), 8000.0f * std::pow (2.0f, 1.0f / 24.0f), 0.5f);
+    EXPECT_NEAR (value (9, Ids::freq), 309.0f, 0.5f);
+    EXPECT_EQ (board->toastFrequencyText, kelvane::ui::formatFrequency (value (9, Ids::freq)));
+    EXPECT_EQ (board->toastDetailText, "  -2.0 dB" + dot + "3 bands");
+    EXPECT_EQ (gestures->openGestures(), 0);
+
+    selectGroup ({ 2, 5 }, 2);
+    board->toastDetailText = {};
+    press (keyCode (juce::KeyPress::upKey));
+    tick();
+    writePng (paintBoard(), "board-multi-nudge.png");
+}
+
+TEST_F (BoardKeysTest, BypassFollowsThePrimaryAcrossTheSelection)
+{
+    setBand (0, FilterType::bell, 200.0f, 3.0f);
+    setBand (1, FilterType::bell, 2000.0f, 3.0f);
+    setParameter (bandId (0, Ids::bypass), 1.0f);
+    selectGroup ({ 0, 1 }, 0);
+    gestures->reset();
+
+    EXPECT_TRUE (press (textKey ('b')));
+    EXPECT_EQ (value (0, Ids::bypass), 0.0f);
+    EXPECT_EQ (value (1, Ids::bypass), 0.0f);
+    EXPECT_EQ (gestures->begins (bandId (0, Ids::bypass)), 1);
+    EXPECT_EQ (gestures->begins (bandId (1, Ids::bypass)), 1);
+
+    select (1);
+    EXPECT_TRUE (press (textKey ('B', shiftMod)));
+    EXPECT_EQ (value (1, Ids::bypass), 1.0f);
+    EXPECT_EQ (value (0, Ids::bypass), 0.0f);
+}
+
+TEST_F (BoardKeysTest, TypeCycleWrapsBothWaysAsOneNamedStep)
+{
+    struct Row { int from; juce::KeyPress key; int to; const char* name; };
+    const Row rows[] = {
+        { FilterType::bell, textKey ('t'), FilterType::notch, "Notch" },
+        { FilterType::tilt, textKey ('t'), FilterType::lowCut, "Low Cut" },
+        { FilterType::lowCut, textKey ('T', shiftMod), FilterType::tilt, "Tilt" },
+        { FilterType::highShelf, textKey ('T', shiftMod), FilterType::bandPass, "Band Pass" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        setBand (3, row.from, 1000.0f, 0.0f);
+        select (3);
+        startCleanHistory();
+        EXPECT_TRUE (press (row.key));
+        EXPECT_EQ ((int) value (3, Ids::type), row.to);
+        EXPECT_EQ (board->toastDetailText, row.name);
+        EXPECT_EQ (lastUndoName(), "Cycle filter type");
+        processor->undoManager.undo();
+        EXPECT_EQ ((int) value (3, Ids::type), row.from);
+    }
+    // Ctrl+T is left to others.
+    EXPECT_FALSE (press (textKey ('t', ctrlMod)));
+}
+
+TEST_F (BoardKeysTest, TypeCycleOfAGroupMovesEveryBandOneStep)
+{
+    setBand (0, FilterType::bell, 200.0f, 0.0f);
+    setBand (1, FilterType::lowCut, 50.0f, 0.0f);
+    selectGroup ({ 0, 1 }, 1);
+    press (textKey ('t'));
+    EXPECT_EQ ((int) value (0, Ids::type), FilterType::notch);
+    EXPECT_EQ ((int) value (1, Ids::type), FilterType::lowShelf);
+    EXPECT_EQ (board->toastDetailText, "Low Shelf" + dot + "2 bands");
+}
+
+TEST_F (BoardKeysTest, TheHintFollowsAKeyThatMakesTheBandACut)
+{
+    setBand (0, FilterType::tilt, 1000.0f, 0.0f);
+    select (0);
+    hints.clear();
+    press (textKey ('t'));
+    ASSERT_FALSE (hints.isEmpty());
+    EXPECT_TRUE (hints[hints.size() - 1].contains ("up/down: slope"));
+
+    // Up to Brickwall at zero latency brings the warning.
+    setParameter (bandId (0, Ids::slope), 5.0f);
+    press (keyCode (juce::KeyPress::upKey));
+    EXPECT_TRUE (hints[hints.size() - 1].endsWith ("brickwall: linear phase only (96dB here)"));
+}
+
+//==============================================================================
+TEST_F (BoardKeysTest, TabWalksTheBandsByFrequencyAndWraps)
+{
+    setBand (3, FilterType::bell, 1000.0f, 0.0f);
+    setBand (7, FilterType::bell, 100.0f, 0.0f);
+    setBand (1, FilterType::bell, 1000.0f, 0.0f);
+
+    struct Row { int from; bool shift; int to; };
+    const Row rows[] = { { 3, false, 7 }, { 3, true, 1 }, { 7, false, 1 }, { 1, false, 3 }, { 7, true, 3 }, { 12, false, 1 } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.from) + (row.shift ? " Shift+Tab" : " Tab"));
+        selectGroup ({ 3, 7 }, row.from);
+        EXPECT_TRUE (press (keyCode (juce::KeyPress::tabKey, row.shift ? shiftMod : noMods)));
+        EXPECT_EQ (board->selectedBand, row.to);
+        EXPECT_EQ (board->multiSelection.countNumberOfSetBits(), 1);
+    }
+}
+
+TEST_F (BoardKeysTest, TabVisitsEveryBandOnceEvenWithAFrequencyThatIsNotFinite)
+{
+    for (int b : { 0, 4, 8, 11 })
+        setBand (b, FilterType::bell, 100.0f * (float) (b + 1), 0.0f);
+    plantRaw (bandId (4, Ids::freq), std::numeric_limits<float>::quiet_NaN());
+    select (0);
+    juce::BigInteger visited;
+    for (int i = 0; i < 4; ++i)
+    {
+        press (keyCode (juce::KeyPress::tabKey));
+        visited.setBit (board->selectedBand);
+    }
+    EXPECT_EQ (visited.countNumberOfSetBits(), 4);
+    EXPECT_EQ (board->selectedBand, 0);
+}
+
+//==============================================================================
+TEST_F (BoardKeysTest, DeleteRemovesTheSelectionAndItsMemosAsOneStep)
+{
+    struct Row { std::vector<int> bands; const char* name; };
+    const Row rows[] = { { { 6 }, "Delete band" }, { { 2, 6, 10 }, "Delete bands" } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        openBoard();
+        for (int b : row.bands)
+        {
+            setBand (b, FilterType::bell, 100.0f * (float) (b + 1), 2.0f);
+            setMemo (b, "memo " + juce::String (b));
+        }
+        setBand (15, FilterType::bell, 5000.0f, 1.0f);
+        board->multiSelection.clear();
+        for (int b : row.bands)
+            board->multiSelection.setBit (b);
+        board->selectedBand = row.bands.front();
+        startCleanHistory();
+
+        EXPECT_TRUE (press (keyCode (juce::KeyPress::deleteKey)));
+        for (int b : row.bands)
+        {
+            EXPECT_EQ (value (b, Ids::on), 0.0f);
+            EXPECT_TRUE (memo (b).isEmpty());
+        }
+        EXPECT_EQ (value (15, Ids::on), 1.0f);
+        EXPECT_EQ (board->selectedBand, -1);
+        EXPECT_TRUE (board->multiSelection.isZero());
+        EXPECT_EQ (lastUndoName(), row.name);
+
+        processor->undoManager.undo();
+        for (int b : row.bands)
+        {
+            EXPECT_EQ (value (b, Ids::on), 1.0f);
+            EXPECT_EQ (memo (b), "memo " + juce::String (b));
+        }
+        EXPECT_FALSE (processor->undoManager.canUndo());
+    }
+}
+
+TEST_F (BoardKeysTest, EditsDuringAPendingNudgeOpenNoSecondGesture)
+{
+    setBand (0, FilterType::bell, 1000.0f, 0.0f);
+    setBand (1, FilterType::bell, 3000.0f, 0.0f);
+
+    // Each edit comes right after a nudge whose gesture is still held open.
+    struct Row { const char* what; std::function<void()> edit; };
+    const Row rows[] = {
+        { "Delete", [this] { press (keyCode (juce::KeyPress::backspaceKey)); } },
+        { "bypass", [this] { press (textKey ('b')); } },
+        { "type", [this] { press (textKey ('t')); } },
+        { "ALL CLEAR", [this] { board->clearAllBands(); } },
+        { "quick entry line", [this] { board->valueEditorBand = 0; board->applyQuickEntry ("+3 q2"); } },
+        { "field commit", [this] { board->valueEditorBand = 0; board->commitValueEdit (kelvane::ui::NodeValueEditor::gain, 4.0f); } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        setBand (0, FilterType::bell, 1000.0f, 0.0f);
+        select (0);
+        tick (12);
+        gestures->reset();
+        press (keyCode (juce::KeyPress::upKey));
+        ASSERT_EQ (gestures->openGestures(), 1);
+        row.edit();
+        EXPECT_EQ (gestures->openGestures(), 0);
+        EXPECT_EQ (gestures->begins (bandId (0, Ids::gain)), gestures->ends (bandId (0, Ids::gain)));
+    }
+}
+
+//==============================================================================
+TEST_F (BoardKeysTest, KeysDuringANodeDragAreSwallowedAndChangeNothing)
+{
+    setBand (0, FilterType::bell, 1000.0f, 0.0f);
+    select (0);
+    startCleanHistory();
+    press (textKey ('t'));
+    flushToUndo();
+    const int typeBefore = (int) value (0, Ids::type);
+
+    board->draggingNode = true;
+    board->dragBand = 0;
+    board->dragGesturePending = true;
+    board->groupDragBands = { 0 };
+    board->groupStartFreqs = { 1000.0f };
+    board->groupStartGains = { 0.0f };
+    gestures->reset();
+
+    for (const auto& key : { keyCode (juce::KeyPress::rightKey), textKey ('t'), textKey ('b'), keyCode ('z', ctrlMod),
+                             keyCode (juce::KeyPress::deleteKey), textKey ('5'), keyCode (juce::KeyPress::tabKey) })
+        EXPECT_TRUE (press (key));
+    EXPECT_EQ (gestures->totalBegins(), 0);
+    EXPECT_EQ ((int) value (0, Ids::type), typeBefore);
+    EXPECT_EQ (value (0, Ids::on), 1.0f);
+    EXPECT_NEAR (value (0, Ids::freq), 1000.0f, 0.5f);
+    EXPECT_FALSE (board->valueEditor.isVisible());
+    EXPECT_EQ (board->selectedBand, 0);
+    EXPECT_TRUE (board->draggingNode);
+
+    EXPECT_TRUE (press (keyCode (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (board->draggingNode);
+    EXPECT_EQ (board->dragBand, -1);
+}
+
+TEST_F (BoardKeysTest, EscapeEndsAGroupDragsGesturesAlsoForAMemberThatWentOff)
+{
+    setBand (0, FilterType::bell, 1000.0f, 0.0f);
+    setBand (1, FilterType::bell, 3000.0f, 0.0f);
+    selectGroup ({ 0, 1 }, 0);
+    board->draggingNode = true;
+    board->dragBand = 0;
+    board->dragGesturePending = false;
+    board->groupDragBands = { 0, 1 };
+    board->groupStartFreqs = { 1000.0f, 3000.0f };
+    board->groupStartGains = { 0.0f, 0.0f };
+    gestures->reset();
+    for (int b : { 0, 1 })
+        for (const char* suffix : { Ids::freq, Ids::gain })
+            processor->apvts.getParameter (bandId (b, suffix))->beginChangeGesture();
+    setParameter (bandId (1, Ids::on), 0.0f);   // automation switches the second band off
+
+    EXPECT_TRUE (press (keyCode (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (gestures->openGestures(), 0);
+    EXPECT_FALSE (board->draggingNode);
+    EXPECT_EQ (board->dragBand, -1);
+    // The next Escape only drops the selection.
+    EXPECT_TRUE (press (keyCode (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (board->selectedBand, -1);
+}
+
+TEST_F (BoardKeysTest, EscapeCancelsALassoThenFadesTheInspectorThenDeselects)
+{
+    setBand (0, FilterType::bell, 1000.0f, 3.0f);
+    select (0);
+    board->lassoPending = true;
+    board->inspector.setVisible (true);
+    board->inspector.fadeTarget = 1.0f;
+
+    EXPECT_TRUE (press (keyCode (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (board->lassoPending);
+    EXPECT_FALSE (board->lassoActive);
+    EXPECT_EQ (board->inspector.fadeTarget, 1.0f);
+
+    EXPECT_TRUE (press (keyCode (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (board->inspector.fadeTarget, 0.0f);
+    EXPECT_EQ (board->selectedBand, 0);
+
+    EXPECT_TRUE (press (keyCode (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (board->selectedBand, -1);
+    EXPECT_EQ (processor->bandEngine.meteredBand.load(), -1);
+
+    EXPECT_FALSE (press (keyCode (juce::KeyPress::escapeKey)));
+}
+
+//==============================================================================
+TEST_F (BoardKeysTest, TypingADigitOpensTheQuickEntryWithThatCharacter)
+{
+    setBand (6, FilterType::bell, 1000.0f, 0.0f);
+    select (6);
+    EXPECT_TRUE (press (textKey ('1')));
+    auto& editor = board->valueEditor;
+    EXPECT_TRUE (editor.isVisible());
+    EXPECT_EQ (editor.mode, 1);
+    EXPECT_EQ (editor.bandNumber, 7);
+    EXPECT_EQ (editor.bandColour, kelvane::ui::bandColour (6));
+    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> ((boardWidth - 220) / 2, boardHeight - 54, 220, 24));
+    EXPECT_EQ (editor.editor.getText(), "1");
+    EXPECT_EQ (editor.editor.getCaretPosition(), 1);
+    EXPECT_TRUE (editor.editor.getHighlightedRegion().isEmpty());
+    EXPECT_EQ (board->valueEditorBand, 6);
+    EXPECT_EQ (board->quickEntryText, "1");
+    EXPECT_TRUE (editor.isTimerRunning());
+
+    // Open already: the board leaves further characters alone.
+    EXPECT_FALSE (press (textKey ('2')));
+    EXPECT_EQ (editor.editor.getText(), "1");
+    editor.close();
+    EXPECT_TRUE (board->quickEntryText.isEmpty());
+}
+
+TEST_F (BoardKeysTest, OnlyAsciiDigitsSignsAndThePointOpenTheQuickEntry)
+{
+    setBand (0, FilterType::bell, 1000.0f, 0.0f);
+    struct Row { juce::juce_wchar c; bool opens; };
+    const Row rows[] = { { '0', true }, { '9', true }, { '+', true }, { '-', true }, { '.', true },
+                         { ',', false }, { 0x0663, false /* Arabic-Indic three */ }, { 0xff15, false /* full-width five */ } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE ((int) row.c);
+        board->valueEditor.close();
+        select (0);
+        EXPECT_EQ (press (textKey (row.c)), row.opens);
+        EXPECT_EQ (board->valueEditor.isVisible(), row.opens);
+    }
+}
+
+TEST_F (BoardKeysTest, QuickEntryTabAppliesAndMovesToTheNextBand)
+{
+    setBand (0, FilterType::bell, 1000.0f, 0.0f);
+    setBand (1, FilterType::bell, 4000.0f, 0.0f);
+    select (0);
+    press (textKey ('+'));
+    board->valueEditor.editor.setText ("+4 q2", false);
+    startCleanHistory();
+    board->valueEditor.editor.keyPressed (keyCode (juce::KeyPress::tabKey));
+    EXPECT_NEAR (value (0, Ids::gain), 4.0f, 1e-4f);
+    EXPECT_NEAR (value (0, Ids::q), 2.0f, 1e-4f);
+    EXPECT_EQ (board->selectedBand, 1);
+    EXPECT_EQ (board->valueEditorBand, 1);
+    EXPECT_EQ (board->valueEditor.bandNumber, 2);
+    EXPECT_TRUE (board->quickEntryText.isEmpty());
+    flushToUndo();
+    processor->undoManager.undo();
+    EXPECT_NEAR (value (0, Ids::gain), 0.0f, 1e-4f);
+    EXPECT_NEAR (value (0, Ids::q), 1.0f, 1e-4f);
+}
+
+//==============================================================================
+TEST_F (BoardKeysTest, ClearAllBandsDoesNothingWithoutBands)
+{
+    startCleanHistory();
+    board->clearAllBands();
+    flushToUndo();
+    EXPECT_FALSE (processor->undoManager.canUndo());
+    EXPECT_LT (board->eraserProgress, 0.0f);
+    EXPECT_FALSE (board->eraserSnapshot.isValid());
+    EXPECT_EQ (gestures->totalBegins(), 0);
+}
+
+TEST_F (BoardKeysTest, ClearAllBandsIsOneStepThatRestoresBandsAndMemos)
+{
+    for (int b : { 1, 5, 20 })
+    {
+        setBand (b, FilterType::bell, 200.0f * (float) (b + 1), 3.0f);
+        setMemo (b, "note " + juce::String (b));
+    }
+    select (5);
+    startCleanHistory();
+
+    board->clearAllBands();
+    for (int b : { 1, 5, 20 })
+    {
+        EXPECT_EQ (value (b, Ids::on), 0.0f);
+        EXPECT_TRUE (memo (b).isEmpty());
+    }
+    EXPECT_EQ (board->selectedBand, -1);
+    EXPECT_EQ (board->eraserProgress, 0.0f);
+    EXPECT_TRUE (board->eraserSnapshot.isValid());
+    EXPECT_EQ (board->eraserSnapshot.getBounds(), board->getLocalBounds());
+    EXPECT_EQ (lastUndoName(), "Clear all bands");
+
+    processor->undoManager.undo();
+    for (int b : { 1, 5, 20 })
+    {
+        EXPECT_EQ (value (b, Ids::on), 1.0f);
+        EXPECT_EQ (memo (b), "note " + juce::String (b));
+    }
+    EXPECT_FALSE (processor->undoManager.canUndo());
+}
+
+//==============================================================================
+TEST_F (BoardKeysTest, HintsBySituation)
+{
+    setBand (0, FilterType::bell, 1000.0f, 3.0f);
+    setBand (1, FilterType::lowCut, 40.0f, 0.0f, 0.7f, 6);
+    setBand (2, FilterType::highCut, 30000.0f, 0.0f, 0.7f, 1);
+
+    struct Row { const char* what; std::function<void (EqDisplay&)> setUp; juce::String hint; };
+    auto j = [] (std::initializer_list<const char*> parts)
+    {
+        juce::StringArray a;
+        for (auto* p : parts)
+            a.add (p);
+        return a.joinIntoString (juce::String::fromUTF8 (" \xc2\xb7 "));
+    };
+    const juce::String selectionHint = j ({ "arrows: nudge", "tab: next band", "type: set values", "b: bypass", "t: type", "del: delete" });
+    const juce::String cutHint = j ({ "arrows: nudge", "tab: next band", "type: set values", "up/down: slope", "b: bypass", "t: type", "del: delete" });
+    const Row rows[] = {
+        { "nothing", [] (EqDisplay&) {}, j ({ "double-click: add band", "drag: select", "right-click: options", "f: freeze analyzer", "d: delta" }) },
+        { "listening", [] (EqDisplay& b) { b.listening = true; }, j ({ "scrub: sweep freq", "shift: no snap", "wheel: q", "esc: cancel" }) },
+        { "handle drag", [] (EqDisplay& b) { b.draggingDynHandle = true; }, j ({ "drag: dynamic range", "alt: fine" }) },
+        { "q drag", [] (EqDisplay& b) { b.qDragging = true; }, j ({ "drag: q width", "esc: cancel" }) },
+        { "node drag", [] (EqDisplay& b) { b.draggingNode = true; }, j ({ "shift: freq only", "cmd: gain only", "alt: fine", "esc: cancel" }) },
+        { "node drag with note snap", [] (EqDisplay& b) { b.draggingNode = true; b.noteSnapEnabled = true; },
+          j ({ "shift: freq only", "cmd: gain only", "alt: fine", "esc: cancel", "shift: no note-snap" }) },
+        { "over a handle", [] (EqDisplay& b) { b.hoveredDynHandle = 0; b.hoveredBand = 0; }, j ({ "drag: dynamic range", "alt+wheel: range" }) },
+        { "over a node", [] (EqDisplay& b) { b.hoveredBand = 0; b.selectedBand = 0; },
+          j ({ "drag: freq/gain", "wheel: q", "alt-hold: listen", "cmd-click: multi", "double-click: type" }) },
+        { "over a curve", [] (EqDisplay& b) { b.hoveredCurveBand = 0; }, j ({ "drag: q width", "wheel: q" }) },
+        { "a bell selected", [] (EqDisplay& b) { b.selectedBand = 0; b.multiSelection.setBit (0); }, selectionHint },
+        { "a bell with a cut in the group", [] (EqDisplay& b) { b.selectedBand = 0; b.multiSelection.setBit (0); b.multiSelection.setBit (2); }, cutHint },
+        { "a brickwall at zero latency", [] (EqDisplay& b) { b.selectedBand = 1; b.multiSelection.setBit (1); },
+          cutHint + dot + "brickwall: linear phase only (96dB here)" },
+        { "a resonance marker past the picks", [] (EqDisplay& b) { b.hoveredResonance = 0; b.resonancePickCount = 0; },
+          j ({ "double-click: add band", "drag: select", "right-click: options", "f: freeze analyzer", "d: delta" }) },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        openBoard();
+        row.setUp (*board);
+        EXPECT_EQ (board->hintText(), row.hint);
+    }
+}
+
+TEST_F (BoardKeysTest, HintsNameTheResonanceCutAndTheNyquistLimit)
+{
+    board->resonancePicks[1].prominenceDb = 10.0f;
+    board->resonancePickCount = 2;
+    board->hoveredResonance = 1;
+    const float cut = EqDisplay::resonanceCutGain (board->resonancePicks[1]);
+    EXPECT_EQ (board->hintText(), "click: cut this resonance (" + juce::String (cut, 1) + " dB)");
+
+    openBoard();
+    setParameter (Ids::phaseMode, 1.0f);
+    setBand (2, FilterType::highCut, 30000.0f, 0.0f, 0.7f, 6);
+    board->selectedBand = 2;
+    board->multiSelection.setBit (2);
+    const auto hint = board->hintText();
+    EXPECT_TRUE (hint.endsWith ("del: delete" + dot + "beyond Nyquist - no effect at this rate")) << hint;
+    EXPECT_FALSE (hint.contains ("brickwall"));
+}
+
+TEST_F (BoardKeysTest, TheSeparatorIsASpacedMiddleDotInUtf8)
+{
+    const auto hint = board->hintText();
+    const std::string bytes = hint.toStdString();
+    EXPECT_NE (bytes.find ("add band \xc2\xb7 drag"), std::string::npos);
+}
+
+TEST_F (BoardKeysTest, PublishHintSendsTheModesHintEveryTime)
+{
+    board->publishHint();
+    board->publishHint();
+    ASSERT_EQ (hints.size(), 2);
+    EXPECT_EQ (hints[0], hints[1]);
+    EXPECT_EQ (hints[0], board->hintText());
+
+    board->toolMode = EqDisplay::ToolMode::doodle;
+    board->publishHint();
+    EXPECT_EQ (hints.strings.getLast(), "Drag to doodle in yellow chalk" + dot + "right-drag (or Alt+drag) to erase a stroke" + dot + "Esc = done");
+    board->toolMode = EqDisplay::ToolMode::drawEq;
+    board->publishHint();
+    EXPECT_EQ (hints.strings.getLast(), "Draw over a region to reshape it" + dot + "applies as you lift the chalk" + dot + "Esc = done");
+
+    board->onHint = nullptr;
+    board->publishHint();   // nothing to call: no crash
+    board->toolMode = EqDisplay::ToolMode::edit;
+}

@@ -1,0 +1,468 @@
+#include "ui/board/EqDisplay.h"
+
+#include "processor/ParameterIds.h"
+#include "processor/QuorvinaQAudioProcessor.h"
+#include "ui/board/BandNames.h"
+#include "ui/board/NamedUndoStep.h"
+#include "ui/chalk/ValueText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace kelvane::ui
+{
+namespace
+{
+const juce::String& hintSeparator()
+{
+    static const juce::String separator = juce::String::fromUTF8 (" \xc2\xb7 ");
+    return separator;
+}
+
+juce::String joinHint (std::initializer_list<const char*> parts)
+{
+    juce::StringArray array;
+    for (const char* part : parts)
+        array.add (part);
+    return array.joinIntoString (hintSeparator());
+}
+
+// A cut (negative type, Low Cut or High Cut) has a slope and no gain.
+bool isCutType (float typeValue) noexcept
+{
+    const int t = (int) typeValue;
+    return typeValue < 0.0f || t == FilterType::lowCut || t == FilterType::highCut;
+}
+
+int slopeIndex (const std::atomic<float>* raw) noexcept
+{
+    return juce::jlimit (0, 6, (int) EqDisplay::rawOr (raw, 0.0f));
+}
+
+// Writes a nudged value inside a gesture the caller holds open. A fine step that rounds back to
+// the current value under the parameter's interval (1/96 octave at 60 Hz, 5 % of Q 0.10) moves
+// one interval instead, so a held key never stalls below the grid.
+void writeNudged (juce::RangedAudioParameter& param, float current, float target)
+{
+    const auto& range = param.getNormalisableRange();
+    float value = range.snapToLegalValue (target);
+    const float now = range.snapToLegalValue (current);
+    if (value == now && target != current && range.interval > 0.0f)
+        value = range.snapToLegalValue (now + (target > current ? range.interval : -range.interval));
+    param.setValueNotifyingHost (range.convertTo0to1 (value));
+}
+
+// Bands of the selection that are on, ascending: the multi-selection, and the primary band even
+// when a stale multi-selection lacks it.
+std::vector<int> activeSelection (const EqDisplay& board)
+{
+    std::vector<int> bands;
+    for (int b = 0; b < EqDisplay::numBands; ++b)
+        if ((board.multiSelection[b] || b == board.selectedBand) && EqDisplay::isOn (board.bandParams[b].on))
+            bands.push_back (b);
+    return bands;
+}
+// Escape, first that applies: cancel a drag, drop a lasso, fade the inspector, drop the selection.
+// False when there was nothing to cancel, so the key goes on.
+bool runEscapeChain (EqDisplay& board)
+{
+    if (board.anyDragActive())
+    {
+        board.cancelActiveDrag();
+        board.repaint();
+        return true;
+    }
+    if (board.lassoActive || board.lassoPending)
+    {
+        board.lassoActive = board.lassoPending = false;
+        board.repaint();
+        return true;
+    }
+    if (board.inspector.isVisible() && board.inspector.fadeTarget > 0.5f)
+    {
+        board.inspector.fadeTarget = 0.0f;
+        return true;
+    }
+    if (board.selectedBand < 0)
+        return false;
+    board.clearSelection();
+    board.repaint();
+    return true;
+}
+
+void deleteSelection (EqDisplay& board)
+{
+    board.endWheelGesture();
+    const auto bands = activeSelection (board);
+    if (! bands.empty())
+    {
+        board.snapshotCurve();
+        beginNamedUndoStep (board.processor, bands.size() < 2 ? "Delete band" : "Delete bands");
+        for (int b : bands)
+        {
+            board.clearMemo (b);
+            board.processor.removeBand (b);
+        }
+        endNamedUndoStep (board.processor);
+    }
+    board.clearSelection();
+    board.repaint();
+}
+
+enum class NudgeKind { frequency, q, gainOrSlope };
+
+// The parameter, its current value and the target one band gets from an arrow key.
+struct Nudge
+{
+    const char* suffix;
+    float current;
+    float target;
+};
+
+Nudge nudgeFor (const EqDisplay::BandParams& bp, NudgeKind kind, int direction, bool fine)
+{
+    const float d = (float) direction;
+    switch (kind)
+    {
+        case NudgeKind::frequency:
+        {
+            const float hz = EqDisplay::rawOr (bp.freq, 1000.0f);
+            const float factor = std::pow (2.0f, d / (fine ? 96.0f : 24.0f));
+            return { ParameterIds::freq, hz, juce::jlimit (20.0f, 40000.0f, hz * factor) };
+        }
+        case NudgeKind::q:
+        {
+            const float q = EqDisplay::rawOr (bp.q, 1.0f);
+            return { ParameterIds::q, q, juce::jlimit (0.1f, 18.0f, q * (direction > 0 ? 1.05f : 0.952381f)) };
+        }
+        case NudgeKind::gainOrSlope:
+            break;
+    }
+    if (isCutType (EqDisplay::rawOr (bp.type, (float) FilterType::bell)))
+    {
+        const int slope = slopeIndex (bp.slope);
+        return { ParameterIds::slope, (float) slope, (float) juce::jlimit (0, 6, slope + direction) };
+    }
+    const float gain = EqDisplay::rawOr (bp.gain, 0.0f);
+    return { ParameterIds::gain, gain, juce::jlimit (-30.0f, 30.0f, gain + (fine ? 0.1f : 0.5f) * d) };
+}
+
+// The value toast of the primary band after a selection edit; a group edit names its size.
+void showToast (EqDisplay& board, const juce::String& frequencyText, const juce::String& detailText)
+{
+    const int n = board.multiSelection.countNumberOfSetBits();
+    board.toastBand = board.selectedBand;
+    board.toastFrequencyText = frequencyText;
+    board.toastDetailText = detailText;
+    if (n >= 2)
+        board.toastDetailText << hintSeparator() << juce::String (n) << " bands";
+    board.toastTicks = 45;
+}
+
+// Arrow keys. One band moves inside the held-open wheel gesture, so a held key is one host
+// gesture; a group moves band by band, each with its own gesture.
+void nudgeSelection (EqDisplay& board, NudgeKind kind, int direction, bool fine)
+{
+    const int p = board.selectedBand;
+    if (board.multiSelection.countNumberOfSetBits() < 2)
+    {
+        const auto nudge = nudgeFor (board.bandParams[p], kind, direction, fine);
+        if (board.beginWheelGesture (p, nudge.suffix))
+            if (auto* param = board.bandParameter (p, nudge.suffix))
+                writeNudged (*param, nudge.current, nudge.target);
+    }
+    else
+    {
+        board.endWheelGesture();
+        for (int b : activeSelection (board))
+        {
+            const auto nudge = nudgeFor (board.bandParams[b], kind, direction, fine);
+            if (auto* param = board.bandParameter (b, nudge.suffix))
+            {
+                param->beginChangeGesture();
+                writeNudged (*param, nudge.current, nudge.target);
+                param->endChangeGesture();
+            }
+        }
+    }
+
+    const auto& pp = board.bandParams[p];
+    if (kind == NudgeKind::q)
+    {
+        const float q = EqDisplay::rawOr (pp.q, 1.0f);
+        showToast (board, {}, "Q " + juce::String (q, 2) + hintSeparator()
+                                  + juce::String (EqDisplay::bandwidthOctaves (q), 2) + " oct");
+    }
+    else
+    {
+        const bool slopeShown = kind == NudgeKind::gainOrSlope && isCutType (EqDisplay::rawOr (pp.type, (float) FilterType::bell));
+        showToast (board, formatFrequency (EqDisplay::rawOr (pp.freq, 1000.0f)),
+                   slopeShown ? juce::String (filterSlopeNames[slopeIndex (pp.slope)])
+                              : "  " + formatGain (EqDisplay::rawOr (pp.gain, 0.0f)));
+    }
+    // A slope step can bring or drop the brickwall warning.
+    board.publishHint();
+    board.repaint();
+}
+
+void toggleSelectionBypass (EqDisplay& board)
+{
+    board.endWheelGesture();
+    const float newBypass = EqDisplay::isOn (board.bandParams[board.selectedBand].bypass) ? 0.0f : 1.0f;
+    for (int b : activeSelection (board))
+        board.setBandParameter (b, ParameterIds::bypass, newBypass);
+    board.repaint();
+}
+
+void cycleSelectionType (EqDisplay& board, int direction)
+{
+    board.endWheelGesture();
+    const auto bands = activeSelection (board);
+    if (! bands.empty())
+    {
+        beginNamedUndoStep (board.processor, "Cycle filter type");
+        for (int b : bands)
+        {
+            const int type = juce::jlimit (0, 7, (int) EqDisplay::rawOr (board.bandParams[b].type, (float) FilterType::bell));
+            board.setBandParameter (b, ParameterIds::type, (float) ((type + direction + 8) % 8));
+        }
+        endNamedUndoStep (board.processor);
+
+        const int p = board.selectedBand;
+        showToast (board, formatFrequency (EqDisplay::rawOr (board.bandParams[p].freq, 1000.0f)), filterTypeNames[board.bandType (p)]);
+    }
+    // A new type can make the selection a cut, which the hint mentions.
+    board.publishHint();
+    board.repaint();
+}
+} // namespace
+
+//==============================================================================
+bool EqDisplay::keyPressed (const juce::KeyPress& key)
+{
+    const int code = key.getKeyCode();
+    const auto mods = key.getModifiers();
+    const auto character = key.getTextCharacter();
+    const bool ctrl = mods.isCommandDown();
+    const bool shift = mods.isShiftDown();
+    const bool isEscape = code == juce::KeyPress::escapeKey;
+    auto isLetter = [character] (char lower) { return character == lower || character == lower - 'a' + 'A'; };
+
+    if (toolMode != ToolMode::edit)
+    {
+        if (isEscape || code == juce::KeyPress::returnKey)
+        {
+            if (toolMode == ToolMode::doodle)
+                setDoodleMode (false);
+            else
+                setDrawEqMode (false);
+            return true;
+        }
+        return false;
+    }
+
+    // Mid-drag the pointer owns the parameters: only Escape may act, and no key passes on to an
+    // undo elsewhere while the drag's gestures are open.
+    if (anyDragActive() && ! isEscape)
+        return true;
+
+    // With or without a selection.
+    if (ctrl && (code == 'Z' || code == 'z'))
+    {
+        endWheelGesture();
+        (void) processor.apvts.copyState();
+        snapshotCurve();
+        if (shift)
+            processor.undoManager.redo();
+        else
+            processor.undoManager.undo();
+        repaint();
+        return true;
+    }
+    if (! ctrl && isLetter ('f'))
+    {
+        analyzerFrozen = ! analyzerFrozen;
+        repaint();
+        return true;
+    }
+    if (! ctrl && isLetter ('d'))
+    {
+        auto& delta = processor.deltaMonitorEnabled;
+        delta.exchange (! delta.load());
+        repaint();
+        return true;
+    }
+    if (! ctrl && isLetter ('p'))
+    {
+        setPeakHold (! peakHoldEnabled);
+        return true;
+    }
+    if (isEscape)
+        return runEscapeChain (*this);
+
+    // Everything below acts on the selected band.
+    if (selectedBand < 0 || selectedBand >= numBands)
+        return false;
+
+    if (code == juce::KeyPress::tabKey)
+    {
+        selectAdjacentBand (! shift);
+        return true;
+    }
+    if (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey)
+    {
+        deleteSelection (*this);
+        return true;
+    }
+    if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey)
+    {
+        nudgeSelection (*this, NudgeKind::frequency, code == juce::KeyPress::rightKey ? 1 : -1, shift);
+        return true;
+    }
+    if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
+    {
+        nudgeSelection (*this, mods.isAltDown() ? NudgeKind::q : NudgeKind::gainOrSlope,
+                        code == juce::KeyPress::upKey ? 1 : -1, shift);
+        return true;
+    }
+    if (isLetter ('b'))
+    {
+        toggleSelectionBypass (*this);
+        return true;
+    }
+    if (! ctrl && isLetter ('t'))
+    {
+        cycleSelectionType (*this, shift ? -1 : 1);
+        return true;
+    }
+
+    // Only ASCII digits: the parsers read no other digits.
+    const bool quickEntryCharacter = (character >= '0' && character <= '9') || character == '+'
+                                     || character == '-' || character == '.';
+    if (quickEntryCharacter && ! valueEditor.isVisible())
+    {
+        openQuickEntry (character);
+        return true;
+    }
+    return false;
+}
+
+//==============================================================================
+void EqDisplay::clearAllBands()
+{
+    bool anyOn = false;
+    for (const auto& bp : bandParams)
+        anyOn = anyOn || isOn (bp.on);
+    if (! anyOn)
+        return;
+
+    if (toolMode == ToolMode::drawEq)
+        setDrawEqMode (false);
+    // A drag's open gestures end before its bands go, so no parameter holds two.
+    if (anyDragActive())
+        endActiveDrag();
+    endWheelGesture();
+
+    clearSelection();
+    repaint();
+    startEraser();
+    startMascotReaction (MascotReactionKind::clearAll);
+
+    beginNamedUndoStep (processor, "Clear all bands");
+    for (int j = 0; j < numBands; ++j)
+    {
+        if (! isOn (bandParams[j].on))
+            continue;
+        clearMemo (j);
+        processor.removeBand (j);
+    }
+    endNamedUndoStep (processor);
+    repaint();
+}
+
+void EqDisplay::selectAdjacentBand (bool forward)
+{
+    std::vector<std::pair<float, int>> order;
+    for (int b = 0; b < numBands; ++b)
+        if (isOn (bandParams[b].on))
+            order.emplace_back (rawOr (bandParams[b].freq, 1000.0f), b);
+    if (order.empty())
+        return;
+
+    std::sort (order.begin(), order.end());
+    const int n = (int) order.size();
+    int pos = 0;
+    for (int i = 0; i < n; ++i)
+        if (order[(size_t) i].second == selectedBand)
+            pos = i;
+    const int next = forward ? (pos + 1) % n : (pos + n - 1) % n;
+    selectBand (order[(size_t) next].second, false);
+}
+
+//==============================================================================
+juce::String EqDisplay::hintText() const
+{
+    if (listening)
+        return joinHint ({ "scrub: sweep freq", "shift: no snap", "wheel: q", "esc: cancel" });
+    if (draggingDynHandle)
+        return joinHint ({ "drag: dynamic range", "alt: fine" });
+    if (qDragging)
+        return joinHint ({ "drag: q width", "esc: cancel" });
+    if (draggingNode)
+        return noteSnapEnabled ? joinHint ({ "shift: freq only", "cmd: gain only", "alt: fine", "esc: cancel", "shift: no note-snap" })
+                               : joinHint ({ "shift: freq only", "cmd: gain only", "alt: fine", "esc: cancel" });
+    if (hoveredDynHandle >= 0)
+        return joinHint ({ "drag: dynamic range", "alt+wheel: range" });
+    if (hoveredBand >= 0)
+        return joinHint ({ "drag: freq/gain", "wheel: q", "alt-hold: listen", "cmd-click: multi", "double-click: type" });
+    if (hoveredCurveBand >= 0)
+        return joinHint ({ "drag: q width", "wheel: q" });
+    if (hoveredResonance >= 0 && hoveredResonance < resonancePickCount && hoveredResonance < 5)
+        return "click: cut this resonance (" + juce::String (resonanceCutGain (resonancePicks[hoveredResonance]), 1) + " dB)";
+
+    if (selectedBand >= 0 && selectedBand < numBands)
+    {
+        const auto& sp = bandParams[selectedBand];
+        const bool selectedIsCut = isCutType (rawOr (sp.type, (float) FilterType::bell));
+        bool anyCut = selectedIsCut;
+        for (int b = 0; b < numBands; ++b)
+            if (multiSelection[b] && isOn (bandParams[b].on))
+                anyCut = anyCut || isCutType (rawOr (bandParams[b].type, (float) FilterType::bell));
+
+        juce::StringArray parts { "arrows: nudge", "tab: next band", "type: set values" };
+        if (anyCut)
+            parts.add ("up/down: slope");
+        parts.addArray (juce::StringArray { "b: bypass", "t: type", "del: delete" });
+
+        if (selectedIsCut && (int) rawOr (sp.slope, 0.0f) == 6 && ! isOn (phaseParam))
+            parts.add ("brickwall: linear phase only (96dB here)");
+        double rate = processor.currentSampleRate.load (std::memory_order_relaxed);
+        if (! (rate > 0.0))
+            rate = 48000.0;
+        if (isLinearPhaseBand (selectedBand) && selectedIsCut && rawOr (sp.freq, 1000.0f) >= rate / 2.0)
+            parts.add ("beyond Nyquist - no effect at this rate");
+        return parts.joinIntoString (hintSeparator());
+    }
+
+    return joinHint ({ "double-click: add band", "drag: select", "right-click: options", "f: freeze analyzer", "d: delta" });
+}
+
+void EqDisplay::publishHint()
+{
+    if (onHint == nullptr)
+        return;
+    switch (toolMode)
+    {
+        case ToolMode::doodle:
+            onHint (joinHint ({ "Drag to doodle in yellow chalk", "right-drag (or Alt+drag) to erase a stroke", "Esc = done" }));
+            return;
+        case ToolMode::drawEq:
+            onHint (joinHint ({ "Draw over a region to reshape it", "applies as you lift the chalk", "Esc = done" }));
+            return;
+        case ToolMode::edit:
+            break;
+    }
+    onHint (hintText());
+}
+} // namespace kelvane::ui

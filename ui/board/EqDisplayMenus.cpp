@@ -1,0 +1,404 @@
+#include "ui/board/EqDisplay.h"
+
+#include "processor/ParameterIds.h"
+#include "processor/QuorvinaQAudioProcessor.h"
+#include "ui/board/BandNames.h"
+#include "ui/board/NamedUndoStep.h"
+
+namespace kelvane::ui
+{
+const EqDisplay::Recipe EqDisplay::recipes[5] = {
+    { "Rumble cut", FilterType::lowCut, 30.0f, 0.0f, 0.707f, 1, false, 0.0f },
+    { "De-mud", FilterType::bell, 250.0f, -2.5f, 1.0f, 0, false, 0.0f },
+    { "De-harsh", FilterType::bell, 3200.0f, 0.0f, 2.0f, 0, true, -6.0f },
+    { "De-esser", FilterType::bell, 7500.0f, 0.0f, 3.0f, 0, true, -8.0f },
+    { "Air", FilterType::highShelf, 12000.0f, 2.5f, 0.7f, 0, false, 0.0f },
+};
+
+namespace
+{
+// Menu ids.
+namespace MenuId
+{
+enum : int
+{
+    addBandHere = 1,
+    analyzerFirst = 10,
+    freezeAnalyzer = 20,
+    peakHold = 21,
+    noteSnap = 23,
+    resonanceHunter = 24,
+    mascotReactions = 25,
+    rangeFirst = 30,
+    analyzerChannelFirst = 40,
+    recipeFirst = 60,
+    typeFirst = 100,
+    channelFirst = 200,
+    dynamicEq = 300,
+    deleteBand = 301,
+    duplicateBand = 310,
+    invertGain = 311,
+    resetGain = 312,
+    writeMemo = 320,
+    eraseMemo = 321,
+    slopeFirst = 400
+};
+} // namespace MenuId
+
+// The suffixes a duplicate copies from its source, in this order.
+constexpr const char* duplicatedSuffixes[] {
+    ParameterIds::type, ParameterIds::slope, ParameterIds::q, ParameterIds::channel,
+    ParameterIds::dynOn, ParameterIds::dynAuto, ParameterIds::dynThreshold, ParameterIds::dynRange,
+    ParameterIds::dynAttack, ParameterIds::dynRelease, ParameterIds::satDrive, ParameterIds::satCharacter
+};
+
+// The component menus open in: the child of the enclosing plug-in editor that holds the board
+// (the scaled content), so the menu is drawn inside the window at its scale; the top-level
+// component outside an editor.
+juce::Component* menuParentFor (juce::Component& board)
+{
+    for (auto* c = &board; c != nullptr; c = c->getParentComponent())
+        if (auto* parent = c->getParentComponent(); dynamic_cast<juce::AudioProcessorEditor*> (parent) != nullptr)
+            return c;
+    return board.getTopLevelComponent();
+}
+
+bool freeBandExists (const EqDisplay& board)
+{
+    for (const auto& bp : board.bandParams)
+        if (bp.on != nullptr && ! EqDisplay::isOn (bp.on))
+            return true;
+    return false;
+}
+
+// Gain items exist for the types that have a gain: Low Shelf, Bell, High Shelf and Tilt.
+bool typeHasGain (int type) noexcept
+{
+    return type == FilterType::lowShelf || type == FilterType::bell || type == FilterType::highShelf
+           || type >= FilterType::tilt;
+}
+
+bool isCut (float typeValue) noexcept
+{
+    const int t = (int) typeValue;
+    return typeValue < 0.0f || t == FilterType::lowCut || t == FilterType::highCut;
+}
+} // namespace
+
+//==============================================================================
+juce::PopupMenu EqDisplay::buildBandMenu (int band) const
+{
+    juce::PopupMenu menu;
+    if (band < 0 || band >= numBands)
+        return menu;
+
+    const auto& bp = bandParams[band];
+    const float typeValue = rawOr (bp.type, (float) FilterType::bell);
+    const int t = (int) typeValue;
+    const int c = (int) rawOr (bp.channel, 0.0f);
+    const int s = juce::jlimit (0, 6, (int) rawOr (bp.slope, 0.0f));
+
+    menu.addSectionHeader ("Band " + juce::String (band + 1));
+
+    juce::PopupMenu types;
+    for (int i = 0; i < 8; ++i)
+        types.addItem (MenuId::typeFirst + i, filterTypeNames[i], true, i == t);
+    menu.addSubMenu ("Type", types);
+
+    juce::PopupMenu channels;
+    for (int i = 0; i < 5; ++i)
+        channels.addItem (MenuId::channelFirst + i, channelModeNames[i], true, i == c);
+    menu.addSubMenu ("Channel", channels);
+
+    if (isCut (typeValue))
+    {
+        juce::PopupMenu slopes;
+        for (int i = 0; i < 7; ++i)
+            slopes.addItem (MenuId::slopeFirst + i, filterSlopeNames[i], true, i == s);
+        menu.addSubMenu ("Slope", slopes);
+    }
+
+    menu.addSeparator();
+    menu.addItem (MenuId::duplicateBand, "Duplicate band", true, false);
+    if (typeValue >= 0.0f && typeHasGain (t))
+    {
+        menu.addItem (MenuId::invertGain, "Invert gain", true, false);
+        menu.addItem (MenuId::resetGain, "Reset gain", true, false);
+        menu.addItem (MenuId::dynamicEq, "Dynamic EQ", true, isOn (bp.dynOn));
+    }
+    menu.addSeparator();
+    menu.addItem (MenuId::writeMemo, "Write memo...", true, false);
+    if (getMemo (band).isNotEmpty())
+        menu.addItem (MenuId::eraseMemo, "Erase memo", true, false);
+    menu.addSeparator();
+    menu.addItem (MenuId::deleteBand, "Delete band", true, false);
+    return menu;
+}
+
+juce::PopupMenu EqDisplay::buildCanvasMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addItem (MenuId::addBandHere, "Add band here", true, false);
+
+    juce::PopupMenu recipeMenu;
+    for (int i = 0; i < 5; ++i)
+        recipeMenu.addItem (MenuId::recipeFirst + i, recipes[i].name, true, false);
+    menu.addSubMenu ("Recipes", recipeMenu);
+    menu.addSeparator();
+
+    juce::PopupMenu analyzer;
+    const int mode = analyzerMode();
+    const char* analyzerNames[] { "Off", "Pre", "Post", "Pre+Post" };
+    for (int i = 0; i < 4; ++i)
+        analyzer.addItem (MenuId::analyzerFirst + i, analyzerNames[i], true, i == mode);
+    menu.addSubMenu ("Analyzer", analyzer);
+
+    menu.addItem (MenuId::freezeAnalyzer, "Freeze analyzer", true, analyzerFrozen);
+    menu.addItem (MenuId::peakHold, "Peak hold", true, peakHoldEnabled);
+    menu.addItem (MenuId::noteSnap, "Note snap + piano ruler", true, noteSnapEnabled);
+    menu.addItem (MenuId::resonanceHunter, "Resonance hunter", true, resonanceHunterEnabled);
+    menu.addItem (MenuId::mascotReactions, "Tibbenk reactions", true, mascotReactionsEnabled);
+
+    juce::PopupMenu range;
+    const juce::String plusMinus = juce::String::fromUTF8 ("\xc2\xb1");
+    const int rangeTicked = displayRangeDb <= 6.5f ? 0 : displayRangeDb <= 12.5f ? 1 : 2;
+    const char* rangeTexts[] { "6 dB", "12 dB", "24 dB" };
+    for (int i = 0; i < 3; ++i)
+        range.addItem (MenuId::rangeFirst + i, plusMinus + rangeTexts[i], true, i == rangeTicked);
+    menu.addSubMenu ("Display range", range);
+
+    juce::PopupMenu channel;
+    const int analyzerChannel = processor.analyzerChannel.load (std::memory_order_relaxed);
+    const char* channelNames[] { "Stereo", "Mid", "Side" };
+    for (int i = 0; i < 3; ++i)
+        channel.addItem (MenuId::analyzerChannelFirst + i, channelNames[i], true, i == analyzerChannel);
+    menu.addSubMenu ("Analyzer channel", channel);
+    return menu;
+}
+
+//==============================================================================
+std::function<void (int)> EqDisplay::bandMenuCallback (int band)
+{
+    return [safeThis = juce::Component::SafePointer<EqDisplay> (this), band] (int result)
+    {
+        if (safeThis != nullptr)
+            safeThis->handleBandMenuResult (band, result);
+    };
+}
+
+std::function<void (int)> EqDisplay::canvasMenuCallback (juce::Point<float> position)
+{
+    return [safeThis = juce::Component::SafePointer<EqDisplay> (this), position] (int result)
+    {
+        if (safeThis != nullptr)
+            safeThis->handleCanvasMenuResult (position, result);
+    };
+}
+
+void EqDisplay::showBandMenu (int band, juce::Point<int> screenPosition)
+{
+    auto menu = buildBandMenu (band);
+    menu.setLookAndFeel (&getLookAndFeel());
+    menu.showMenuAsync (juce::PopupMenu::Options()
+                            .withParentComponent (menuParentFor (*this))
+                            .withTargetScreenArea ({ screenPosition.x, screenPosition.y, 1, 1 })
+                            .withMinimumWidth (170),
+                        bandMenuCallback (band));
+}
+
+void EqDisplay::showCanvasMenu (juce::Point<float> position, juce::Point<int> screenPosition)
+{
+    auto menu = buildCanvasMenu();
+    menu.setLookAndFeel (&getLookAndFeel());
+    menu.showMenuAsync (juce::PopupMenu::Options()
+                            .withParentComponent (menuParentFor (*this))
+                            .withTargetScreenArea ({ screenPosition.x, screenPosition.y, 1, 1 })
+                            .withMinimumWidth (170),
+                        canvasMenuCallback (position));
+}
+
+//==============================================================================
+void EqDisplay::handleBandMenuResult (int b, int result)
+{
+    if (b < 0 || b >= numBands)
+        return;
+    inspector.idleTicks = 0;
+    // The band may have been switched off while the menu was open.
+    if (! isOn (bandParams[b].on))
+        return;
+    if (result == 0)
+    {
+        repaint();
+        return;
+    }
+    // A menu edit is never part of a pending wheel or nudge burst.
+    endWheelGesture();
+
+    const auto& bp = bandParams[b];
+    // Gain edits open their step only when the gain really changes under its interval.
+    auto setGainAsStep = [this, b] (const char* name, float newGain)
+    {
+        auto* param = bandParameter (b, ParameterIds::gain);
+        if (param == nullptr)
+            return;
+        const float current = rawOr (bandParams[b].gain, 0.0f);
+        if (param->getNormalisableRange().snapToLegalValue (newGain) == current)
+            return;
+        snapshotCurve();
+        beginNamedUndoStep (processor, name);
+        setBandParameter (b, ParameterIds::gain, newGain);
+        endNamedUndoStep (processor);
+    };
+
+    // Edits of the band's shape leave the old curve as a fading ghost.
+    const bool shapeEdit = (result >= MenuId::typeFirst && result < MenuId::typeFirst + 8)
+                           || (result >= MenuId::channelFirst && result < MenuId::channelFirst + 5)
+                           || (result >= MenuId::slopeFirst && result < MenuId::slopeFirst + 7)
+                           || result == MenuId::dynamicEq;
+    if (shapeEdit)
+        snapshotCurve();
+
+    if (result >= MenuId::typeFirst && result < MenuId::typeFirst + 8)
+        setBandParameter (b, ParameterIds::type, (float) (result - MenuId::typeFirst));
+    else if (result >= MenuId::channelFirst && result < MenuId::channelFirst + 5)
+        setBandParameter (b, ParameterIds::channel, (float) (result - MenuId::channelFirst));
+    else if (result >= MenuId::slopeFirst && result < MenuId::slopeFirst + 7)
+        setBandParameter (b, ParameterIds::slope, (float) (result - MenuId::slopeFirst));
+    else if (result == MenuId::dynamicEq)
+        setBandParameter (b, ParameterIds::dynOn, isOn (bp.dynOn) ? 0.0f : 1.0f);
+    else if (result == MenuId::deleteBand)
+    {
+        snapshotCurve();
+        clearMemo (b);
+        processor.removeBand (b);
+        // Unnamed, but the memo and the band still go into one step together.
+        (void) processor.apvts.copyState();
+        if (b == selectedBand)
+            clearSelection();
+    }
+    else if (result == MenuId::duplicateBand)
+    {
+        if (freeBandExists (*this))
+        {
+            snapshotCurve();
+            beginNamedUndoStep (processor, "Duplicate band");
+            const float f = juce::jlimit (20.0f, 40000.0f, rawOr (bp.freq, 1000.0f) * 1.12f);
+            const int n = processor.addBand (f, rawOr (bp.gain, 0.0f));
+            if (n >= 0)
+            {
+                for (const char* suffix : duplicatedSuffixes)
+                    if (const auto* raw = processor.apvts.getRawParameterValue (ParameterIds::bandParameterId (b, suffix)))
+                        setBandParameter (n, suffix, raw->load (std::memory_order_relaxed));
+                selectBand (n, false);
+                selectAnim[n] = -0.4f;
+            }
+            endNamedUndoStep (processor);
+        }
+    }
+    else if (result == MenuId::invertGain)
+        setGainAsStep ("Invert gain", -rawOr (bp.gain, 0.0f));
+    else if (result == MenuId::resetGain)
+        setGainAsStep ("Reset gain", 0.0f);
+    else if (result == MenuId::writeMemo)
+    {
+        if (b != selectedBand)
+            selectBand (b, false);
+        memoBand = b;
+        const auto node = nodePosition (b);
+        const int nx = (int) node.x, ny = (int) node.y;
+        const int x = juce::jlimit (4, juce::jmax (getWidth() - 164, 4), nx - 80);
+        const int y = juce::jmin (ny >= 42 ? ny - 38 : ny + 16, getHeight() - 26);
+        memoEditor.setBounds (x, y, 160, 22);
+        memoEditor.setText (getMemo (b), false);
+        memoEditor.setVisible (true);
+        memoEditor.toFront (true);
+        if (memoEditor.isShowing())
+            memoEditor.grabKeyboardFocus();
+        memoEditor.selectAll();
+    }
+    else if (result == MenuId::eraseMemo)
+        EqDisplay::eraseMemo (b);
+
+    repaint();
+}
+
+void EqDisplay::handleCanvasMenuResult (juce::Point<float> position, int result)
+{
+    if (result >= MenuId::recipeFirst && result < MenuId::recipeFirst + 5)
+    {
+        const auto& r = recipes[result - MenuId::recipeFirst];
+        if (freeBandExists (*this))
+        {
+            endWheelGesture();
+            beginNamedUndoStep (processor, juce::String ("Add recipe: ") + r.name);
+            const int index = processor.addBand (r.frequency, r.gain);
+            if (index >= 0)
+            {
+                setBandParameter (index, ParameterIds::type, (float) r.type);
+                setBandParameter (index, ParameterIds::q, r.q);
+                if (r.type == FilterType::lowCut || r.type == FilterType::highCut)
+                    setBandParameter (index, ParameterIds::slope, (float) r.slope);
+                if (r.dynamics)
+                {
+                    setBandParameter (index, ParameterIds::dynOn, 1.0f);
+                    setBandParameter (index, ParameterIds::dynAuto, 1.0f);
+                    setBandParameter (index, ParameterIds::dynRange, r.range);
+                }
+                selectBand (index, false);
+                selectAnim[index] = -0.4f;
+            }
+            endNamedUndoStep (processor);
+        }
+    }
+    else if (result == MenuId::addBandHere)
+    {
+        endWheelGesture();
+        const float range = displayRangeDb;
+        const float gain = range - 2.0f * range * position.y / (float) juce::jmax (1, getHeight());
+        const int index = processor.addBand (xToFreq (position.x), juce::jlimit (-30.0f, 30.0f, finiteOr (gain, 0.0f)));
+        if (index >= 0)
+        {
+            selectBand (index, false);
+            selectAnim[index] = -0.4f;
+        }
+    }
+    else if (result >= MenuId::analyzerFirst && result < MenuId::analyzerFirst + 4)
+    {
+        if (auto* param = processor.apvts.getParameter (ParameterIds::analyzer))
+        {
+            param->beginChangeGesture();
+            param->setValueNotifyingHost (param->convertTo0to1 ((float) (result - MenuId::analyzerFirst)));
+            param->endChangeGesture();
+        }
+    }
+    else if (result == MenuId::freezeAnalyzer)
+        analyzerFrozen = ! analyzerFrozen;
+    else if (result == MenuId::peakHold)
+        setPeakHold (! peakHoldEnabled);
+    else if (result == MenuId::noteSnap)
+    {
+        noteSnapEnabled = ! noteSnapEnabled;
+        processor.apvts.state.setProperty ("noteSnap", noteSnapEnabled, nullptr);
+        publishHint();
+    }
+    else if (result == MenuId::resonanceHunter)
+        setResonanceHunter (! resonanceHunterEnabled);
+    else if (result == MenuId::mascotReactions)
+    {
+        const bool wasOn = mascotReactionsEnabled;
+        mascotReactionsEnabled = ! wasOn;
+        processor.apvts.state.setProperty ("mascotReactions", mascotReactionsEnabled, nullptr);
+        if (wasOn)
+            mascotTicks = 0;
+    }
+    else if (result >= MenuId::rangeFirst && result < MenuId::rangeFirst + 3)
+    {
+        const float ranges[] { 6.0f, 12.0f, 24.0f };
+        setDisplayRange (ranges[result - MenuId::rangeFirst]);
+    }
+    else if (result >= MenuId::analyzerChannelFirst && result < MenuId::analyzerChannelFirst + 3)
+        processor.analyzerChannel.exchange (result - MenuId::analyzerChannelFirst);
+
+    repaint();
+}
+} // namespace kelvane::ui

@@ -1,0 +1,92 @@
+#include "ui/board/EqDisplay.h"
+
+#include "processor/QuorvinaQAudioProcessor.h"
+#include "ui/board/BandValueEdits.h"
+#include "ui/chalk/Palette.h"
+
+namespace kelvane::ui
+{
+// The board's side of the node value editor: the editor touches no parameter and reports here.
+// Every commit first ends a pending wheel or nudge burst, so no parameter ever holds two gestures.
+
+void EqDisplay::commitValueEdit (NodeValueEditor::Field field, float value)
+{
+    if (valueEditorBand < 0 || valueEditorBand >= numBands || ! isOn (bandParams[valueEditorBand].on))
+        return;
+    endWheelGesture();
+    commitBandField (processor, valueEditorBand, field, value);
+    repaint();
+}
+
+float EqDisplay::valueForField (NodeValueEditor::Field field) const
+{
+    return bandFieldValue (processor, valueEditorBand, field);
+}
+
+void EqDisplay::valueEditorClosed()
+{
+    if (isShowing())
+        grabKeyboardFocus();
+    quickEntryText.clear();
+    repaint();
+}
+
+void EqDisplay::valueEditorActivity() { inspector.idleTicks = 0; }
+
+void EqDisplay::quickEntryTextChanged (const juce::String& text)
+{
+    quickEntryText = text;
+    repaint();
+}
+
+void EqDisplay::applyQuickEntry (const juce::String& text)
+{
+    if (valueEditorBand < 0 || valueEditorBand >= numBands || ! isOn (bandParams[valueEditorBand].on))
+        return;
+    endWheelGesture();
+    applyQuickEntryToBand (processor, valueEditorBand, text);
+    repaint();
+}
+
+void EqDisplay::quickEntryNextBand()
+{
+    selectAdjacentBand (true);
+    valueEditorBand = selectedBand;
+    if (valueEditorBand >= 0)
+    {
+        valueEditor.bandColour = bandColour (valueEditorBand);
+        valueEditor.bandNumber = valueEditorBand + 1;
+        valueEditor.repaint();
+    }
+    quickEntryText.clear();
+}
+
+void EqDisplay::openQuickEntry (juce::juce_wchar firstCharacter)
+{
+    if (selectedBand < 0 || selectedBand >= numBands || valueEditor.isVisible())
+        return;
+    endWheelGesture();
+
+    valueEditorBand = selectedBand;
+    valueEditor.mode = 1;
+    valueEditor.bandColour = bandColour (valueEditorBand);
+    valueEditor.bandNumber = valueEditorBand + 1;
+    valueEditor.setBounds ((getWidth() - 220) / 2, getHeight() - 54, 220, 24);
+    valueEditor.setVisible (true);
+    valueEditor.toFront (true);
+    valueEditor.startTimer (33);
+
+    // The text field selects all of its text when it takes the focus; focusing before the text
+    // and the caret are set keeps the typed character unselected, so the next key extends the
+    // line instead of replacing it.
+    if (valueEditor.editor.isShowing())
+        valueEditor.editor.grabKeyboardFocus();
+    const auto text = juce::String::charToString (firstCharacter);
+    valueEditor.editor.setText (text, false);
+    valueEditor.editor.setCaretPosition (text.length());
+    if (valueEditor.onTextChanged != nullptr)
+        valueEditor.onTextChanged (text);
+    valueEditor.resized();
+    valueEditor.repaint();
+}
+} // namespace kelvane::ui
