@@ -4,12 +4,31 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-// Usage: kelvane_bench [filter]   runs the sections whose key contains the filter.
+// Usage: kelvane_bench [filter]                  runs the sections whose key contains the filter.
+//        kelvane_bench --case NAME [--secs S]     runs one peer-comparison case and prints
+//                                                 ns_per_stereo_sample=<x> last.
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    if (argc > 2 && std::strcmp (argv[1], "--case") == 0)
+    {
+        const double seconds = (argc > 4 && std::strcmp (argv[3], "--secs") == 0) ? std::atof (argv[4]) : 3.0;
+        for (const auto& c : BenchCase::all())
+            if (c.name == argv[2])
+            {
+                std::printf ("case %s\nns_per_stereo_sample=%.2f\n", argv[2], c.run (seconds > 0.0 ? seconds : 3.0));
+                return 0;
+            }
+        std::fprintf (stderr, "unknown case %s; cases:", argv[2]);
+        for (const auto& c : BenchCase::all())
+            std::fprintf (stderr, " %s", c.name.c_str());
+        std::fprintf (stderr, "\n");
+        return 2;
+    }
+
     auto entries = BenchSection::all();
     std::sort (entries.begin(), entries.end(), [] (const auto& a, const auto& b) { return a.key < b.key; });
     for (const auto& e : entries)

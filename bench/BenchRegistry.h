@@ -25,3 +25,25 @@ struct BenchSection
         return entries;
     }
 };
+
+// A named case for the peer comparison: runs once for about the given seconds per run and
+// returns ns per stereo sample of the whole processBlock.
+struct BenchCase
+{
+    BenchCase (std::string name, std::function<double (double)> run)
+    {
+        all().push_back ({ std::move (name), std::move (run) });
+    }
+
+    struct Entry
+    {
+        std::string name;
+        std::function<double (double)> run;
+    };
+
+    static std::vector<Entry>& all()
+    {
+        static std::vector<Entry> entries;
+        return entries;
+    }
+};

@@ -1,0 +1,80 @@
+#include "BenchRegistry.h"
+
+#include "processor/ParameterIds.h"
+#include "processor/QuorvinaQAudioProcessor.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+// The cases the peer comparison runs (kelvane_bench --case NAME): the same work as the peer's
+// cases, timed the same way, so the two figures divide into a fair ratio. Stereo, 48 kHz, blocks
+// of 512, white noise of +-0.25 written between calls; only processBlock is timed; the median of
+// five runs of the given seconds each.
+namespace
+{
+void setParameter (QuorvinaQAudioProcessor& p, const juce::String& id, float value)
+{
+    if (auto* param = p.apvts.getParameter (id))
+        param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+// 24 bells, +3 and -3 dB alternating, Q 1, log-spaced from 30 Hz to 16 kHz; or every band off.
+std::unique_ptr<QuorvinaQAudioProcessor> makeCaseProcessor (bool bells, bool linearPhase)
+{
+    auto p = std::make_unique<QuorvinaQAudioProcessor>();
+    setParameter (*p, ParameterIds::oversampling, 0.0f);
+    setParameter (*p, ParameterIds::phaseMode, linearPhase ? 1.0f : 0.0f);
+    setParameter (*p, ParameterIds::linearResolution, 1.0f);
+    for (int b = 0; b < ParameterIds::numBands; ++b)
+    {
+        const auto id = [b] (const char* suffix) { return ParameterIds::bandParameterId (b, suffix); };
+        setParameter (*p, id (ParameterIds::on), bells ? 1.0f : 0.0f);
+        setParameter (*p, id (ParameterIds::type), (float) FilterType::bell);
+        setParameter (*p, id (ParameterIds::freq), 30.0f * std::pow (16000.0f / 30.0f, (float) b / 23.0f));
+        setParameter (*p, id (ParameterIds::gain), b % 2 == 0 ? 3.0f : -3.0f);
+        setParameter (*p, id (ParameterIds::q), 1.0f);
+    }
+    p->setRateAndBufferSizeDetails (48000.0, 512);
+    p->prepareToPlay (48000.0, 512);
+    return p;
+}
+
+double runCase (QuorvinaQAudioProcessor& p, double seconds)
+{
+    constexpr int block = 512;
+    const long blocks = std::max (1L, (long) (seconds * 48000.0) / block);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    unsigned seed = 1;
+    double times[5];
+    for (auto& t : times)
+    {
+        double ns = 0.0;
+        for (long b = 0; b < blocks; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                float* x = buffer.getWritePointer (c);
+                for (int k = 0; k < block; ++k)
+                {
+                    seed = seed * 1664525u + 1013904223u;
+                    x[k] = ((float) (seed >> 8) / 16777216.0f - 0.5f) * 0.5f;
+                }
+            }
+            const auto start = std::chrono::steady_clock::now();
+            p.processBlock (buffer, midi);
+            ns += std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
+        }
+        t = ns / ((double) blocks * block);
+    }
+    std::sort (std::begin (times), std::end (times));
+    return times[2];
+}
+
+const BenchCase offCase ("off", [] (double seconds) { return runCase (*makeCaseProcessor (false, false), seconds); });
+const BenchCase iirCase ("24-iir", [] (double seconds) { return runCase (*makeCaseProcessor (true, false), seconds); });
+const BenchCase firCase ("24-fir", [] (double seconds) { return runCase (*makeCaseProcessor (true, true), seconds); });
+} // namespace
