@@ -174,8 +174,9 @@ void QuorvinaQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) no
     else
     {
         // The history reads the input without changing it, so it is fed straight from the buffer.
+        // Its spectra are kept only while a switch to linear phase is coming.
         convolver.applyPendingFlush();
-        convolver.feedHistory (buffer, n);
+        convolver.feedHistory (buffer, n, phaseModeValue != nullptr && phaseModeValue->load (std::memory_order_relaxed) > 0.5f);
     }
 
     for (int b = 0; b < numBands; ++b)
