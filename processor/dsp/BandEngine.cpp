@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -140,6 +141,35 @@ void BandEngine::snapshotSettings (BandSettings out[numBands]) const noexcept
         out[b] = readBandSettings (b);
 }
 
+const BandSettings* BandEngine::refreshSettings() noexcept
+{
+    const auto bitsOf = [] (const std::atomic<float>* p) noexcept
+    {
+        // A missing parameter reads as a NaN pattern no parameter holds, and never changes.
+        const float v = p != nullptr ? p->load (std::memory_order_relaxed) : 0.0f;
+        std::uint32_t bits = 0xffffffffu;
+        if (p != nullptr)
+            std::memcpy (&bits, &v, sizeof bits);
+        return bits;
+    };
+    const std::uint32_t propQ = bitsOf (proportionalQValue);
+    for (int b = 0; b < numBands; ++b)
+    {
+        std::uint32_t raw[numParametersPerBand + 1];
+        for (int p = 0; p < numParametersPerBand; ++p)
+            raw[p] = bitsOf (parameterCache[(size_t) b][(size_t) p]);
+        raw[numParametersPerBand] = propQ;
+        if (settingsValid[b] && std::memcmp (raw, settingsRawBits[b], sizeof raw) == 0)
+            continue;
+        // A value that moves between the comparison and the read-out differs from the copy at the
+        // next block, so the band is read out again then.
+        std::memcpy (settingsRawBits[b], raw, sizeof raw);
+        currentSettings[b] = readBandSettings (b);
+        settingsValid[b] = true;
+    }
+    return currentSettings;
+}
+
 void BandEngine::prepare (double sampleRate, int, int)
 {
     preparedRate = (std::isfinite (sampleRate) && sampleRate > 0.0) ? sampleRate : 48000.0;
@@ -177,15 +207,15 @@ void BandEngine::process (juce::dsp::AudioBlock<float>& block, double sampleRate
     float* left = block.getChannelPointer (0);
     float* right = numChannels >= 2 ? block.getChannelPointer (1) : nullptr;
 
+    // A plain load first: the exchange (a locked instruction) only when a reset was asked for.
     for (int b = 0; b < numBands; ++b)
-        if (bandResetRequested[b].exchange (false))
+        if (bandResetRequested[b].load (std::memory_order_relaxed) && bandResetRequested[b].exchange (false))
         {
             bands[b].reset();
             dynamicGainDb[b].store (0.0f, std::memory_order_relaxed);
         }
 
-    BandSettings settings[numBands];
-    snapshotSettings (settings);
+    const BandSettings* settings = refreshSettings();
 
     bool active[numBands];
     for (int b = 0; b < numBands; ++b)
@@ -346,6 +376,17 @@ void BandEngine::runCascade (float* left, float* right, int numSamples) noexcept
             xy[2 * i + 1] = m - sd;
         }
     };
+
+    if (numSegments == 0)
+    {
+        // Nothing filters: the trip through doubles would only apply the output guard, which
+        // works the same on the floats (every float is a double exactly).
+        for (float* x : { left, right })
+            if (x != nullptr)
+                for (int i = 0; i < numSamples; ++i)
+                    x[i] = (x[i] >= -10.0f && x[i] <= 10.0f) ? x[i] : 0.0f;
+        return;
+    }
 
     for (int start = 0; start < numSamples; start += chunkLength)
     {
