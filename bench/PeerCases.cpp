@@ -76,5 +76,14 @@ double runCase (QuorvinaQAudioProcessor& p, double seconds)
 
 const BenchCase offCase ("off", [] (double seconds) { return runCase (*makeCaseProcessor (false, false), seconds); });
 const BenchCase iirCase ("24-iir", [] (double seconds) { return runCase (*makeCaseProcessor (true, false), seconds); });
+// The zero-latency case on each cascade kernel, whatever prepare chose.
+double runOnKernel (bool wide, double seconds)
+{
+    auto p = makeCaseProcessor (true, false);
+    p->bandEngine.cascade.useWideKernel = wide && SectionCascade::wideKernelSupported();
+    return runCase (*p, seconds);
+}
+const BenchCase iirSse2Case ("24-iir-sse2", [] (double seconds) { return runOnKernel (false, seconds); });
+const BenchCase iirWideCase ("24-iir-wide", [] (double seconds) { return runOnKernel (true, seconds); });
 const BenchCase firCase ("24-fir", [] (double seconds) { return runCase (*makeCaseProcessor (true, true), seconds); });
 } // namespace

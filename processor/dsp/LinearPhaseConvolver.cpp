@@ -87,6 +87,8 @@ LinearPhaseConvolver::LinearPhaseConvolver()
 
 void LinearPhaseConvolver::prepare (double newSampleRate, int, int)
 {
+    audioFft.prepare();
+    kernelFft.prepare();
     sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 48000.0;
     frameLength = maxKernelLength (sampleRate);
     numPartitions = std::max (1, (frameLength + B - 1) / B);
@@ -166,6 +168,7 @@ void LinearPhaseConvolver::buildKernelNow (const BandSettings settings[24], cons
 
 PartitionRange LinearPhaseConvolver::kernelToPartitions (const juce::AudioBuffer<float>& kernel, std::vector<float>& spectra)
 {
+    kernelFft.prepare();   // nothing to do once the convolver is prepared
     if ((int) spectra.size() != spectraSize)
         spectra.assign ((size_t) spectraSize, 0.0f);
     else

@@ -50,9 +50,15 @@ RealFft::RealFft (int order) : length (1 << order)
     spectrumData = reinterpret_cast<float*> (fftwf_alloc_complex ((size_t) (length / 2 + 1)));
     std::fill (timeData, timeData + length, 0.0f);
     std::fill (spectrumData, spectrumData + length + 2, 0.0f);
+}
+
+void RealFft::prepare()
+{
+    if (forwardPlan != nullptr)
+        return;
     const auto plans = plansFor (length);
-    forwardPlan = plans.forward;
     inversePlan = plans.inverse;
+    forwardPlan = plans.forward;
 }
 
 RealFft::~RealFft()
@@ -63,10 +69,14 @@ RealFft::~RealFft()
 
 void RealFft::forward() noexcept
 {
+    if (forwardPlan == nullptr)
+        return;
     fftwf_execute_dft_r2c ((fftwf_plan) forwardPlan, timeData, reinterpret_cast<fftwf_complex*> (spectrumData));
 }
 
 void RealFft::inverse() noexcept
 {
+    if (inversePlan == nullptr)
+        return;
     fftwf_execute_dft_c2r ((fftwf_plan) inversePlan, reinterpret_cast<fftwf_complex*> (spectrumData), timeData);
 }

@@ -7,6 +7,10 @@
 // instance owns its buffers, so one per thread: execution is thread-safe, planning is not, and
 // the planner calls are serialised inside.
 //
+// Measuring the plans takes a few hundred milliseconds once per process (they then run about
+// twice as fast as estimated ones), so it happens in prepare, not at construction: a host that
+// only scans the plug-in never pays it. Until prepared, forward and inverse do nothing.
+//
 // Layouts: time() holds size() real samples; spectrum() holds size() / 2 + 1 bins as interleaved
 // (re, im) pairs. forward() reads time() and writes spectrum(); inverse() reads spectrum()
 // (destroying it) and writes time() scaled by size(): multiply by 1 / size() to undo a forward.
@@ -22,6 +26,10 @@ public:
     int size() const noexcept { return length; }
     float* time() noexcept { return timeData; }
     float* spectrum() noexcept { return spectrumData; }
+
+    // Makes or fetches the plans (message thread; not the audio thread).
+    void prepare();
+    bool isPrepared() const noexcept { return forwardPlan != nullptr; }
 
     void forward() noexcept;
     void inverse() noexcept;

@@ -1,7 +1,10 @@
 #include "processor/dsp/SectionCascade.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cmath>
+#include <memory>
 
 #if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
  #define KELVANE_X86 1
@@ -12,7 +15,43 @@
 
 SectionCascade::SectionCascade() noexcept
 {
-    useWideKernel = wideKernelSupported();
+    useWideKernel = wideKernelPreferred();
+}
+
+bool SectionCascade::wideKernelPreferred() noexcept
+{
+    static const bool preferred = []
+    {
+        if (! wideKernelSupported())
+            return false;
+        // 24 resonant sections (pole radius about 0.95) on a decaying tone, as the bells run them.
+        std::unique_ptr<SectionCascade> probe (new SectionCascade (false));
+        const double c[5] { 1.01, -1.9, 0.9, -1.9, 0.91 };
+        const double zero[2] {};
+        for (int i = 0; i < 24; ++i)
+            probe->append (c, zero, zero);
+        constexpr int n = 512;
+        std::unique_ptr<double[]> storage (new double[2 * n + 4]);
+        double* xy = storage.get() + ((reinterpret_cast<std::uintptr_t> (storage.get()) % 32) != 0 ? 2 : 0);
+        using Clock = std::chrono::steady_clock;
+        double best[2] { 1e30, 1e30 };
+        // Interleaved rounds, best of each: a busy machine slows both alike.
+        for (int round = 0; round < 24; ++round)
+            for (int wide = 0; wide < 2; ++wide)
+            {
+                for (int i = 0; i < 2 * n; ++i)
+                    xy[i] = 1e-3 * std::sin (0.01 * i);
+                probe->clear();
+                for (int i = 0; i < 24; ++i)
+                    probe->append (c, zero, zero);
+                probe->useWideKernel = wide != 0;
+                const auto start = Clock::now();
+                probe->process (xy, n, 0, 24);
+                best[wide] = std::min (best[wide], std::chrono::duration<double> (Clock::now() - start).count());
+            }
+        return best[1] < best[0];
+    }();
+    return preferred;
 }
 
 bool SectionCascade::wideKernelSupported() noexcept
