@@ -3,8 +3,16 @@
 #include <cmath>
 #include <cstring>
 
+#include "processor/dsp/SectionCascade.h"
+
 #if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>
+#endif
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+ #define KELVANE_WIDE_METERS 1
+ #include <immintrin.h>
+#else
+ #define KELVANE_WIDE_METERS 0
 #endif
 
 namespace
@@ -32,14 +40,65 @@ inline float finiteOrZero (float v) noexcept
     return (bits & 0x7f800000u) == 0x7f800000u ? 0.0f : v;
 }
 
+struct LaneSums
+{
+    float peakL[lanes] = {}, peakR[lanes] = {}, sumL[lanes] = {}, sumR[lanes] = {}, sumLR[lanes] = {};
+};
+
+#if KELVANE_WIDE_METERS
+// The vector part of guardAndMeasure with AVX: the eight lanes in one register, the same
+// operations lane by lane, so the same values. Returns the first index not done.
+__attribute__ ((target ("avx2"))) inline __m256 finiteOrZeroWide (__m256 v, __m256i exponent) noexcept
+{
+    const __m256i e = _mm256_and_si256 (_mm256_castps_si256 (v), exponent);
+    return _mm256_andnot_ps (_mm256_castsi256_ps (_mm256_cmpeq_epi32 (e, exponent)), v);
+}
+
+__attribute__ ((target ("avx2"))) int guardAndMeasureWide (float* l, float* r, int n, LaneSums& s) noexcept
+{
+    const __m256i exponent = _mm256_set1_epi32 (0x7f800000);
+    const __m256 absMask = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+    __m256 pl = _mm256_setzero_ps(), pr = pl, sl = pl, sr = pl, slr = pl;
+    int i = 0;
+    for (; i + lanes <= n; i += lanes)
+    {
+        const __m256 a = finiteOrZeroWide (_mm256_loadu_ps (l + i), exponent);
+        _mm256_storeu_ps (l + i, a);
+        pl = _mm256_max_ps (pl, _mm256_and_ps (a, absMask));
+        sl = _mm256_add_ps (sl, _mm256_mul_ps (a, a));
+        if (r != nullptr)
+        {
+            const __m256 b = finiteOrZeroWide (_mm256_loadu_ps (r + i), exponent);
+            _mm256_storeu_ps (r + i, b);
+            pr = _mm256_max_ps (pr, _mm256_and_ps (b, absMask));
+            sr = _mm256_add_ps (sr, _mm256_mul_ps (b, b));
+            slr = _mm256_add_ps (slr, _mm256_mul_ps (a, b));
+        }
+    }
+    _mm256_storeu_ps (s.peakL, pl);
+    _mm256_storeu_ps (s.peakR, pr);
+    _mm256_storeu_ps (s.sumL, sl);
+    _mm256_storeu_ps (s.sumR, sr);
+    _mm256_storeu_ps (s.sumLR, slr);
+    _mm256_zeroupper();
+    return i;
+}
+#endif
+
 // One pass over a block: writes 0 over every infinite or NaN sample of l and r (r null for mono),
 // then measures what is left: peaks, sums of squares and the cross sum. Each sum runs in eight
 // float lanes (lane j takes the samples i with i % 8 == j) that are added into the double total
 // after the samples of the tail, in lane order.
 BlockStats guardAndMeasure (float* l, float* r, int n) noexcept
 {
-    float peakL[lanes] = {}, peakR[lanes] = {}, sumL[lanes] = {}, sumR[lanes] = {}, sumLR[lanes] = {};
+    LaneSums lanesOf;
+    auto& [peakL, peakR, sumL, sumR, sumLR] = lanesOf;
     int i = 0;
+#if KELVANE_WIDE_METERS
+    if (SectionCascade::wideKernelSupported())
+        i = guardAndMeasureWide (l, r, n, lanesOf);
+    else
+#endif
 #if defined(__SSE2__) || defined(_M_X64)
     {
         const __m128i exponent = _mm_set1_epi32 (0x7f800000);

@@ -8,6 +8,13 @@
 #if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>
 #endif
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+ #define KELVANE_WIDE_CHUNKS 1
+ #include <immintrin.h>
+ #define KELVANE_WIDE __attribute__ ((target ("avx2,fma")))
+#else
+ #define KELVANE_WIDE_CHUNKS 0
+#endif
 
 const char* const BandEngine::parameterSuffixes[numParametersPerBand] = {
     "on", "byp", "freq", "gain", "q", "type", "slope", "chan",
@@ -16,11 +23,63 @@ const char* const BandEngine::parameterSuffixes[numParametersPerBand] = {
 
 namespace
 {
+#if KELVANE_WIDE_CHUNKS
+// The AVX2 forms of loadChunk and storeChunk below, eight and four samples a step; the same
+// values, since the conversions are exact (in) or rounded alike (out). Their first index not done.
+KELVANE_WIDE int loadChunkWide (const float* left, const float* right, double* xy, int n) noexcept
+{
+    const __m256 absMask = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+    const __m256 largest = _mm256_set1_ps (std::numeric_limits<float>::max());
+    const __m256 zero = _mm256_setzero_ps();
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        __m256 l = _mm256_loadu_ps (left + i);
+        __m256 r = right != nullptr ? _mm256_loadu_ps (right + i) : zero;
+        l = _mm256_and_ps (l, _mm256_cmp_ps (_mm256_and_ps (l, absMask), largest, _CMP_LE_OQ));
+        r = _mm256_and_ps (r, _mm256_cmp_ps (_mm256_and_ps (r, absMask), largest, _CMP_LE_OQ));
+        const __m256 lo = _mm256_unpacklo_ps (l, r), hi = _mm256_unpackhi_ps (l, r);   // per 128-bit lane
+        _mm256_storeu_pd (xy + 2 * i, _mm256_cvtps_pd (_mm256_castps256_ps128 (lo)));
+        _mm256_storeu_pd (xy + 2 * i + 4, _mm256_cvtps_pd (_mm256_castps256_ps128 (hi)));
+        _mm256_storeu_pd (xy + 2 * i + 8, _mm256_cvtps_pd (_mm256_extractf128_ps (lo, 1)));
+        _mm256_storeu_pd (xy + 2 * i + 12, _mm256_cvtps_pd (_mm256_extractf128_ps (hi, 1)));
+    }
+    _mm256_zeroupper();
+    return i;
+}
+
+KELVANE_WIDE inline __m256d withinTenOrZero (__m256d v, __m256d absMask, __m256d limit) noexcept
+{
+    return _mm256_and_pd (v, _mm256_cmp_pd (_mm256_and_pd (v, absMask), limit, _CMP_LE_OQ));
+}
+
+KELVANE_WIDE int storeChunkWide (const double* xy, float* left, float* right, int n) noexcept
+{
+    const __m256d absMask = _mm256_castsi256_pd (_mm256_set1_epi64x (0x7fffffffffffffffLL));
+    const __m256d limit = _mm256_set1_pd (10.0);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 a = _mm256_cvtpd_ps (withinTenOrZero (_mm256_loadu_pd (xy + 2 * i), absMask, limit));       // L0 R0 L1 R1
+        const __m128 b = _mm256_cvtpd_ps (withinTenOrZero (_mm256_loadu_pd (xy + 2 * i + 4), absMask, limit));   // L2 R2 L3 R3
+        _mm_storeu_ps (left + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
+        if (right != nullptr)
+            _mm_storeu_ps (right + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
+    }
+    _mm256_zeroupper();
+    return i;
+}
+#endif
+
 // Interleaves the block's channels into doubles (0 for an absent right channel); a sample that
 // is not finite enters as 0.
 void loadChunk (const float* left, const float* right, double* xy, int n) noexcept
 {
     int i = 0;
+#if KELVANE_WIDE_CHUNKS
+    if (SectionCascade::wideKernelSupported())
+        i = loadChunkWide (left, right, xy, n);
+#endif
 #if defined(__SSE2__) || defined(_M_X64)
     const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
@@ -50,6 +109,10 @@ void loadChunk (const float* left, const float* right, double* xy, int n) noexce
 void storeChunk (const double* xy, float* left, float* right, int n) noexcept
 {
     int i = 0;
+#if KELVANE_WIDE_CHUNKS
+    if (SectionCascade::wideKernelSupported())
+        i = storeChunkWide (xy, left, right, n);
+#endif
 #if defined(__SSE2__) || defined(_M_X64)
     const __m128d absMask = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
     const __m128d limit = _mm_set1_pd (10.0);
