@@ -1,5 +1,7 @@
 #include "BenchRegistry.h"
 
+#include "processor/dsp/SectionCascade.h"
+
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
@@ -19,7 +21,9 @@ int main (int argc, char** argv)
         for (const auto& c : BenchCase::all())
             if (c.name == argv[2])
             {
-                std::printf ("case %s\nns_per_stereo_sample=%.2f\n", argv[2], c.run (seconds > 0.0 ? seconds : 3.0));
+                const double ns = c.run (seconds > 0.0 ? seconds : 3.0);
+                std::printf ("case %s, cascade kernel %s\nns_per_stereo_sample=%.2f\n", argv[2],
+                             SectionCascade::wideKernelPreferred() ? "AVX2+FMA" : "baseline SSE2", ns);
                 return 0;
             }
         std::fprintf (stderr, "unknown case %s; cases:", argv[2]);

@@ -209,20 +209,26 @@ const BandSettings* BandEngine::refreshSettings() noexcept
     const auto bitsOf = [] (const std::atomic<float>* p) noexcept
     {
         // A missing parameter reads as a NaN pattern no parameter holds, and never changes.
-        const float v = p != nullptr ? p->load (std::memory_order_relaxed) : 0.0f;
-        std::uint32_t bits = 0xffffffffu;
-        if (p != nullptr)
-            std::memcpy (&bits, &v, sizeof bits);
+        if (p == nullptr)
+            return 0xffffffffu;
+        const float v = p->load (std::memory_order_relaxed);
+        std::uint32_t bits;
+        std::memcpy (&bits, &v, sizeof bits);
         return bits;
     };
     const std::uint32_t propQ = bitsOf (proportionalQValue);
     for (int b = 0; b < numBands; ++b)
     {
         std::uint32_t raw[numParametersPerBand + 1];
+        std::uint32_t difference = settingsValid[b] ? 0u : 1u;
         for (int p = 0; p < numParametersPerBand; ++p)
+        {
             raw[p] = bitsOf (parameterCache[(size_t) b][(size_t) p]);
+            difference |= raw[p] ^ settingsRawBits[b][p];
+        }
         raw[numParametersPerBand] = propQ;
-        if (settingsValid[b] && std::memcmp (raw, settingsRawBits[b], sizeof raw) == 0)
+        difference |= propQ ^ settingsRawBits[b][numParametersPerBand];
+        if (difference == 0)
             continue;
         // A value that moves between the comparison and the read-out differs from the copy at the
         // next block, so the band is read out again then.
