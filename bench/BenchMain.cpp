@@ -10,20 +10,29 @@
 #include <cstring>
 
 // Usage: kelvane_bench [filter]                  runs the sections whose key contains the filter.
-//        kelvane_bench --case NAME [--secs S]     runs one peer-comparison case and prints
+//        kelvane_bench --case NAME [--secs S] [--kernel wide|baseline]
+//                                                 runs one peer-comparison case and prints
 //                                                 ns_per_stereo_sample=<x> last.
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     if (argc > 2 && std::strcmp (argv[1], "--case") == 0)
     {
-        const double seconds = (argc > 4 && std::strcmp (argv[3], "--secs") == 0) ? std::atof (argv[4]) : 3.0;
+        double seconds = 3.0;
+        for (int a = 3; a + 1 < argc; a += 2)
+        {
+            if (std::strcmp (argv[a], "--secs") == 0)
+                seconds = std::atof (argv[a + 1]);
+            else if (std::strcmp (argv[a], "--kernel") == 0)
+                benchCascadeKernel() = std::strcmp (argv[a + 1], "wide") == 0 ? 1 : 0;
+        }
         for (const auto& c : BenchCase::all())
             if (c.name == argv[2])
             {
                 const double ns = c.run (seconds > 0.0 ? seconds : 3.0);
                 std::printf ("case %s, cascade kernel %s\nns_per_stereo_sample=%.2f\n", argv[2],
-                             SectionCascade::wideKernelPreferred() ? "AVX2+FMA" : "baseline SSE2", ns);
+                             (benchCascadeKernel() >= 0 ? benchCascadeKernel() == 1 : SectionCascade::wideKernelPreferred())
+                                 ? "AVX2+FMA" : "baseline SSE2", ns);
                 return 0;
             }
         std::fprintf (stderr, "unknown case %s; cases:", argv[2]);

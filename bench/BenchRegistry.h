@@ -47,3 +47,11 @@ struct BenchCase
         return entries;
     }
 };
+
+// --kernel wide|baseline: the cascade kernel every case processor runs, whatever the timing at
+// start-up chose (under callgrind that timing means nothing); -1 leaves the choice alone.
+inline int& benchCascadeKernel()
+{
+    static int kernel = -1;
+    return kernel;
+}

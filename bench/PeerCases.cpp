@@ -21,11 +21,18 @@ void setParameter (QuorvinaQAudioProcessor& p, const juce::String& id, float val
         param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
+struct CaseOptions
+{
+    int oversampling = 0;   // "g_os" choice
+    bool dynamics = false, drive = false;
+    int blockSize = 512;
+};
+
 // 24 bells, +3 and -3 dB alternating, Q 1, log-spaced from 30 Hz to 16 kHz; or every band off.
-std::unique_ptr<QuorvinaQAudioProcessor> makeCaseProcessor (bool bells, bool linearPhase)
+std::unique_ptr<QuorvinaQAudioProcessor> makeCaseProcessor (bool bells, bool linearPhase, CaseOptions options = {})
 {
     auto p = std::make_unique<QuorvinaQAudioProcessor>();
-    setParameter (*p, ParameterIds::oversampling, 0.0f);
+    setParameter (*p, ParameterIds::oversampling, (float) options.oversampling);
     setParameter (*p, ParameterIds::phaseMode, linearPhase ? 1.0f : 0.0f);
     setParameter (*p, ParameterIds::linearResolution, 1.0f);
     for (int b = 0; b < ParameterIds::numBands; ++b)
@@ -36,15 +43,18 @@ std::unique_ptr<QuorvinaQAudioProcessor> makeCaseProcessor (bool bells, bool lin
         setParameter (*p, id (ParameterIds::freq), 30.0f * std::pow (16000.0f / 30.0f, (float) b / 23.0f));
         setParameter (*p, id (ParameterIds::gain), b % 2 == 0 ? 3.0f : -3.0f);
         setParameter (*p, id (ParameterIds::q), 1.0f);
+        setParameter (*p, id (ParameterIds::dynOn), options.dynamics ? 1.0f : 0.0f);
+        setParameter (*p, id (ParameterIds::satDrive), options.drive ? 0.5f : 0.0f);
     }
-    p->setRateAndBufferSizeDetails (48000.0, 512);
-    p->prepareToPlay (48000.0, 512);
+    p->setRateAndBufferSizeDetails (48000.0, options.blockSize);
+    p->prepareToPlay (48000.0, options.blockSize);
+    if (benchCascadeKernel() >= 0)
+        p->bandEngine.cascade.useWideKernel = benchCascadeKernel() == 1 && SectionCascade::wideKernelSupported();
     return p;
 }
 
-double runCase (QuorvinaQAudioProcessor& p, double seconds)
+double runCase (QuorvinaQAudioProcessor& p, double seconds, int block = 512)
 {
-    constexpr int block = 512;
     const long blocks = std::max (1L, (long) (seconds * 48000.0) / block);
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
@@ -86,4 +96,15 @@ double runOnKernel (bool wide, double seconds)
 const BenchCase iirSse2Case ("24-iir-sse2", [] (double seconds) { return runOnKernel (false, seconds); });
 const BenchCase iirWideCase ("24-iir-wide", [] (double seconds) { return runOnKernel (true, seconds); });
 const BenchCase firCase ("24-fir", [] (double seconds) { return runCase (*makeCaseProcessor (true, true), seconds); });
+
+// Further cases for checking that nothing else got slower (oversampling, dynamics, drive, short blocks).
+double runWith (CaseOptions options, double seconds)
+{
+    return runCase (*makeCaseProcessor (true, false, options), seconds, options.blockSize);
+}
+const BenchCase iir2xCase ("24-iir-2x", [] (double seconds) { return runWith ({ 1, false, false, 512 }, seconds); });
+const BenchCase iir4xCase ("24-iir-4x", [] (double seconds) { return runWith ({ 2, false, false, 512 }, seconds); });
+const BenchCase iir32Case ("24-iir-block32", [] (double seconds) { return runWith ({ 0, false, false, 32 }, seconds); });
+const BenchCase dynamicsCase ("24-dynamics", [] (double seconds) { return runWith ({ 0, true, false, 512 }, seconds); });
+const BenchCase drive4xCase ("24-drive-4x-block32", [] (double seconds) { return runWith ({ 2, false, true, 32 }, seconds); });
 } // namespace
