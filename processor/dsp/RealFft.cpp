@@ -13,18 +13,11 @@ struct Plans
     fftwf_plan forward = nullptr, inverse = nullptr;
 };
 
-// FFTW's planner is not thread-safe: every planner call happens under this lock. Plans live as
-// long as the process, one pair per size, so every instance (and every processor) runs the same
-// algorithm and gets the same rounding.
-std::mutex& plannerLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
+// Plans live as long as the process, one pair per size, so every instance (and every processor)
+// runs the same algorithm and gets the same rounding.
 Plans plansFor (int length)
 {
-    const std::lock_guard<std::mutex> guard (plannerLock());
+    const std::lock_guard<std::mutex> guard (RealFft::plannerLock());
     static std::map<int, Plans> cache;
     auto& plans = cache[length];
     if (plans.forward == nullptr)
@@ -41,6 +34,12 @@ Plans plansFor (int length)
     return plans;
 }
 } // namespace
+
+std::mutex& RealFft::plannerLock()
+{
+    static std::mutex lock;
+    return lock;
+}
 
 RealFft::RealFft (int order) : length (1 << order)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 // A real FFT of one power-of-two size on FFTW's real-to-complex and complex-to-real transforms,
 // with buffers aligned for its vector code and plans measured once per size and process. Each
@@ -30,6 +31,11 @@ public:
     // Makes or fetches the plans (message thread; not the audio thread).
     void prepare();
     bool isPrepared() const noexcept { return forwardPlan != nullptr; }
+
+    // FFTW's planner (plan creation and destruction, in any FFTW user of the process) is not
+    // thread-safe: code that makes or destroys other FFTW plans, such as a juce::dsp::FFT, does so
+    // holding this lock.
+    static std::mutex& plannerLock();
 
     void forward() noexcept;
     void inverse() noexcept;
