@@ -68,7 +68,8 @@ double measure (Bands kind, int numActive, int osIndex, int blockSize, bool wide
 const BenchSection processBlockSection ("20 band engine: processBlock", []
 {
     std::printf ("whole processBlock, 48 kHz stereo, glides settled: ns per stereo host sample\n");
-    std::printf ("cascade kernel: %s\n", SectionCascade::wideKernelSupported() ? "AVX2+FMA" : "baseline SSE2");
+    std::printf ("cascade kernel: %s (supported: %s)\n", SectionCascade::wideKernelPreferred() ? "AVX2+FMA" : "baseline SSE2",
+                 SectionCascade::wideKernelSupported() ? "AVX2+FMA" : "baseline SSE2");
     std::printf ("%-22s %9s %9s %9s %9s %9s %9s\n", "bands", "Off/32", "Off/512", "2x/32", "2x/512", "4x/32", "4x/512");
     struct Row { const char* name; Bands kind; int count; };
     const Row rows[] = { { "0 bells", Bands::bells, 0 }, { "1 bell", Bands::bells, 1 }, { "4 bells", Bands::bells, 4 },

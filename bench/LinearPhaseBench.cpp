@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -123,6 +124,8 @@ void worstCallback (double rate, int resolution)
     juce::MidiBuffer midi;
     const int calls = (int) (rate * 10.0 / 64.0);
     double worst = 0.0, total = 0.0;
+    std::vector<double> times;
+    times.reserve ((size_t) calls);
     for (int call = 0; call < calls; ++call)
     {
         for (int c = 0; c < 2; ++c)
@@ -132,17 +135,24 @@ void worstCallback (double rate, int resolution)
         p.processBlock (buffer, midi);
         const double us = std::chrono::duration<double, std::micro> (Clock::now() - start).count();
         if (call > 100)
+        {
             worst = std::max (worst, us);
+            times.push_back (us);
+        }
         total += us;
     }
-    std::printf ("%-8.0f %-10s %10.1f %10.2f %10.1f\n", rate, resolution == 1 ? "Medium" : "Maximum", worst,
-                 total / calls, 64.0 / rate * 1e6);
+    // On a shared machine the single worst call is often the scheduler's; the high percentiles
+    // show what the convolution blocks themselves cost.
+    std::sort (times.begin(), times.end());
+    const auto percentile = [&times] (double q) { return times[(size_t) (q * (double) (times.size() - 1))]; };
+    std::printf ("%-8.0f %-10s %10.1f %10.1f %10.1f %10.2f %10.1f\n", rate, resolution == 1 ? "Medium" : "Maximum", worst,
+                 percentile (0.999), percentile (0.99), total / calls, 64.0 / rate * 1e6);
 }
 
 const BenchSection callbackSection ("31 linear-phase worst callback", []
 {
     std::printf ("processBlock in linear phase, 24 bands, 2x oversampling, 64-sample blocks: microseconds\n");
-    std::printf ("%-8s %-10s %10s %10s %10s\n", "rate", "resolution", "worst", "mean", "budget");
+    std::printf ("%-8s %-10s %10s %10s %10s %10s %10s\n", "rate", "resolution", "worst", "p99.9", "p99", "mean", "budget");
     worstCallback (48000.0, 1);
     worstCallback (192000.0, 3);
 });

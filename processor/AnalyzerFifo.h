@@ -46,6 +46,8 @@ struct AnalyzerFifo
     }
 
     int getNumReady() const noexcept { return fifo.getNumReady(); }
+    // False while the queue is full, when a push would drop its frame.
+    bool hasSpace() const noexcept { return fifo.getFreeSpace() > 0; }
 
     // juce::AbstractFifo keeps one slot empty to tell full from empty, so it gets one more.
     juce::AbstractFifo fifo { capacity + 1 };

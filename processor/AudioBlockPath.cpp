@@ -4,6 +4,7 @@
 #include "processor/dsp/KernelDesign.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -59,9 +60,8 @@ void QuorvinaQAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
     const int osLatency = juce::jmax (oversamplingLatency[2], oversamplingLatency[4]);
     maxOversamplingLatency = osLatency;
 
-    for (auto& ring : alignmentDelay)
-        ring.assign ((size_t) osLatency + 1, 0.0f);
-    alignmentWriteIndex = 0;
+    for (auto& history : alignmentDelay)
+        history.assign ((size_t) (2 * osLatency), 0.0f);
 
     // The dry ring must hold the longest block the path runs (blocks are cut to maxBlockSize)
     // plus the largest delay it is read at.
@@ -174,8 +174,9 @@ void QuorvinaQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) no
     else
     {
         // The history reads the input without changing it, so it is fed straight from the buffer.
+        // Its spectra are kept only while a switch to linear phase is coming.
         convolver.applyPendingFlush();
-        convolver.feedHistory (buffer, n);
+        convolver.feedHistory (buffer, n, phaseModeValue != nullptr && phaseModeValue->load (std::memory_order_relaxed) > 0.5f);
     }
 
     for (int b = 0; b < numBands; ++b)
@@ -203,9 +204,13 @@ void QuorvinaQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) no
 
         bandEngine.process (block, rate * capturedFactor, firLatency > 0 ? firMask : nullptr);
 
+        // A gain of exactly 1 that is not gliding passes every sample unchanged: skipped.
         outputGainStage.setGainLinear (outputGainLinear());
-        juce::dsp::ProcessContextReplacing<float> context (block);
-        outputGainStage.process (context);
+        if (outputGainStage.isSmoothing() || outputGainStage.getGainLinear() != 1.0f)
+        {
+            juce::dsp::ProcessContextReplacing<float> context (block);
+            outputGainStage.process (context);
+        }
 
         if (activeOversampler != nullptr)
             activeOversampler->processSamplesDown (hostBlock);
@@ -288,9 +293,6 @@ void QuorvinaQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) no
         fadeInRemaining = juce::jmax (0, fadeInRemaining - n);
     }
 
-    for (int c = 0; c < numChannels; ++c)
-        zeroNonFinite (buffer.getWritePointer (c), n);
-
     outputPass (buffer);
 }
 
@@ -330,26 +332,36 @@ void QuorvinaQAudioProcessor::applyAlignmentDelay (juce::AudioBuffer<float>& buf
     const int osLatency = maxOversamplingLatency.load (std::memory_order_relaxed);
     if (osLatency <= 0)
         return;
-    const int length = osLatency + 1;
+    const int D = osLatency;
     const int channels = juce::jmin (2, numChannels);
     for (int c = 0; c < channels; ++c)
-        if ((int) alignmentDelay[c].size() != length)
+        if ((int) alignmentDelay[c].size() != 2 * D)
             return;
 
+    // The output is the stream (the last D input samples, then this block) read delaySamples
+    // back: block copies instead of a ring stepped sample by sample.
     const int n = buffer.getNumSamples();
+    const int d = juce::jlimit (0, D, delaySamples);
     for (int c = 0; c < channels; ++c)
     {
-        auto* ring = alignmentDelay[c].data();
-        auto* x = buffer.getWritePointer (c);
-        int pos = alignmentWriteIndex;
-        int readPos = positiveModulo (pos - delaySamples, length);
-        for (int i = 0; i < n; ++i)
+        float* history = alignmentDelay[c].data();
+        float* next = history + D;
+        float* x = buffer.getWritePointer (c);
+        if (n >= D)
         {
-            ring[pos] = x[i];
-            x[i] = ring[readPos];
-            pos = pos + 1 == length ? 0 : pos + 1;
-            readPos = readPos + 1 == length ? 0 : readPos + 1;
+            std::memcpy (next, x + n - D, sizeof (float) * (size_t) D);
         }
+        else
+        {
+            std::memcpy (next, history + n, sizeof (float) * (size_t) (D - n));
+            std::memcpy (next + D - n, x, sizeof (float) * (size_t) n);
+        }
+        if (d > 0)
+        {
+            if (n > d)
+                std::memmove (x + d, x, sizeof (float) * (size_t) (n - d));
+            std::memcpy (x, history + D - d, sizeof (float) * (size_t) juce::jmin (d, n));
+        }
+        std::memcpy (history, next, sizeof (float) * (size_t) D);
     }
-    alignmentWriteIndex = (alignmentWriteIndex + n) % length;
 }

@@ -218,7 +218,8 @@ private:
     void resetAnalyzerRings();
     void processChunk (juce::AudioBuffer<float>& buffer) noexcept;
     void inputPass (juce::AudioBuffer<float>& buffer) noexcept;
-    void outputPass (const juce::AudioBuffer<float>& buffer) noexcept;
+    // Writes 0 over non-finite output samples, then feeds the post analyzer, meters and correlation.
+    void outputPass (juce::AudioBuffer<float>& buffer) noexcept;
 
     // Raises the reset flag of every band (A/B, state load, end of a bypass crossfade).
     void requestResetOfAllBands() noexcept;
@@ -236,8 +237,9 @@ private:
     int processingFactor = 1;
     int maxBlockSize = 0;
     int oversamplingLatency[5] {};
+    // Per channel: the last maxOversamplingLatency input samples of the alignment delay, oldest
+    // first, then as many of scratch.
     std::vector<float> alignmentDelay[2];
-    int alignmentWriteIndex = 0;
     float bypassGain = 1.0f;
     std::vector<float> dryRing[2];
     std::vector<float> delayedDry[2];   // the dry ring read out for the current block

@@ -308,4 +308,9 @@ TEST (AudioBlockPath, ProcessBlockDoesNotAllocateAfterPrepare)
     p->deltaMonitorEnabled = true;
     run (buffer, 10);
     run (big, 2);
+    // Linear phase asked for but not yet in force (no timer here): the convolver brings its
+    // history's spectra up to date in zero-latency mode.
+    p->deltaMonitorEnabled = false;
+    setParameter (*p, "g_phase", 1.0f);
+    run (buffer, 40);
 }

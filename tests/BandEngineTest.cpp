@@ -1299,3 +1299,40 @@ TEST (BandEngine, DynamicsSaturationAndListeningAllocateNothing)
     }
     EXPECT_EQ (allocations.count(), 0);
 }
+
+// The audio thread reads a band's settings out again only when one of its raw values changed. Every
+// edit, of a band's own parameter or of the global proportional Q, must show at the next block.
+TEST (BandEngine, SettingsSnapshotFollowsEveryEditAtTheNextBlock)
+{
+    auto p = makePrepared();
+    auto& engine = p->bandEngine;
+    const auto expectSameAsFreshRead = [&engine] (const char* edit)
+    {
+        const BandSettings* cached = engine.refreshSettings();
+        for (int b = 0; b < BandEngine::numBands; ++b)
+        {
+            const auto fresh = engine.readBandSettings (b);
+            const auto& c = cached[b];
+            const bool same = c.on == fresh.on && c.bypass == fresh.bypass && c.frequency == fresh.frequency
+                              && c.gainDb == fresh.gainDb && c.q == fresh.q && c.type == fresh.type && c.slope == fresh.slope
+                              && c.channel == fresh.channel && c.dynamicsOn == fresh.dynamicsOn
+                              && c.dynamicsAuto == fresh.dynamicsAuto && c.thresholdDb == fresh.thresholdDb
+                              && c.rangeDb == fresh.rangeDb && c.attackMs == fresh.attackMs && c.releaseMs == fresh.releaseMs
+                              && c.saturationDrive == fresh.saturationDrive
+                              && c.saturationCharacter == fresh.saturationCharacter && c.proportionalQ == fresh.proportionalQ;
+            ASSERT_TRUE (same) << edit << ", band " << b + 1;
+        }
+    };
+    expectSameAsFreshRead ("first block");
+    struct Row { const char* edit; juce::String id; float value; };
+    const Row rows[] = { { "gain of band 3", "b3_gain", 7.5f }, { "type of band 7", "b7_type", (float) FilterType::highShelf },
+                         { "band 24 on", "b24_on", 1.0f }, { "proportional Q", "g_propq", 1.0f },
+                         { "proportional Q off again", "g_propq", 0.0f }, { "channel of band 1", "b1_chan", (float) ChannelMode::side },
+                         { "gain of band 3 back", "b3_gain", 0.0f } };
+    for (const auto& row : rows)
+    {
+        setParameter (*p, row.id, row.value);
+        expectSameAsFreshRead (row.edit);
+        expectSameAsFreshRead (row.edit);   // and it stays so with nothing changed
+    }
+}

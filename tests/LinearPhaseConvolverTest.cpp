@@ -288,6 +288,57 @@ TEST_F (PreparedConvolver, FirstBlockAfterFeedingHistoryIsTheDelayedInput)
                 << "channel " << c << " sample " << i;
 }
 
+// Zero-latency mode keeps its history in the time domain and transforms it only while a switch is
+// coming, a few blocks per call. Whether the switch finds the spectra complete, partly done or
+// not begun, the first linear-phase blocks must be exactly those of a convolver that ran in linear
+// phase all along.
+TEST (LinearPhaseConvolverHistory, SwitchAfterAnyWarmUpEqualsAConvolverThatRanAllAlong)
+{
+    auto midKernel = noise (1, 4000, 21);
+    auto sideKernel = noise (1, 8192, 22);
+    midKernel.applyGain (0.03f);
+    sideKernel.applyGain (0.02f);
+    const auto input = noise (2, 30000, 23);
+    const int switchAt = 20000;
+
+    LinearPhaseConvolver reference;
+    reference.prepare (48000.0, 512, 2);
+    installNow (reference, midKernel, sideKernel);
+    const auto expected = run (reference, input, { 512 });
+
+    struct Row { const char* name; int blockSize; int warmCalls; };
+    // warmCalls: how many of the last zero-latency calls had a switch coming (-1: all of them).
+    const Row rows[] = { { "cold all along", 512, 0 }, { "warm all along", 512, -1 }, { "one warm call", 512, 1 },
+                         { "two warm calls of 64", 64, 2 }, { "warm for the last 40 calls of 64", 64, 40 },
+                         { "odd blocks, three warm calls", 333, 3 } };
+    for (const auto& row : rows)
+    {
+        LinearPhaseConvolver conv;
+        conv.prepare (48000.0, 512, 2);
+        installNow (conv, midKernel, sideKernel);
+        juce::AudioBuffer<float> out (input);
+        std::vector<int> starts;
+        for (int pos = 0; pos < switchAt; pos += row.blockSize)
+            starts.push_back (pos);
+        for (size_t k = 0; k < starts.size(); ++k)
+        {
+            const int n = std::min (row.blockSize, switchAt - starts[k]);
+            const bool warm = row.warmCalls < 0 || (int) (starts.size() - k) <= row.warmCalls;
+            juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 2, starts[k], n);
+            conv.feedHistory (view, n, warm);
+        }
+        for (int pos = switchAt; pos < input.getNumSamples(); pos += row.blockSize)
+        {
+            const int n = std::min (row.blockSize, input.getNumSamples() - pos);
+            juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 2, pos, n);
+            conv.process (view, n, true);
+        }
+        for (int c = 0; c < 2; ++c)
+            for (int i = switchAt; i < input.getNumSamples(); ++i)
+                ASSERT_EQ (out.getSample (c, i), expected.getSample (c, i)) << row.name << ", channel " << c << " sample " << i;
+    }
+}
+
 TEST_F (PreparedConvolver, MonoBufferRunsOnlyTheMidChannel)
 {
     const auto midKernel = impulseKernel (2048, 1024, 0.5f);

@@ -2,19 +2,79 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>
 #endif
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+ #define KELVANE_WIDE_CHUNKS 1
+ #include <immintrin.h>
+ #define KELVANE_WIDE __attribute__ ((target ("avx2,fma")))
+#else
+ #define KELVANE_WIDE_CHUNKS 0
+#endif
 
 namespace
 {
+#if KELVANE_WIDE_CHUNKS
+// The AVX2 forms of loadChunk and storeChunk below, eight and four samples a step; the same
+// values, since the conversions are exact (in) or rounded alike (out). Their first index not done.
+KELVANE_WIDE int loadChunkWide (const float* left, const float* right, double* xy, int n) noexcept
+{
+    const __m256 absMask = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+    const __m256 largest = _mm256_set1_ps (std::numeric_limits<float>::max());
+    const __m256 zero = _mm256_setzero_ps();
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        __m256 l = _mm256_loadu_ps (left + i);
+        __m256 r = right != nullptr ? _mm256_loadu_ps (right + i) : zero;
+        l = _mm256_and_ps (l, _mm256_cmp_ps (_mm256_and_ps (l, absMask), largest, _CMP_LE_OQ));
+        r = _mm256_and_ps (r, _mm256_cmp_ps (_mm256_and_ps (r, absMask), largest, _CMP_LE_OQ));
+        const __m256 lo = _mm256_unpacklo_ps (l, r), hi = _mm256_unpackhi_ps (l, r);   // per 128-bit lane
+        _mm256_storeu_pd (xy + 2 * i, _mm256_cvtps_pd (_mm256_castps256_ps128 (lo)));
+        _mm256_storeu_pd (xy + 2 * i + 4, _mm256_cvtps_pd (_mm256_castps256_ps128 (hi)));
+        _mm256_storeu_pd (xy + 2 * i + 8, _mm256_cvtps_pd (_mm256_extractf128_ps (lo, 1)));
+        _mm256_storeu_pd (xy + 2 * i + 12, _mm256_cvtps_pd (_mm256_extractf128_ps (hi, 1)));
+    }
+    _mm256_zeroupper();
+    return i;
+}
+
+KELVANE_WIDE inline __m256d withinTenOrZero (__m256d v, __m256d absMask, __m256d limit) noexcept
+{
+    return _mm256_and_pd (v, _mm256_cmp_pd (_mm256_and_pd (v, absMask), limit, _CMP_LE_OQ));
+}
+
+KELVANE_WIDE int storeChunkWide (const double* xy, float* left, float* right, int n) noexcept
+{
+    const __m256d absMask = _mm256_castsi256_pd (_mm256_set1_epi64x (0x7fffffffffffffffLL));
+    const __m256d limit = _mm256_set1_pd (10.0);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 a = _mm256_cvtpd_ps (withinTenOrZero (_mm256_loadu_pd (xy + 2 * i), absMask, limit));       // L0 R0 L1 R1
+        const __m128 b = _mm256_cvtpd_ps (withinTenOrZero (_mm256_loadu_pd (xy + 2 * i + 4), absMask, limit));   // L2 R2 L3 R3
+        _mm_storeu_ps (left + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
+        if (right != nullptr)
+            _mm_storeu_ps (right + i, _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
+    }
+    _mm256_zeroupper();
+    return i;
+}
+#endif
+
 // Interleaves the block's channels into doubles (0 for an absent right channel); a sample that
 // is not finite enters as 0.
 void loadChunk (const float* left, const float* right, double* xy, int n) noexcept
 {
     int i = 0;
+#if KELVANE_WIDE_CHUNKS
+    if (SectionCascade::wideKernelSupported())
+        i = loadChunkWide (left, right, xy, n);
+#endif
 #if defined(__SSE2__) || defined(_M_X64)
     const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
@@ -44,6 +104,10 @@ void loadChunk (const float* left, const float* right, double* xy, int n) noexce
 void storeChunk (const double* xy, float* left, float* right, int n) noexcept
 {
     int i = 0;
+#if KELVANE_WIDE_CHUNKS
+    if (SectionCascade::wideKernelSupported())
+        i = storeChunkWide (xy, left, right, n);
+#endif
 #if defined(__SSE2__) || defined(_M_X64)
     const __m128d absMask = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
     const __m128d limit = _mm_set1_pd (10.0);
@@ -137,6 +201,41 @@ void BandEngine::snapshotSettings (BandSettings out[numBands]) const noexcept
         out[b] = readBandSettings (b);
 }
 
+const BandSettings* BandEngine::refreshSettings() noexcept
+{
+    const auto bitsOf = [] (const std::atomic<float>* p) noexcept
+    {
+        // A missing parameter reads as a NaN pattern no parameter holds, and never changes.
+        if (p == nullptr)
+            return 0xffffffffu;
+        const float v = p->load (std::memory_order_relaxed);
+        std::uint32_t bits;
+        std::memcpy (&bits, &v, sizeof bits);
+        return bits;
+    };
+    const std::uint32_t propQ = bitsOf (proportionalQValue);
+    for (int b = 0; b < numBands; ++b)
+    {
+        std::uint32_t raw[numParametersPerBand + 1];
+        std::uint32_t difference = settingsValid[b] ? 0u : 1u;
+        for (int p = 0; p < numParametersPerBand; ++p)
+        {
+            raw[p] = bitsOf (parameterCache[(size_t) b][(size_t) p]);
+            difference |= raw[p] ^ settingsRawBits[b][p];
+        }
+        raw[numParametersPerBand] = propQ;
+        difference |= propQ ^ settingsRawBits[b][numParametersPerBand];
+        if (difference == 0)
+            continue;
+        // A value that moves between the comparison and the read-out differs from the copy at the
+        // next block, so the band is read out again then.
+        std::memcpy (settingsRawBits[b], raw, sizeof raw);
+        currentSettings[b] = readBandSettings (b);
+        settingsValid[b] = true;
+    }
+    return currentSettings;
+}
+
 void BandEngine::prepare (double sampleRate, int, int)
 {
     preparedRate = (std::isfinite (sampleRate) && sampleRate > 0.0) ? sampleRate : 48000.0;
@@ -174,15 +273,15 @@ void BandEngine::process (juce::dsp::AudioBlock<float>& block, double sampleRate
     float* left = block.getChannelPointer (0);
     float* right = numChannels >= 2 ? block.getChannelPointer (1) : nullptr;
 
+    // A plain load first: the exchange (a locked instruction) only when a reset was asked for.
     for (int b = 0; b < numBands; ++b)
-        if (bandResetRequested[b].exchange (false))
+        if (bandResetRequested[b].load (std::memory_order_relaxed) && bandResetRequested[b].exchange (false))
         {
             bands[b].reset();
             dynamicGainDb[b].store (0.0f, std::memory_order_relaxed);
         }
 
-    BandSettings settings[numBands];
-    snapshotSettings (settings);
+    const BandSettings* settings = refreshSettings();
 
     bool active[numBands];
     for (int b = 0; b < numBands; ++b)
@@ -343,6 +442,17 @@ void BandEngine::runCascade (float* left, float* right, int numSamples) noexcept
             xy[2 * i + 1] = m - sd;
         }
     };
+
+    if (numSegments == 0)
+    {
+        // Nothing filters: the trip through doubles would only apply the output guard, which
+        // works the same on the floats (every float is a double exactly).
+        for (float* x : { left, right })
+            if (x != nullptr)
+                for (int i = 0; i < numSamples; ++i)
+                    x[i] = (x[i] >= -10.0f && x[i] <= 10.0f) ? x[i] : 0.0f;
+        return;
+    }
 
     for (int start = 0; start < numSamples; start += chunkLength)
     {

@@ -40,6 +40,9 @@ public:
     // One band from the cache: missing parameters give the defaults, choices are clamped.
     BandSettings readBandSettings (int band) const noexcept;
     void snapshotSettings (BandSettings out[numBands]) const noexcept;
+    // The audio thread's snapshot: the same values, but a band is read out again only when one of
+    // its raw values (or "g_propq") changed bit for bit since the last call.
+    const BandSettings* refreshSettings() noexcept;
 
     void prepare (double sampleRate, int maxBlockSize, int numChannels);
     void reset() noexcept;
@@ -118,6 +121,11 @@ private:
     alignas (32) double dryChunk[2 * chunkLength];
 
     std::array<std::array<std::atomic<float>*, numParametersPerBand>, numBands> parameterCache {};
+    // refreshSettings' copy (audio thread): the raw bits each band was last read from, with
+    // "g_propq" last, and the settings read from them.
+    std::uint32_t settingsRawBits[numBands][numParametersPerBand + 1] {};
+    bool settingsValid[numBands] {};
+    BandSettings currentSettings[numBands];
     std::atomic<float>* proportionalQValue = nullptr;
     DetectorBank detectors;
     int detectorOfBand[numBands] {};

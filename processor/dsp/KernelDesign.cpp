@@ -1,9 +1,12 @@
 #include "processor/dsp/KernelDesign.h"
 
+#include "processor/dsp/RealFft.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace
@@ -204,8 +207,18 @@ void designLinearPhaseKernel (const BandSettings settings[ParameterIds::numBands
         spectrum[(size_t) (2 * j)] = (float) std::max (magnitudeFloor, g);
     }
 
-    juce::dsp::FFT fft (order);
-    fft.performRealOnlyInverseTransform (spectrum.data());
+    {
+        // The builder thread plans this transform while another thread may be planning its own:
+        // FFTW's planner runs one caller at a time (see RealFft::plannerLock).
+        std::unique_ptr<juce::dsp::FFT> fft;
+        {
+            const std::lock_guard<std::mutex> guard (RealFft::plannerLock());
+            fft = std::make_unique<juce::dsp::FFT> (order);
+        }
+        fft->performRealOnlyInverseTransform (spectrum.data());
+        const std::lock_guard<std::mutex> guard (RealFft::plannerLock());
+        fft.reset();
+    }
 
     if (out.getNumChannels() != 1 || out.getNumSamples() != L)
         out.setSize (1, L);

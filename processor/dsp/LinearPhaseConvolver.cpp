@@ -10,6 +10,7 @@ namespace
 {
 constexpr int B = LinearPhaseConvolver::blockLength;
 constexpr int K = LinearPhaseConvolver::numBins;
+constexpr int N = LinearPhaseConvolver::fftLength;
 
 // Interleaved (re, im) bins of a real FFT into the split layout of a partition, and back.
 void interleavedToSplit (const float* interleaved, float* split) noexcept
@@ -53,24 +54,25 @@ inline float sanitise (float v) noexcept
 } // namespace
 
 //==============================================================================
-void LinearPhaseConvolver::ConvolverChannel::allocate (int spectraSize)
+void LinearPhaseConvolver::ConvolverChannel::allocate (int spectraSize, int partitions)
 {
-    input.assign ((size_t) (2 * B), 0.0f);
+    numPartitions = std::max (1, partitions);
+    blocks.assign ((size_t) (numPartitions + 2) * B, 0.0f);
     output.assign ((size_t) B, 0.0f);
-    fftBuffer.assign ((size_t) (2 * fftLength), 0.0f);
+    crossfadeOutput.assign ((size_t) B, 0.0f);
     history.assign ((size_t) spectraSize, 0.0f);
-    accumulator.assign ((size_t) (2 * fftLength), 0.0f);
-    crossfadeAccumulator.assign ((size_t) (2 * fftLength), 0.0f);
     splitAccumulator.assign ((size_t) (2 * K), 0.0f);
-    historyIndex = -1;
+    blocksDone = spectraFrom = 0;
 }
 
 void LinearPhaseConvolver::ConvolverChannel::clear() noexcept
 {
-    std::fill (input.begin(), input.end(), 0.0f);
+    // A cleared history is silence before block 0, and the spectrum of silence is zero: it is
+    // complete as it stands.
+    std::fill (blocks.begin(), blocks.end(), 0.0f);
     std::fill (output.begin(), output.end(), 0.0f);
     std::fill (history.begin(), history.end(), 0.0f);
-    historyIndex = -1;
+    blocksDone = spectraFrom = 0;
 }
 
 //==============================================================================
@@ -81,19 +83,20 @@ LinearPhaseConvolver::LinearPhaseConvolver()
     spectraSize = numPartitions * floatsPerPartition;
     midSpectra.assign ((size_t) spectraSize, 0.0f);
     sideSpectra.assign ((size_t) spectraSize, 0.0f);
-    kernelFftBuffer.assign ((size_t) (2 * fftLength), 0.0f);
 }
 
 void LinearPhaseConvolver::prepare (double newSampleRate, int, int)
 {
+    audioFft.prepare();
+    kernelFft.prepare();
     sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 48000.0;
     frameLength = maxKernelLength (sampleRate);
     numPartitions = std::max (1, (frameLength + B - 1) / B);
     spectraSize = numPartitions * floatsPerPartition;
     crossfadeLength = std::max (1, (int) std::lround (sampleRate * 0.025));
 
-    mid.allocate (spectraSize);
-    side.allocate (spectraSize);
+    mid.allocate (spectraSize, numPartitions);
+    side.allocate (spectraSize, numPartitions);
     midSpectra.assign ((size_t) spectraSize, 0.0f);
     sideSpectra.assign ((size_t) spectraSize, 0.0f);
     for (auto& slot : slots)
@@ -165,6 +168,7 @@ void LinearPhaseConvolver::buildKernelNow (const BandSettings settings[numBands]
 
 PartitionRange LinearPhaseConvolver::kernelToPartitions (const juce::AudioBuffer<float>& kernel, std::vector<float>& spectra)
 {
+    kernelFft.prepare();   // nothing to do once the convolver is prepared
     if ((int) spectra.size() != spectraSize)
         spectra.assign ((size_t) spectraSize, 0.0f);
     else
@@ -182,19 +186,20 @@ PartitionRange LinearPhaseConvolver::kernelToPartitions (const juce::AudioBuffer
         const int last = std::min (p * B + B, offset + kernelLength);
         if (first >= last)
             continue;
-        std::fill (kernelFftBuffer.begin(), kernelFftBuffer.end(), 0.0f);
+        float* t = kernelFft.time();
+        std::fill (t, t + N, 0.0f);
         bool allZero = true;
-        for (int t = first; t < last; ++t)
+        for (int i = first; i < last; ++i)
         {
-            const float v = k[t - offset];
-            kernelFftBuffer[(size_t) (t - p * B)] = v;
+            const float v = k[i - offset];
+            t[i - p * B] = v;
             allZero = allZero && v == 0.0f;
         }
         // A partition of zeros has a spectrum of zeros: no transform, and the audio thread skips it.
         if (allZero)
             continue;
-        kernelFft.performRealOnlyForwardTransform (kernelFftBuffer.data(), true);
-        interleavedToSplit (kernelFftBuffer.data(), spectra.data() + (size_t) p * floatsPerPartition);
+        kernelFft.forward();
+        interleavedToSplit (kernelFft.spectrum(), spectra.data() + (size_t) p * floatsPerPartition);
         range.begin = std::min (range.begin, p);
         range.end = std::max (range.end, p + 1);
     }
@@ -363,71 +368,83 @@ const bool* LinearPhaseConvolver::firMaskInPlay() const noexcept
 }
 
 //==============================================================================
-void LinearPhaseConvolver::pushInputBlock (ConvolverChannel& ch) noexcept
+void LinearPhaseConvolver::transformBlock (ConvolverChannel& ch, long long index) noexcept
 {
-    std::copy (ch.input.begin(), ch.input.begin() + 2 * B, ch.fftBuffer.begin());
-    std::fill (ch.fftBuffer.begin() + 2 * B, ch.fftBuffer.end(), 0.0f);
-    audioFft.performRealOnlyForwardTransform (ch.fftBuffer.data(), true);
-    ch.historyIndex = (ch.historyIndex + 1) % numPartitions;
-    interleavedToSplit (ch.fftBuffer.data(), ch.history.data() + (size_t) ch.historyIndex * floatsPerPartition);
+    float* t = audioFft.time();
+    if (index > 0)
+        std::copy (ch.block (index - 1), ch.block (index - 1) + B, t);
+    else
+        std::fill (t, t + B, 0.0f);
+    std::copy (ch.block (index), ch.block (index) + B, t + B);
+    audioFft.forward();
+    interleavedToSplit (audioFft.spectrum(), ch.history.data() + (size_t) (index % numPartitions) * floatsPerPartition);
+}
+
+void LinearPhaseConvolver::completeBlock (ConvolverChannel& ch, bool transform) noexcept
+{
+    ++ch.blocksDone;
+    if (transform)
+        transformBlock (ch, ch.blocksDone - 1);
+    else
+        ch.spectraFrom = ch.blocksDone;
+}
+
+void LinearPhaseConvolver::backfillHistory (ConvolverChannel& ch, long long maxBlocks) noexcept
+{
+    const long long oldestNeeded = std::max (0LL, ch.blocksDone - numPartitions);
+    for (; maxBlocks > 0 && ch.spectraFrom > oldestNeeded; --maxBlocks)
+        transformBlock (ch, --ch.spectraFrom);
 }
 
 void LinearPhaseConvolver::accumulate (ConvolverChannel& ch, const std::vector<float>& spectra, PartitionRange range,
-                                       std::vector<float>& target) noexcept
+                                       float* out) noexcept
 {
     float* accRe = ch.splitAccumulator.data();
     float* accIm = accRe + K;
     std::fill (accRe, accRe + 2 * K, 0.0f);
-    const int h = std::max (0, ch.historyIndex);
+    const int h = std::max (0, ch.historyIndex());
     for (int p = range.begin; p < range.end; ++p)
     {
         const int x = (h - p + numPartitions) % numPartitions;
         multiplyAccumulate (spectra.data() + (size_t) p * floatsPerPartition,
                             ch.history.data() + (size_t) x * floatsPerPartition, accRe, accIm);
     }
-    splitToInterleaved (accRe, target.data());
-    audioFft.performRealOnlyInverseTransform (target.data());
+    splitToInterleaved (accRe, audioFft.spectrum());
+    audioFft.inverse();
+    // Overlap-save keeps the second half; the transform pair leaves everything scaled by N.
+    const float* y = audioFft.time() + B;
+    constexpr float scale = 1.0f / (float) N;
+    for (int i = 0; i < B; ++i)
+        out[i] = y[i] * scale;
 }
 
 void LinearPhaseConvolver::renderBlock (ConvolverChannel& ch, const std::vector<float>& current, PartitionRange currentRange,
                                         const std::vector<float>* targetSpectra, PartitionRange targetRange, float c,
                                         float step) noexcept
 {
-    pushInputBlock (ch);
-    accumulate (ch, current, currentRange, ch.accumulator);
-    const float* a = ch.accumulator.data() + B;
     float* out = ch.output.data();
+    accumulate (ch, current, currentRange, out);
     if (targetSpectra == nullptr)
-    {
-        std::copy (a, a + B, out);
         return;
-    }
-    accumulate (ch, *targetSpectra, targetRange, ch.crossfadeAccumulator);
-    const float* t = ch.crossfadeAccumulator.data() + B;
+    float* t = ch.crossfadeOutput.data();
+    accumulate (ch, *targetSpectra, targetRange, t);
     for (int i = 0; i < B; ++i)
     {
-        out[i] = (1.0f - c) * a[i] + c * t[i];
+        out[i] = (1.0f - c) * out[i] + c * t[i];
         c = std::min (1.0f, c + step);
     }
 }
 
 void LinearPhaseConvolver::primeOutput (ConvolverChannel& ch, const std::vector<float>& spectra, PartitionRange range) noexcept
 {
-    if (ch.historyIndex < 0)
+    if (ch.blocksDone == 0)
     {
         std::fill (ch.output.begin(), ch.output.end(), 0.0f);
         return;
     }
-    accumulate (ch, spectra, range, ch.accumulator);
-    std::copy (ch.accumulator.begin() + B, ch.accumulator.begin() + 2 * B, ch.output.begin());
-}
-
-void LinearPhaseConvolver::finishInputBlock (bool withSide) noexcept
-{
-    std::copy (mid.input.begin() + B, mid.input.end(), mid.input.begin());
-    if (withSide)
-        std::copy (side.input.begin() + B, side.input.end(), side.input.begin());
-    inputPosition = 0;
+    // Whatever zero-latency mode has not transformed yet is transformed now.
+    backfillHistory (ch, ch.blocksDone);
+    accumulate (ch, spectra, range, ch.output.data());
 }
 
 void LinearPhaseConvolver::process (juce::AudioBuffer<float>& buffer, int numSamples, bool stereo) noexcept
@@ -459,12 +476,12 @@ void LinearPhaseConvolver::process (juce::AudioBuffer<float>& buffer, int numSam
             run = std::min (run, B - outputPosition);
 
         float* l = left + done;
-        float* midIn = mid.input.data() + B + inputPosition;
+        float* midIn = mid.filling() + inputPosition;
         const float* midOut = mid.output.data() + outputPosition;
         if (right != nullptr)
         {
             float* r = right + done;
-            float* sideIn = side.input.data() + B + inputPosition;
+            float* sideIn = side.filling() + inputPosition;
             const float* sideOut = side.output.data() + outputPosition;
             for (int i = 0; i < run; ++i)
             {
@@ -511,6 +528,9 @@ void LinearPhaseConvolver::process (juce::AudioBuffer<float>& buffer, int numSam
             takeNewestReadyKernel();
             const KernelSlot* target = slotInUse >= 0 ? &slots[slotInUse] : nullptr;
             const float step = target != nullptr ? 1.0f / (float) crossfadeLength : 0.0f;
+            completeBlock (mid, true);
+            if (withSide)
+                completeBlock (side, true);
             renderBlock (mid, midSpectra, midRange, target != nullptr ? &target->midSpectra : nullptr,
                          target != nullptr ? target->midRange : PartitionRange {}, crossfadePosition, step);
             if (withSide)
@@ -522,14 +542,14 @@ void LinearPhaseConvolver::process (juce::AudioBuffer<float>& buffer, int numSam
                 if (crossfadePosition >= 1.0f)
                     installTargetNow();
             }
-            finishInputBlock (withSide);
+            inputPosition = 0;
             outputPosition = 0;
             outputReady = true;
         }
     }
 }
 
-void LinearPhaseConvolver::feedHistory (const juce::AudioBuffer<float>& input, int numSamples) noexcept
+void LinearPhaseConvolver::feedHistory (const juce::AudioBuffer<float>& input, int numSamples, bool switchComing) noexcept
 {
     if (! prepared || input.getNumChannels() < 1 || numSamples < 1)
         return;
@@ -541,10 +561,10 @@ void LinearPhaseConvolver::feedHistory (const juce::AudioBuffer<float>& input, i
     while (done < n)
     {
         const int run = std::min (n - done, B - inputPosition);
-        float* midIn = mid.input.data() + B + inputPosition;
+        float* midIn = mid.filling() + inputPosition;
         if (right != nullptr)
         {
-            float* sideIn = side.input.data() + B + inputPosition;
+            float* sideIn = side.filling() + inputPosition;
             for (int i = 0; i < run; ++i)
             {
                 midIn[i] = (left[done + i] + right[done + i]) * 0.5f;
@@ -559,11 +579,20 @@ void LinearPhaseConvolver::feedHistory (const juce::AudioBuffer<float>& input, i
         inputPosition += run;
         if (inputPosition == B)
         {
-            pushInputBlock (mid);
+            completeBlock (mid, switchComing);
             if (right != nullptr)
-                pushInputBlock (side);
-            finishInputBlock (right != nullptr);
+                completeBlock (side, switchComing);
+            inputPosition = 0;
         }
+    }
+    if (switchComing)
+    {
+        // A few transforms per call: the history is complete well within the kernel build that a
+        // switch waits for, without a burst in any one callback.
+        const long long budget = 2 + n / 64;
+        backfillHistory (mid, budget);
+        if (right != nullptr)
+            backfillHistory (side, budget);
     }
     outputPosition = 0;
     outputReady = false;

@@ -9,6 +9,7 @@
 
 #include "processor/dsp/BandSettings.h"
 #include "processor/dsp/KernelSlot.h"
+#include "processor/dsp/RealFft.h"
 
 // Renders the linear-phase bands: converts the block to mid and side, convolves each with its own
 // kernel by uniformly partitioned overlap-save FFT convolution (512-sample blocks, 1024-point
@@ -18,7 +19,10 @@
 // New kernels arrive from the kernel builder through three lock-free slots (see KernelSlot) and
 // replace the current kernel with a 25 ms crossfade at a block boundary; the first kernel after a
 // switch to linear phase is installed at once. In zero-latency mode feedHistory keeps the input
-// history current, so the first linear-phase block already has its full output.
+// history current, so the first linear-phase block already has its full output. It keeps it in the
+// time domain, which costs no transforms; only while a switch to linear phase is on its way does it
+// also bring the history's spectra up to date, a few blocks per call, so the first linear block
+// finds them ready (or transforms the few still missing).
 //
 // Partition spectra are stored per 512-sample partition as 1026 floats: the real parts of the
 // 513 non-negative-frequency bins, then their imaginary parts (split, so the multiply-accumulate
@@ -47,7 +51,9 @@ public:
     // Audio thread, linear-phase mode: convolves channels 0 and 1 (mid only without stereo) in place.
     void process (juce::AudioBuffer<float>& buffer, int numSamples, bool stereo) noexcept;
     // Audio thread, zero-latency mode: keeps the mid/side input history current, audio unchanged.
-    void feedHistory (const juce::AudioBuffer<float>& input, int numSamples) noexcept;
+    // switchComing: linear phase has been asked for, so the history's spectra are brought up to
+    // date as well (spread over the calls until linear phase starts).
+    void feedHistory (const juce::AudioBuffer<float>& input, int numSamples, bool switchComing = false) noexcept;
     // Audio thread: takes a flush request of the timer and retires kernels older than its stamp.
     void applyPendingFlush() noexcept;
     // Audio thread: starts a crossfade to the newest ready kernel and frees older ready ones.
@@ -88,34 +94,50 @@ public:
 private:
     struct ConvolverChannel
     {
-        std::vector<float> input;    // the previous block, then the block being filled
-        std::vector<float> output;   // the block being played
-        std::vector<float> fftBuffer;
+        // The last numPartitions + 2 input blocks in the time domain, the newest one being filled:
+        // every block the history holds, the block before the oldest (overlap-save transforms a
+        // block together with its predecessor) and the block being filled.
+        std::vector<float> blocks;
+        std::vector<float> output;            // the block being played
+        std::vector<float> crossfadeOutput;   // the crossfade target's block
         std::vector<float> history;  // ring of input-block spectra, the frequency-domain delay line
-        std::vector<float> accumulator, crossfadeAccumulator;
         std::vector<float> splitAccumulator;   // real parts, then imaginary parts, of the sum
-        int historyIndex = -1;
+        int numPartitions = 1;
+        // Input blocks completed since the last clear; the history holds the spectra of blocks
+        // [spectraFrom, blocksDone), which is complete once it reaches back numPartitions blocks.
+        long long blocksDone = 0, spectraFrom = 0;
 
-        void allocate (int spectraSize);
+        void allocate (int spectraSize, int partitions);
         void clear() noexcept;
+        float* block (long long index) noexcept
+        {
+            return blocks.data() + (size_t) (index % (numPartitions + 2)) * (size_t) blockLength;
+        }
+        float* filling() noexcept { return block (blocksDone); }
+        // History slot of the newest completed block, -1 before the first.
+        int historyIndex() const noexcept { return blocksDone > 0 ? (int) ((blocksDone - 1) % numPartitions) : -1; }
     };
 
     void commitCrossfade() noexcept;
-    void pushInputBlock (ConvolverChannel& ch) noexcept;
-    void accumulate (ConvolverChannel& ch, const std::vector<float>& spectra, PartitionRange range,
-                     std::vector<float>& target) noexcept;
+    // Ends the block being filled; its spectrum joins the history when transform is set.
+    void completeBlock (ConvolverChannel& ch, bool transform) noexcept;
+    // Transforms missing spectra of the history, newest first, at most maxBlocks of them.
+    void backfillHistory (ConvolverChannel& ch, long long maxBlocks) noexcept;
+    void transformBlock (ConvolverChannel& ch, long long index) noexcept;
+    // The sum over the partitions of kernel times history, back in the time domain: the B output
+    // samples of the newest block into out.
+    void accumulate (ConvolverChannel& ch, const std::vector<float>& spectra, PartitionRange range, float* out) noexcept;
     void renderBlock (ConvolverChannel& ch, const std::vector<float>& current, PartitionRange currentRange,
                       const std::vector<float>* target, PartitionRange targetRange, float c, float step) noexcept;
     void primeOutput (ConvolverChannel& ch, const std::vector<float>& spectra, PartitionRange range) noexcept;
-    void finishInputBlock (bool withSide) noexcept;
     // Frees a ready slot whose stamp is below limit. Claims it first, so a slot the builder has
     // meanwhile refilled with a newer kernel is never freed on the strength of an old stamp.
     void freeReadySlotIfOlder (int index, std::uint64_t limit) noexcept;
     void freeSlotInUse() noexcept;
     void installPureDelay();
 
-    juce::dsp::FFT audioFft { 10 };
-    juce::dsp::FFT kernelFft { 10 };
+    RealFft audioFft { 10 };
+    RealFft kernelFft { 10 };
     ConvolverChannel mid, side;
     std::vector<float> midSpectra, sideSpectra;
     PartitionRange midRange, sideRange;
@@ -131,5 +153,4 @@ private:
     bool prepared = false;
     int slotInUse = -1;
     float crossfadePosition = 0.0f;
-    std::vector<float> kernelFftBuffer;
 };

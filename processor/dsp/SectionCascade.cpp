@@ -1,7 +1,10 @@
 #include "processor/dsp/SectionCascade.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cmath>
+#include <memory>
 
 #if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
  #define KELVANE_X86 1
@@ -12,7 +15,43 @@
 
 SectionCascade::SectionCascade() noexcept
 {
-    useWideKernel = wideKernelSupported();
+    useWideKernel = wideKernelPreferred();
+}
+
+bool SectionCascade::wideKernelPreferred() noexcept
+{
+    static const bool preferred = []
+    {
+        if (! wideKernelSupported())
+            return false;
+        // 24 resonant sections (pole radius about 0.95) on a decaying tone, as the bells run them.
+        std::unique_ptr<SectionCascade> probe (new SectionCascade (false));
+        const double c[5] { 1.01, -1.9, 0.9, -1.9, 0.91 };
+        const double zero[2] {};
+        for (int i = 0; i < 24; ++i)
+            probe->append (c, zero, zero);
+        constexpr int n = 512;
+        std::unique_ptr<double[]> storage (new double[2 * n + 4]);
+        double* xy = storage.get() + ((reinterpret_cast<std::uintptr_t> (storage.get()) % 32) != 0 ? 2 : 0);
+        using Clock = std::chrono::steady_clock;
+        double best[2] { 1e30, 1e30 };
+        // Interleaved rounds, best of each: a busy machine slows both alike.
+        for (int round = 0; round < 24; ++round)
+            for (int wide = 0; wide < 2; ++wide)
+            {
+                for (int i = 0; i < 2 * n; ++i)
+                    xy[i] = 1e-3 * std::sin (0.01 * i);
+                probe->clear();
+                for (int i = 0; i < 24; ++i)
+                    probe->append (c, zero, zero);
+                probe->useWideKernel = wide != 0;
+                const auto start = Clock::now();
+                probe->process (xy, n, 0, 24);
+                best[wide] = std::min (best[wide], std::chrono::duration<double> (Clock::now() - start).count());
+            }
+        return best[1] < best[0];
+    }();
+    return preferred;
 }
 
 bool SectionCascade::wideKernelSupported() noexcept
@@ -238,9 +277,7 @@ KELVANE_WIDE void runWideGroup (double* xy, int n, int first,
         return;
     }
 
-    fmaPartialSteps (xy, n, first, G, 0, G - 1, b0, b1, b2, a1, a2, s1, s2);
-
-    __m256d cb0[P], cb1[P], cb2[P], ca1[P], ca2[P], z1[P], z2[P], out[P];
+    __m256d cb0[P], cb1[P], cb2[P], ca1[P], ca2[P], z1[P], z2[P], out[P], section[P];
     for (int p = 0; p < numPairs; ++p)
     {
         const int i = first + 2 * p;
@@ -251,43 +288,62 @@ KELVANE_WIDE void runWideGroup (double* xy, int n, int first,
         ca2[p] = _mm256_loadu_pd (a2[i]);
         z1[p] = _mm256_loadu_pd (s1[i]);
         z2[p] = _mm256_loadu_pd (s2[i]);
+        out[p] = _mm256_setzero_pd();
+        section[p] = _mm256_setr_pd (2 * p, 2 * p, 2 * p + 1, 2 * p + 1);
     }
 
-    // out[p] holds the last step's outputs: section 2p's (sample t - 1 - 2p) low, section
-    // 2p + 1's (sample t - 2 - 2p) high. The ramp left them in place in the buffer.
-    constexpr int t0 = G - 1;
-    for (int p = 0; p < numPairs; ++p)
-    {
-        const __m128d lo = _mm_load_pd (xy + 2 * (t0 - 1 - 2 * p));
-        const __m128d hi = (t0 - 2 - 2 * p >= 0) ? _mm_load_pd (xy + 2 * (t0 - 2 - 2 * p)) : _mm_setzero_pd();
-        out[p] = _mm256_insertf128_pd (_mm256_castpd128_pd256 (lo), hi, 1);
-    }
-
-    for (int t = t0; t < n; ++t)
+    // One step of the whole wavefront: section g takes section g - 1's output of the step before
+    // (section 0 takes x); out[p] then holds section 2p's output low, section 2p + 1's high.
+    // A section outside [firstActive, lastActive] keeps its state: the ramps at both ends run as
+    // whole vector steps too, and what such a section outputs only ever reaches sections that are
+    // outside as well at the next step.
+    auto step = [&] (__m128d x, bool ramp, double firstActive, double lastActive) KELVANE_WIDE
     {
         __m256d in[P];
-        in[0] = _mm256_permute2f128_pd (_mm256_castpd128_pd256 (_mm_load_pd (xy + 2 * t)), out[0], 0x20);
+        in[0] = _mm256_permute2f128_pd (_mm256_castpd128_pd256 (x), out[0], 0x20);
         for (int p = 1; p < numPairs; ++p)
             in[p] = _mm256_permute2f128_pd (out[p - 1], out[p], 0x21);
         for (int p = 0; p < numPairs; ++p)
         {
             out[p] = _mm256_fmadd_pd (cb0[p], in[p], z1[p]);
-            z1[p] = _mm256_fnmadd_pd (ca1[p], out[p], _mm256_fmadd_pd (cb1[p], in[p], z2[p]));
-            z2[p] = _mm256_fnmadd_pd (ca2[p], out[p], _mm256_mul_pd (cb2[p], in[p]));
+            const __m256d n1 = _mm256_fnmadd_pd (ca1[p], out[p], _mm256_fmadd_pd (cb1[p], in[p], z2[p]));
+            const __m256d n2 = _mm256_fnmadd_pd (ca2[p], out[p], _mm256_mul_pd (cb2[p], in[p]));
+            if (ramp)
+            {
+                const __m256d active = _mm256_and_pd (_mm256_cmp_pd (section[p], _mm256_set1_pd (firstActive), _CMP_GE_OQ),
+                                                      _mm256_cmp_pd (section[p], _mm256_set1_pd (lastActive), _CMP_LE_OQ));
+                z1[p] = _mm256_blendv_pd (z1[p], n1, active);
+                z2[p] = _mm256_blendv_pd (z2[p], n2, active);
+            }
+            else
+            {
+                z1[p] = n1;
+                z2[p] = n2;
+            }
         }
+    };
+
+    // Filling: at step t, sections 0..t have a sample.
+    for (int t = 0; t < G - 1; ++t)
+        step (_mm_load_pd (xy + 2 * t), true, 0.0, (double) t);
+    // Steady state: every section has one.
+    for (int t = G - 1; t < n; ++t)
+    {
+        step (_mm_load_pd (xy + 2 * t), false, 0.0, 0.0);
+        _mm_store_pd (xy + 2 * (t - G + 1), _mm256_extractf128_pd (out[numPairs - 1], 1));
+    }
+    // Draining: at step t, sections t - n + 1 .. G - 1 still have one.
+    for (int t = n; t < n + G - 1; ++t)
+    {
+        step (_mm_setzero_pd(), true, (double) (t - n + 1), (double) G);
         _mm_store_pd (xy + 2 * (t - G + 1), _mm256_extractf128_pd (out[numPairs - 1], 1));
     }
 
-    // Leave every section's last output where the next section's ramp reads it.
     for (int p = 0; p < numPairs; ++p)
     {
-        _mm_store_pd (xy + 2 * (n - 1 - 2 * p), _mm256_castpd256_pd128 (out[p]));
-        _mm_store_pd (xy + 2 * (n - 2 - 2 * p), _mm256_extractf128_pd (out[p], 1));
         _mm256_storeu_pd (s1[first + 2 * p], z1[p]);
         _mm256_storeu_pd (s2[first + 2 * p], z2[p]);
     }
-
-    fmaPartialSteps (xy, n, first, G, n, n + G - 1, b0, b1, b2, a1, a2, s1, s2);
 }
 } // namespace
 

@@ -13,7 +13,7 @@
 // t section g of the group filters sample t - g, and the groups' independent recursions overlap.
 // The AVX2/FMA kernel also packs two sections (both channels each) into one 256-bit vector. The
 // result equals the plain recurrence to rounding. The AVX2 path is chosen at run time, so the
-// plug-in still runs on any x86-64.
+// plug-in still runs on any x86-64, and only where it is the faster of the two on the machine.
 class SectionCascade
 {
 public:
@@ -40,11 +40,18 @@ public:
     // [begin, end) in order.
     void process (double* xy, int n, int begin, int end) noexcept;
 
-    // The AVX2/FMA kernel is used when the processor has it; tests turn it off to compare.
+    // The AVX2/FMA kernel is used when the processor has it and it ran faster than the baseline
+    // kernel (wideKernelPreferred); tests turn it off to compare.
     bool useWideKernel = false;
     static bool wideKernelSupported() noexcept;
+    // Times both kernels once per process on a cascade of 24 sections over 512 samples (a fraction
+    // of a millisecond, at the first construction) and says whether the wide one was faster. One
+    // answer per process, so every instance runs the same kernel with the same rounding.
+    static bool wideKernelPreferred() noexcept;
 
 private:
+    explicit SectionCascade (bool wide) noexcept : useWideKernel (wide) {}
+
     // Per section, each value twice (left, right lane) so a section or a pair of them loads as
     // one vector.
     alignas (32) double b0[maxSections][2];
