@@ -73,8 +73,10 @@ public:
     void copyAB (int destinationSlot);
     // Stores the live state in the active slot and loads the other one.
     void toggleAB();
-    // Stores the doodle text; readers copy it under doodleLock and watch doodleVersion.
-    void setDoodleData (const juce::String& text);
+    // Stores the doodle text; readers copy it under doodleLock and watch doodleVersion. Returns
+    // the version this change counted to, so the writer knows its own change even when another
+    // thread stores a text right after it.
+    int setDoodleData (const juce::String& text);
     juce::String getDoodleData() const;
 
     // Factory presets (message thread). Loads one as a single undo step "Preset: <name>" inside
