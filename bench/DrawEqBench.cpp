@@ -104,7 +104,25 @@ const BenchSection drawEqSection ("45 board: Draw EQ fit, doodle layer and erase
     const double render = microsecondsPerCall (3, [&] { board.renderDoodleLayer(); });
     // A miss tests every segment of every stroke: the worst case of a drag of the eraser.
     const double miss = microsecondsPerCall (200, [&] { board.eraseDoodleAt ({ 650.0f, 570.0f }); });
+    // Releasing a 20-point stroke with 19,980 points on the board: the layer only takes the new stroke.
+    const auto last = board.doodleStrokes.back();
+    board.doodleStrokes.back().points.resize (1980);
+    board.doodlePointTotal = 19980;
+    board.renderDoodleLayer();
+    const double commit = microsecondsPerCall (20, [&]
+    {
+        board.doodleDrawing = true;
+        board.currentDoodle.points.clear();
+        for (int i = 0; i < 20; ++i)
+            board.currentDoodle.points.push_back ({ 0.2f + 0.01f * (float) i, 0.95f });
+        board.commitDoodleStroke();
+        board.doodleStrokes.pop_back();
+        board.doodlePointTotal = 19980;
+    });
+    board.doodleStrokes.back() = last;
+    board.doodlePointTotal = 20000;
     std::printf ("%-40s %12.1f\n", "renderDoodleLayer", render);
+    std::printf ("%-40s %12.1f\n", "commitDoodleStroke (save included)", commit);
     std::printf ("%-40s %12.1f   (strokes left: %zu)\n", "eraseDoodleAt, missing every stroke", miss,
                  board.doodleStrokes.size());
 });

@@ -285,6 +285,13 @@ TEST_F (BoardDoodlesTest, PicturesOfDoodlesAndTheEraserHalfway)
     EXPECT_EQ (board->doodleLayer.getWidth(), boardWidth);
     EXPECT_FALSE (board->doodleLayerDirty);
 
+    // A stroke added to a current layer is drawn onto it alone, with the pixels a full render gives.
+    doodle ({ { 1000.0f, 400.0f }, { 1100.0f, 380.0f }, { 1150.0f, 450.0f } });
+    EXPECT_FALSE (board->doodleLayerDirty);
+    const auto incremental = board->doodleLayer.createCopy();
+    board->renderDoodleLayer();
+    EXPECT_TRUE (kelvane::test::sameImages (incremental, board->doodleLayer));
+
     // The doodles show at reduced opacity in edit mode too.
     board->setDoodleMode (false);
     EXPECT_FALSE (kelvane::test::sameImages (paintBoard(), doodles));

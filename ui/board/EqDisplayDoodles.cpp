@@ -59,6 +59,29 @@ void EqDisplay::addDoodlePoint (juce::Point<float> position, bool force)
     lastDoodlePoint = position;
 }
 
+namespace
+{
+const juce::Colour doodleChalk { 0xffe8d06bu };
+
+void addStrokeToDoodleLayer (juce::Image& layer, const DoodleStroke& stroke)
+{
+    juce::Graphics g (layer);
+    drawChalkStroke (g, EqDisplay::doodlePath (stroke, (float) layer.getWidth(), (float) layer.getHeight()), doodleChalk,
+                     2.6f, (juce::uint32) stroke.seed, true);
+}
+
+// Every stroke in yellow chalk into a transparent picture of the board's size.
+void paintDoodles (juce::Image& layer, const std::vector<DoodleStroke>& strokes, int width, int height)
+{
+    if (! layer.isValid() || layer.getWidth() != width || layer.getHeight() != height)
+        layer = juce::Image (juce::Image::ARGB, width, height, true);
+    else
+        layer.clear (layer.getBounds());
+    for (const auto& stroke : strokes)
+        addStrokeToDoodleLayer (layer, stroke);
+}
+} // namespace
+
 void EqDisplay::commitDoodleStroke()
 {
     if (! doodleDrawing)
@@ -68,12 +91,19 @@ void EqDisplay::commitDoodleStroke()
     {
         doodleStrokes.push_back (currentDoodle);
         doodlePointTotal += (std::int64_t) currentDoodle.points.size();
-        if ((int) doodleStrokes.size() > doodleLimits::maxStrokes)
+        const bool oldestDropped = (int) doodleStrokes.size() > doodleLimits::maxStrokes;
+        if (oldestDropped)
         {
             doodlePointTotal -= (std::int64_t) doodleStrokes.front().points.size();
             doodleStrokes.erase (doodleStrokes.begin());
         }
-        doodleLayerDirty = true;
+        // A new stroke lies on top of the others, so a layer that is current only needs it added;
+        // re-rendering thousands of points would stall every release near the limit.
+        if (! oldestDropped && ! doodleLayerDirty && doodleLayer.isValid() && doodleLayer.getWidth() == getWidth()
+            && doodleLayer.getHeight() == getHeight())
+            addStrokeToDoodleLayer (doodleLayer, doodleStrokes.back());
+        else
+            doodleLayerDirty = true;
         saveDoodles();
     }
     currentDoodle.points.clear();
@@ -154,24 +184,6 @@ juce::Path EqDisplay::doodlePath (const DoodleStroke& stroke, float width, float
         path.lineTo (pts[i].x * width, pts[i].y * height);
     return path;
 }
-
-namespace
-{
-const juce::Colour doodleChalk { 0xffe8d06bu };
-
-// Every stroke in yellow chalk into a transparent picture of the board's size.
-void paintDoodles (juce::Image& layer, const std::vector<DoodleStroke>& strokes, int width, int height)
-{
-    if (! layer.isValid() || layer.getWidth() != width || layer.getHeight() != height)
-        layer = juce::Image (juce::Image::ARGB, width, height, true);
-    else
-        layer.clear (layer.getBounds());
-    juce::Graphics g (layer);
-    for (const auto& stroke : strokes)
-        drawChalkStroke (g, EqDisplay::doodlePath (stroke, (float) width, (float) height), doodleChalk, 2.6f,
-                         (juce::uint32) stroke.seed, true);
-}
-} // namespace
 
 void EqDisplay::renderDoodleLayer()
 {
