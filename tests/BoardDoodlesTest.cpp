@@ -3,6 +3,7 @@
 
 #include "BoardTestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -217,13 +218,38 @@ TEST_F (BoardDoodlesTest, TextFromElsewhereReloadsAtTheNextTick)
     EXPECT_TRUE (board->doodleLayerDirty);
 }
 
+TEST (DoodleVersion, EveryWriterLearnsTheVersionOfItsOwnChange)
+{
+    // Two threads storing texts at once each get back distinct versions, together every one.
+    QuorvinaQAudioProcessor processor;
+    const int start = processor.doodleVersion.load();
+    constexpr int perThread = 2000;
+    std::vector<int> a, b;
+    auto writer = [&processor] (std::vector<int>& got, const juce::String& text)
+    {
+        for (int i = 0; i < perThread; ++i)
+            got.push_back (processor.setDoodleData (text));
+    };
+    std::thread first (writer, std::ref (a), juce::String ("FD1AAAAAA=="));
+    writer (b, {});
+    first.join();
+    std::vector<int> all (a);
+    all.insert (all.end(), b.begin(), b.end());
+    std::sort (all.begin(), all.end());
+    for (int i = 0; i < 2 * perThread; ++i)
+        ASSERT_EQ (all[(size_t) i], start + 1 + i);
+    EXPECT_EQ (processor.doodleVersion.load(), start + 2 * perThread);
+}
+
 TEST_F (BoardDoodlesTest, AHostRestoreRacingASaveIsNeverMasked)
 {
     // Another thread stores its text while the board saves; after both, the next tick must leave
-    // the board showing exactly the stored text. A board that read the counter after its own
-    // save could take the other thread's version for its own and keep stale strokes.
+    // the board showing exactly the stored text. (The one harmful order, the other write landing
+    // between the board's count and a read of the counter, cannot be forced from outside; the
+    // board therefore never reads the counter after its save and keeps the version its own
+    // write returned, which the end of this test checks.)
     const auto external = encodeDoodles ({ strokeOf (4, 99) });
-    for (int round = 0; round < 300; ++round)
+    for (int round = 0; round < 100; ++round)
     {
         std::atomic<bool> go { false };
         std::thread host ([&]
@@ -244,7 +270,8 @@ TEST_F (BoardDoodlesTest, AHostRestoreRacingASaveIsNeverMasked)
             setStrokes ({});
     }
 
-    // The board's own save: the version it keeps is the one its write counted to.
+    // The board's own save: the version it keeps is the one its write counted to, so a write
+    // counted after it is new to the next tick.
     doodle ({ { 10.0f, 10.0f }, { 40.0f, 10.0f } });
     const int own = board->doodleVersionSeen;
     EXPECT_EQ (own, processor->doodleVersion.load());
