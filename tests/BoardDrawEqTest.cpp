@@ -319,15 +319,19 @@ TEST_F (BoardDrawEqTest, EarlierEditsStayOutOfTheDrawEqStep)
 
 TEST_F (BoardDrawEqTest, AnOpenWheelGestureEndsBeforeTheFitIsApplied)
 {
-    setBand (0, FilterType::bell, 1000.0f, 3.0f);
+    // Band 5 is removed by the stroke and not re-used (the fit takes the first free bands).
+    setBand (5, FilterType::bell, 1000.0f, 3.0f);
     gestures->reset();
-    ASSERT_TRUE (board->beginWheelGesture (0, Ids::gain));
+    ASSERT_TRUE (board->beginWheelGesture (5, Ids::gain));
     EXPECT_EQ (gestures->openGestures(), 1);
     board->setDrawEqMode (true);
-    strokeAndRelease (300.0f, 3000.0f, [] (float hz) { return hz > 700.0f && hz < 1500.0f ? 6.0f : 0.0f; });
+    drawStroke (300.0f, 3000.0f, [] (float hz) { return 6.0f * std::exp (-4.0f * std::pow (std::log2 (hz / 1000.0f), 2.0f)); });
+    ASSERT_LT (board->fitDrawnCurve().bands.size(), 5u);
+    release();
+    EXPECT_FALSE (bandOn (5));
     EXPECT_EQ (board->wheelGestureBand, -1);
     EXPECT_EQ (gestures->openGestures(), 0);
-    EXPECT_EQ (gestures->begins (bandId (0, Ids::gain)), gestures->ends (bandId (0, Ids::gain)));
+    EXPECT_EQ (gestures->begins (bandId (5, Ids::gain)), gestures->ends (bandId (5, Ids::gain)));
 }
 
 TEST_F (BoardDrawEqTest, ModesLeaveEachOtherAndReportOnlyRealChanges)
