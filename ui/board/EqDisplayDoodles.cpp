@@ -47,7 +47,7 @@ void EqDisplay::setDoodleMode (bool on)
 void EqDisplay::addDoodlePoint (juce::Point<float> position, bool force)
 {
     const float w = (float) getWidth(), h = (float) getHeight();
-    if (! (w > 0.0f && h > 0.0f))
+    if (! (w > 0.0f && h > 0.0f) || ! std::isfinite (position.x) || ! std::isfinite (position.y))
         return;
     if (! force && position.getDistanceFrom (lastDoodlePoint) < 2.0f)
         return;
