@@ -1,13 +1,13 @@
 #include "processor/QuorvinaQAudioProcessor.h"
 
-void QuorvinaQAudioProcessor::setDoodleData (const juce::String& text)
+int QuorvinaQAudioProcessor::setDoodleData (const juce::String& text)
 {
     {
         const juce::ScopedLock sl (doodleLock);
         doodleData = text;
     }
     // Counted after the lock is released, so a reader that sees the new version finds the new text.
-    ++doodleVersion;
+    return ++doodleVersion;
 }
 
 juce::String QuorvinaQAudioProcessor::getDoodleData() const

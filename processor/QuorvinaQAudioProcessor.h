@@ -85,8 +85,9 @@ public:
     void toggleAB();
 
     // The doodle text (DoodleStorage.cpp). Stores it; readers copy it under doodleLock and watch
-    // doodleVersion.
-    void setDoodleData (const juce::String& text);
+    // doodleVersion. Returns the version this change counted to, so the writer knows its own
+    // change even when another thread stores a text right after it.
+    int setDoodleData (const juce::String& text);
     juce::String getDoodleData() const;
 
     // Factory presets (FactoryPresets.cpp, PresetLoading.cpp). Loads one as a single undo step

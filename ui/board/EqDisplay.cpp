@@ -101,6 +101,7 @@ EqDisplay::EqDisplay (QuorvinaQAudioProcessor& p)
     memoEditor.setJustification (juce::Justification::centredLeft);
     memoEditor.setMultiLine (false);
     memoEditor.setInputRestrictions (24);
+    memoEditor.setSelectAllWhenFocused (true);
     memoEditor.onReturnKey = [this] { commitMemoEditor(); };
     memoEditor.onFocusLost = [this] { commitMemoEditor(); };
     memoEditor.onEscapeKey = [this] { cancelMemoEditor(); };

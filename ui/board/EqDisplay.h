@@ -362,6 +362,8 @@ public:
     void clearMemo (int band);
     void commitMemoEditor();
     void cancelMemoEditor();
+    // The band menu's "Write memo...": selects the band and opens the memo editor above its node.
+    void openMemoEditor (int band);
 
     //==============================================================================
     // Members, in the model's order.
@@ -478,8 +480,9 @@ public:
     int doodleStrokeCount = 0;
     std::int64_t doodlePointTotal = 0;
     int doodleVersionSeen = 0;
-    juce::Image doodleLayer;
-    bool doodleLayerDirty = false;
+    // The cached picture of the strokes; the (const) drawing rebuilds it when it is stale.
+    mutable juce::Image doodleLayer;
+    mutable bool doodleLayerDirty = false;
 
     // Curve and layer caches (EqDisplayCurves.cpp, EqDisplayPaint.cpp).
     juce::uint32 lastCurveHash = 0;

@@ -101,30 +101,32 @@ void EqDisplay::paint (juce::Graphics& g)
         drawBypassedBanner (g, w);
     if (drawFitTicks >= 1 && ! drawFitCurve.empty())
         drawChalkStroke (g, drawnCurvePath (drawFitCurve), Palette::chalkWhite.withAlpha ((float) drawFitTicks / 20.0f),
-                         3.0f, 0x5EEDF17Au + (juce::uint32) drawStrokeCount, true);
+                         3.0f, (juce::uint32) drawStrokeCount * 977u, true);
     if (toolMode == ToolMode::drawEq)
     {
         if (! drawnCurve.empty())
             drawChalkStroke (g, drawnCurvePath (drawnCurve), Palette::chalkWhite, 3.0f,
-                             0x5EEDD4A3u + (juce::uint32) drawStrokeCount, true);
+                             (juce::uint32) drawStrokeCount * 977u, true);
         if (mouseOverBoard)
         {
             drawChalkStick (g, mousePosition, Palette::chalkWhite, -0.55f);
             if (drawingCurve)
-                drawChalkDust (g, mousePosition, 8.0f, 6, Palette::chalkWhite, (juce::uint32) tickCount, 0.8f);
+                drawChalkDust (g, mousePosition, 8.0f, 6, Palette::chalkWhite,
+                               (juce::uint32) drawStrokeCount * 131u + (juce::uint32) tickCount, 0.8f);
         }
     }
     if (doodling)
     {
         const juce::Colour yellowChalk (0xffe8d06bu);
         drawDoodleLayer (g, 1.0f);
-        if (currentDoodle.points.size() >= 2)
+        if (! currentDoodle.points.empty())
             drawChalkStroke (g, doodlePath (currentDoodle, w, h), yellowChalk, 2.6f, (juce::uint32) currentDoodle.seed, true);
         if (mouseOverBoard)
         {
             drawChalkStick (g, mousePosition, yellowChalk, -0.55f);
             if (doodleDrawing)
-                drawChalkDust (g, mousePosition, 8.0f, 6, yellowChalk, (juce::uint32) tickCount, 0.8f);
+                drawChalkDust (g, mousePosition, 8.0f, 6, yellowChalk,
+                               (juce::uint32) currentDoodle.seed * 131u + (juce::uint32) tickCount, 0.8f);
         }
     }
     if (eraserProgress >= 0.0f)

@@ -79,32 +79,4 @@ void EqDisplay::drawResonanceMarkers (juce::Graphics&, float) const {}
 void EqDisplay::drawCrosshair (juce::Graphics&, float, float) const {}
 
 //==============================================================================
-// EqDisplayDrawEq.cpp
-void EqDisplay::setDrawEqMode (bool) {}
-void EqDisplay::recordDrawnCurve (juce::Point<float>) {}
-EqDisplay::DrawFit EqDisplay::fitDrawnCurve() const { return {}; }
-float EqDisplay::fittedBandResponse (const FitResponseContext&, const FittedBand&, float) { return 0.0f; }
-bool EqDisplay::bandInRegion (int, float, float) const { return false; }
-void EqDisplay::applyDrawnCurve() {}
-juce::Path EqDisplay::drawnCurvePath (const std::vector<float>&) const { return {}; }
-
-//==============================================================================
-// EqDisplayDoodles.cpp
-void EqDisplay::setDoodleMode (bool) {}
-void EqDisplay::addDoodlePoint (juce::Point<float>, bool) {}
-void EqDisplay::commitDoodleStroke() {}
-void EqDisplay::eraseDoodleAt (juce::Point<float>) {}
-void EqDisplay::saveDoodles() {}
-void EqDisplay::clearDoodles() {}
-juce::Path EqDisplay::doodlePath (const DoodleStroke&, float, float) { return {}; }
-void EqDisplay::renderDoodleLayer() {}
-void EqDisplay::drawDoodleLayer (juce::Graphics&, float) const {}
-void EqDisplay::drawEraser (juce::Graphics&, float, float) const {}
-void EqDisplay::drawEraserBlock (juce::Graphics&, juce::Rectangle<float>, juce::uint32) const {}
-juce::String EqDisplay::memoKey (int band) { return "b" + juce::String (band + 1) + "_memo"; }
-juce::String EqDisplay::getMemo (int) const { return {}; }
-void EqDisplay::setMemo (int, const juce::String&) {}
-void EqDisplay::eraseMemo (int) {}
-void EqDisplay::commitMemoEditor() {}
-void EqDisplay::cancelMemoEditor() {}
 } // namespace kelvane::ui

@@ -149,7 +149,18 @@ void QuorvinaQAudioProcessorEditor::wireCallbacks()
     // The DRAW and FREE lights always show the board's tool mode, never their own clicks.
     display.onDrawModeChanged = [this] (bool on) { contextBar.drawButton.setToggleState (on, juce::dontSendNotification); };
     display.onDoodleModeChanged = [this] (bool on) { contextBar.freeButton.setToggleState (on, juce::dontSendNotification); };
-    contextBar.onClearAll = [this] { display.clearAllBands(); };
+    // DRAW toggles from the board's own mode, so a click in doodle mode enters Draw EQ.
+    contextBar.onDrawModeToggled = [this] (bool)
+    { display.setDrawEqMode (display.getToolMode() != kelvane::ui::EqDisplay::ToolMode::drawEq); };
+    contextBar.onFreeDrawToggled = [this] (bool on) { display.setDoodleMode (on); };
+    // In doodle mode ALL CLEAR wipes the doodles and never touches a band.
+    contextBar.onClearAll = [this]
+    {
+        if (display.getToolMode() == kelvane::ui::EqDisplay::ToolMode::doodle)
+            display.clearDoodles();
+        else
+            display.clearAllBands();
+    };
     // A preset or A/B change keeps the old summed curve for the board's ghost and morph.
     topBar.onBeforeChange = [this] { display.snapshotCurve(); };
     timetable.onBeforeLoad = [this] { display.snapshotCurve(); };

@@ -1,0 +1,129 @@
+#include "BenchRegistry.h"
+
+#include "processor/ParameterIds.h"
+#include "processor/QuorvinaQAudioProcessor.h"
+#include "ui/board/EqDisplay.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <memory>
+
+namespace
+{
+void setParameter (QuorvinaQAudioProcessor& p, const juce::String& id, float value)
+{
+    auto* param = p.apvts.getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+// 24 bands on, spread from 30 Hz up, every third a tilt (never replaced by a stroke).
+std::unique_ptr<QuorvinaQAudioProcessor> makeProcessor (bool linearPhase)
+{
+    auto p = std::make_unique<QuorvinaQAudioProcessor>();
+    setParameter (*p, ParameterIds::oversampling, 0.0f);
+    setParameter (*p, ParameterIds::phaseMode, linearPhase ? 1.0f : 0.0f);
+    for (int b = 0; b < ParameterIds::numBands; ++b)
+    {
+        const auto id = [b] (const char* s) { return ParameterIds::bandParameterId (b, s); };
+        setParameter (*p, id (ParameterIds::on), 1.0f);
+        setParameter (*p, id (ParameterIds::type), (float) (b % 3 == 2 ? FilterType::tilt : FilterType::bell));
+        setParameter (*p, id (ParameterIds::freq), 30.0f * std::pow (1.33f, (float) b));
+        setParameter (*p, id (ParameterIds::gain), b % 2 == 0 ? 3.0f : -3.0f);
+    }
+    p->setRateAndBufferSizeDetails (48000.0, 512);
+    p->prepareToPlay (48000.0, 512);
+    return p;
+}
+
+// Best of five runs of `count` calls, in microseconds per call.
+double microsecondsPerCall (int count, const std::function<void()>& call)
+{
+    double best = 1e30;
+    for (int run = 0; run < 5; ++run)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < count; ++i)
+            call();
+        const auto us = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
+        best = std::min (best, us / count);
+    }
+    return best;
+}
+
+// A wavy stroke over the columns of [fromX, toX); NaN elsewhere.
+std::vector<float> wavyStroke (int width, int height, int fromX, int toX)
+{
+    std::vector<float> curve ((size_t) width, std::numeric_limits<float>::quiet_NaN());
+    for (int x = std::max (0, fromX); x < std::min (width, toX); ++x)
+        curve[(size_t) x] = (float) height * (0.5f + 0.2f * std::sin ((float) x * 0.02f) + 0.1f * std::sin ((float) x * 0.071f));
+    return curve;
+}
+
+const BenchSection drawEqSection ("45 board: Draw EQ fit, doodle layer and eraser", []
+{
+    std::printf ("board 1300 x 572, 24 bands on (16 bells, 8 tilts): ms per fit (target under 50 ms)\n");
+    for (bool linearPhase : { false, true })
+    {
+        auto p = makeProcessor (linearPhase);
+        kelvane::ui::EqDisplay board (*p);
+        board.stopTimer();
+        board.setBounds (0, 0, 1300, 572);
+
+        struct Row { const char* what; int fromX, toX; };
+        const Row rows[] = { { "full-width stroke", 0, 1300 }, { "200 Hz - 5 kHz stroke", 390, 860 } };
+        for (const auto& row : rows)
+        {
+            board.drawnCurve = wavyStroke (1300, 572, row.fromX, row.toX);
+            size_t bands = 0;
+            const double us = microsecondsPerCall (5, [&] { bands = board.fitDrawnCurve().bands.size(); });
+            std::printf ("%-14s %-24s %9.2f ms   (%zu fitted bands)\n", linearPhase ? "linear phase" : "minimum phase",
+                         row.what, us / 1000.0, bands);
+        }
+    }
+
+    std::printf ("doodles, 10 strokes of 2000 points (20,000 in all): us per call\n");
+    auto p = makeProcessor (false);
+    kelvane::ui::EqDisplay board (*p);
+    board.stopTimer();
+    board.setBounds (0, 0, 1300, 572);
+    board.doodleStrokes.clear();
+    for (int s = 0; s < 10; ++s)
+    {
+        DoodleStroke stroke;
+        stroke.seed = 11 + s;
+        for (int i = 0; i < 2000; ++i)
+            stroke.points.push_back ({ 0.05f + 0.9f * (float) i / 2000.0f,
+                                       0.1f + 0.08f * (float) s + 0.03f * std::sin ((float) i * 0.05f) });
+        board.doodleStrokes.push_back (stroke);
+    }
+    board.doodlePointTotal = 20000;
+    const double render = microsecondsPerCall (3, [&] { board.renderDoodleLayer(); });
+    // A miss tests every segment of every stroke: the worst case of a drag of the eraser.
+    const double miss = microsecondsPerCall (200, [&] { board.eraseDoodleAt ({ 650.0f, 570.0f }); });
+    // Releasing a 20-point stroke with 19,980 points on the board: the layer only takes the new stroke.
+    const auto last = board.doodleStrokes.back();
+    board.doodleStrokes.back().points.resize (1980);
+    board.doodlePointTotal = 19980;
+    board.renderDoodleLayer();
+    const double commit = microsecondsPerCall (20, [&]
+    {
+        board.doodleDrawing = true;
+        board.currentDoodle.points.clear();
+        for (int i = 0; i < 20; ++i)
+            board.currentDoodle.points.push_back ({ 0.2f + 0.01f * (float) i, 0.95f });
+        board.commitDoodleStroke();
+        board.doodleStrokes.pop_back();
+        board.doodlePointTotal = 19980;
+    });
+    board.doodleStrokes.back() = last;
+    board.doodlePointTotal = 20000;
+    std::printf ("%-40s %12.1f\n", "renderDoodleLayer", render);
+    std::printf ("%-40s %12.1f\n", "commitDoodleStroke (save included)", commit);
+    std::printf ("%-40s %12.1f   (strokes left: %zu)\n", "eraseDoodleAt, missing every stroke", miss,
+                 board.doodleStrokes.size());
+});
+} // namespace

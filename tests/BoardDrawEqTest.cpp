@@ -1,0 +1,455 @@
+// Draw EQ on the board: capturing the stroke, which bands a stroke replaces, applying the fit as
+// one undo step, and switching the tool modes.
+
+#include "BoardTestSupport.h"
+#include "EditorPanelTestSupport.h"
+
+#include "ui/board/DrawEqFit.h"
+#include "ui/editor/ContextBar.h"
+#include "ui/editor/QuorvinaQAudioProcessorEditor.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+namespace Ids = ParameterIds;
+using kelvane::ui::EqDisplay;
+using ToolMode = EqDisplay::ToolMode;
+
+class BoardDrawEqTest : public kelvane::test::BoardTest
+{
+protected:
+    // Every test starts from an empty board with an empty undo history.
+    void SetUp() override
+    {
+        BoardTest::SetUp();
+        for (int b = 0; b < EqDisplay::numBands; ++b)
+            setParameter (bandId (b, Ids::on), 0.0f);
+        flushToUndo();
+        processor->undoManager.clearUndoHistory();
+    }
+
+    // The pointer steps of Draw EQ mode: press, drags, release.
+    void press (juce::Point<float> p)
+    {
+        const auto columns = (size_t) juce::jmax (board->getWidth(), 1);
+        if (board->drawnCurve.size() != columns)
+            board->drawnCurve.assign (columns, std::numeric_limits<float>::quiet_NaN());
+        board->drawingCurve = true;
+        ++board->drawStrokeCount;
+        board->drawLastIndex = -1;
+        board->recordDrawnCurve (p);
+    }
+
+    void drag (juce::Point<float> p)
+    {
+        if (board->drawingCurve)
+            board->recordDrawnCurve (p);
+    }
+
+    void release()
+    {
+        board->drawingCurve = false;
+        board->drawLastIndex = -1;
+        board->applyDrawnCurve();
+    }
+
+    // Draws dbAt (hz) from fromHz to toHz in 4 px pointer steps, without releasing.
+    template <typename Shape>
+    void drawStroke (float fromHz, float toHz, Shape dbAt)
+    {
+        const float x0 = board->freqToX (fromHz), x1 = board->freqToX (toHz);
+        press ({ x0, board->dbToY (dbAt (fromHz)) });
+        for (float x = x0 + 4.0f; x < x1; x += 4.0f)
+            drag ({ x, board->dbToY (dbAt (board->xToFreq (x))) });
+        drag ({ x1, board->dbToY (dbAt (toHz)) });
+    }
+
+    template <typename Shape>
+    void strokeAndRelease (float fromHz, float toHz, Shape dbAt)
+    {
+        drawStroke (fromHz, toHz, dbAt);
+        release();
+    }
+
+    bool bandOn (int band) { return parameterValue (bandId (band, Ids::on)) > 0.5f; }
+    int bandsOn()
+    {
+        int n = 0;
+        for (int b = 0; b < EqDisplay::numBands; ++b)
+            n += bandOn (b) ? 1 : 0;
+        return n;
+    }
+    bool curveIsReset() const
+    {
+        return board->drawnCurve.size() == (size_t) board->getWidth()
+               && std::all_of (board->drawnCurve.begin(), board->drawnCurve.end(), [] (float y) { return std::isnan (y); });
+    }
+
+    // The memo clearing of band removals lives with the band deletions; until it is on this
+    // branch the memo checks below have nothing to test.
+    bool memoClearingBuilt()
+    {
+        const auto key = EqDisplay::memoKey (23);
+        processor->apvts.state.setProperty (key, "probe", nullptr);
+        board->clearMemo (23);
+        const bool built = board->getMemo (23).isEmpty();
+        processor->apvts.state.removeProperty (key, nullptr);
+        return built;
+    }
+};
+
+float flat (float) { return 0.0f; }
+} // namespace
+
+TEST_F (BoardDrawEqTest, FastPointerMovesLeaveNoGapsAndAClickAppliesNothing)
+{
+    board->setDrawEqMode (true);
+    press ({ 100.0f, 200.0f });
+    drag ({ 400.0f, 320.0f });
+    for (int x = 100; x <= 400; ++x)
+        ASSERT_NEAR (board->drawnCurve[(size_t) x], 200.0f + 120.0f * (float) (x - 100) / 300.0f, 1.0e-3f) << x;
+    // Backwards over drawn columns, and beyond the board's edges (limited to it).
+    drag ({ 350.0f, 2000.0f });
+    EXPECT_FLOAT_EQ (board->drawnCurve[350], (float) boardHeight);
+    drag ({ -50.0f, 0.0f });
+    EXPECT_FLOAT_EQ (board->drawnCurve[0], 0.0f);
+    EXPECT_TRUE (std::isnan (board->drawnCurve[401]));
+
+    // A click, or a stroke shorter than 8 grid steps (about 0.37 octave), changes nothing.
+    struct Row { const char* what; float fromX, toX; };
+    const Row rows[] = { { "click", 500.0f, 500.0f }, { "short stroke", 500.0f, 530.0f } };
+    setBand (0, FilterType::bell, board->xToFreq (515.0f), 6.0f);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        board->drawnCurve.clear();
+        flushToUndo();
+        processor->undoManager.beginNewTransaction ("Before");
+        gestures->reset();
+        press ({ row.fromX, 100.0f });
+        drag ({ row.toX, 100.0f });
+        release();
+        EXPECT_TRUE (curveIsReset());
+        EXPECT_EQ (gestures->totalBegins(), 0);
+        EXPECT_EQ (board->drawFitTicks, 0);
+        EXPECT_TRUE (bandOn (0));
+        setParameter (bandId (0, Ids::q), 2.0f);
+        flushToUndo();
+        EXPECT_EQ (processor->undoManager.getUndoDescription(), "Before");
+    }
+}
+
+TEST_F (BoardDrawEqTest, BandInRegionByType)
+{
+    struct Row { const char* what; float type; float hz; float lowHz, highHz; bool inRegion; };
+    const Row rows[] = {
+        { "low cut above the start", FilterType::lowCut, 100.0f, 99.0f, 5000.0f, true },
+        { "low cut at the start", FilterType::lowCut, 100.0f, 100.0f, 5000.0f, false },
+        { "low shelf far below the end", FilterType::lowShelf, 30.0f, 20.0f, 40.0f, true },
+        { "negative type counts as a low edge", -1.0f, 100.0f, 50.0f, 60.0f, true },
+        { "high shelf below the end", FilterType::highShelf, 5000.0f, 20.0f, 5001.0f, true },
+        { "high shelf at the end", FilterType::highShelf, 5000.0f, 20.0f, 5000.0f, false },
+        { "high cut below the end", FilterType::highCut, 12000.0f, 10000.0f, 20000.0f, true },
+        { "bell at the start (inclusive)", FilterType::bell, 1000.0f, 1000.0f, 2000.0f, true },
+        { "bell at the end (inclusive)", FilterType::bell, 1000.0f, 500.0f, 1000.0f, true },
+        { "bell outside", FilterType::bell, 1000.0f, 1001.0f, 2000.0f, false },
+        { "notch inside", FilterType::notch, 800.0f, 500.0f, 1000.0f, true },
+        { "band pass outside", FilterType::bandPass, 200.0f, 500.0f, 1000.0f, false },
+        { "tilt never", FilterType::tilt, 1000.0f, 20.0f, 40000.0f, false },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        setBand (3, FilterType::bell, row.hz, 0.0f);
+        plantRaw (bandId (3, Ids::type), row.type);
+        EXPECT_EQ (board->bandInRegion (3, row.lowHz, row.highHz), row.inRegion);
+    }
+    EXPECT_FALSE (board->bandInRegion (-1, 20.0f, 40000.0f));
+    EXPECT_FALSE (board->bandInRegion (24, 20.0f, 40000.0f));
+}
+
+TEST_F (BoardDrawEqTest, FlatStrokeRemovesTheBellsInItsRegionAsOneUndoStep)
+{
+    setBand (0, FilterType::bell, 1000.0f, 6.0f, 1.5f);
+    setBand (1, FilterType::bell, 2500.0f, -4.0f, 3.0f);
+    setParameter (bandId (1, Ids::bypass), 1.0f);   // bypassed bands in the region go too
+    setBand (2, FilterType::bell, 40.0f, 3.0f);      // outside the region: kept
+    setBand (3, FilterType::tilt, 1000.0f, 2.0f);    // a tilt is never replaced
+    setBand (4, FilterType::highCut, 15000.0f, 0.0f);
+    const bool memos = memoClearingBuilt();
+    processor->apvts.state.setProperty (EqDisplay::memoKey (0), "kick", nullptr);
+    flushToUndo();
+    processor->undoManager.clearUndoHistory();
+
+    board->setDrawEqMode (true);
+    gestures->reset();
+    // The tilt shapes the residual by its 2 dB: drawing along its own response leaves nothing to fit.
+    const auto tiltDb = [this] (float hz)
+    { return (float) (20.0 * std::log10 (board->bandMagnitude (3, FilterType::tilt, 0, 1000.0f, 2.0f, 1.0f, hz,
+                                                                 board->effectiveSampleRate()))); };
+    strokeAndRelease (100.0f, 5000.0f, tiltDb);
+
+    EXPECT_FALSE (bandOn (0));
+    EXPECT_FALSE (bandOn (1));
+    EXPECT_TRUE (bandOn (2));
+    EXPECT_TRUE (bandOn (3));
+    EXPECT_TRUE (bandOn (4));
+    EXPECT_EQ (bandsOn(), 3) << "nothing is added for a stroke the kept bands already meet";
+    EXPECT_FLOAT_EQ (parameterValue (bandId (2, Ids::freq)), 40.0f);
+    EXPECT_EQ (gestures->openGestures(), 0);
+    EXPECT_EQ (board->drawFitTicks, 20);
+    EXPECT_FALSE (board->drawFitCurve.empty());
+    EXPECT_TRUE (curveIsReset());
+    if (memos)
+        EXPECT_TRUE (board->getMemo (0).isEmpty());
+
+    // The step is named even though it only removed, and one undo brings everything back.
+    EXPECT_EQ (processor->undoManager.getUndoDescription(), "Draw EQ");
+    ASSERT_TRUE (processor->undoManager.undo());
+    EXPECT_TRUE (bandOn (0));
+    EXPECT_TRUE (bandOn (1));
+    EXPECT_FLOAT_EQ (parameterValue (bandId (0, Ids::gain)), 6.0f);
+    EXPECT_FLOAT_EQ (parameterValue (bandId (1, Ids::gain)), -4.0f);
+    EXPECT_EQ (board->getMemo (0), "kick");
+    EXPECT_FALSE (processor->undoManager.canUndo());
+}
+
+TEST_F (BoardDrawEqTest, FittedBandsAreAddedWithTheirShapeAndUndoneTogether)
+{
+    setBand (0, FilterType::bell, 600.0f, -3.0f);
+    processor->apvts.state.setProperty (EqDisplay::memoKey (0), "mud", nullptr);
+    const bool memos = memoClearingBuilt();
+    flushToUndo();
+    processor->undoManager.clearUndoHistory();
+
+    board->setDrawEqMode (true);
+    gestures->reset();
+    // A cut at the low end, a bump at 2 kHz.
+    const auto shape = [] (float hz)
+    { return hz < 50.0f ? -24.0f : 6.0f * std::exp (-4.0f * std::pow (std::log2 (hz / 2000.0f), 2.0f)); };
+    drawStroke (20.0f, 8000.0f, shape);
+    const auto fit = board->fitDrawnCurve();
+    release();
+
+    ASSERT_TRUE (fit.valid);
+    ASSERT_GE (fit.bands.size(), 2u);
+    EXPECT_EQ (fit.bands.front().type, FilterType::lowCut);
+    EXPECT_FALSE (bandOn (0) && parameterValue (bandId (0, Ids::freq)) == 600.0f) << "the old bell was replaced";
+    ASSERT_EQ (bandsOn(), (int) fit.bands.size());
+    for (size_t i = 0; i < fit.bands.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto& band = fit.bands[i];
+        const int b = (int) i;   // addBand takes the first free bands in order
+        EXPECT_EQ ((int) parameterValue (bandId (b, Ids::type)), band.type);
+        EXPECT_NEAR (parameterValue (bandId (b, Ids::freq)), band.frequencyHz, 0.5f);
+        EXPECT_NEAR (parameterValue (bandId (b, Ids::q)), band.q, 0.01f);
+        if (band.type == FilterType::lowCut)
+            EXPECT_EQ ((int) parameterValue (bandId (b, Ids::slope)), FilterSlope::slope24);
+        else
+            EXPECT_NEAR (parameterValue (bandId (b, Ids::gain)), band.gainDb, 0.05f);
+        EXPECT_FLOAT_EQ (board->selectAnim[b], -0.4f);
+    }
+    EXPECT_EQ (gestures->openGestures(), 0);
+    if (memos)
+        EXPECT_TRUE (board->getMemo (0).isEmpty());
+
+    EXPECT_EQ (processor->undoManager.getUndoDescription(), "Draw EQ");
+    ASSERT_TRUE (processor->undoManager.undo());
+    EXPECT_EQ (bandsOn(), 1);
+    EXPECT_FLOAT_EQ (parameterValue (bandId (0, Ids::freq)), 600.0f);
+    EXPECT_FLOAT_EQ (parameterValue (bandId (0, Ids::gain)), -3.0f);
+    EXPECT_EQ ((int) parameterValue (bandId (0, Ids::type)), FilterType::bell);
+    EXPECT_EQ (board->getMemo (0), "mud");
+}
+
+TEST_F (BoardDrawEqTest, TooFewFreeBandsKeepTheFirstFittedOnesAndTheRemovals)
+{
+    for (int b = 0; b < 21; ++b)
+        setBand (b, FilterType::bell, 25.0f, 0.0f);       // outside the region, 0 dB: no influence
+    setBand (21, FilterType::bell, 1000.0f, 0.0f);        // inside: removed, which frees a third band
+    board->setDrawEqMode (true);
+    const auto zigzag = [] (float hz) { return std::fmod (std::log2 (hz) * 2.0f, 2.0f) < 1.0f ? 9.0f : -9.0f; };
+    drawStroke (150.0f, 6000.0f, zigzag);
+    const auto fit = board->fitDrawnCurve();
+    release();
+
+    ASSERT_GT (fit.bands.size(), 3u);
+    EXPECT_EQ (bandsOn(), 24);
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE (i);
+        // The frequency parameter keeps whole hertz.
+        EXPECT_NEAR (parameterValue (bandId (21 + i, Ids::freq)), fit.bands[(size_t) i].frequencyHz, 0.5f);
+        EXPECT_NEAR (parameterValue (bandId (21 + i, Ids::gain)), fit.bands[(size_t) i].gainDb, 0.05f);
+    }
+    EXPECT_EQ (gestures->openGestures(), 0);
+}
+
+TEST_F (BoardDrawEqTest, FlatStrokeOverAnEmptyRegionOpensNoStep)
+{
+    // An empty "Draw EQ" transaction would name whatever edit comes next.
+    flushToUndo();
+    board->setDrawEqMode (true);
+    strokeAndRelease (200.0f, 4000.0f, flat);
+    EXPECT_EQ (bandsOn(), 0);
+    EXPECT_EQ (board->drawFitTicks, 20) << "the fit still flashes";
+
+    setParameter (bandId (5, Ids::gain), 3.0f);
+    flushToUndo();
+    EXPECT_NE (processor->undoManager.getUndoDescription(), "Draw EQ");
+}
+
+TEST_F (BoardDrawEqTest, EarlierEditsStayOutOfTheDrawEqStep)
+{
+    setBand (0, FilterType::bell, 80.0f, 2.0f);
+    flushToUndo();
+    processor->undoManager.beginNewTransaction ("Earlier");
+    // Changed but not yet in the state tree when the stroke lands.
+    setParameter (bandId (0, Ids::gain), 5.0f);
+    board->setDrawEqMode (true);
+    strokeAndRelease (300.0f, 3000.0f, [] (float hz) { return hz > 900.0f && hz < 1100.0f ? 8.0f : 0.0f; });
+    ASSERT_EQ (processor->undoManager.getUndoDescription(), "Draw EQ");
+    ASSERT_TRUE (processor->undoManager.undo());
+    EXPECT_FLOAT_EQ (parameterValue (bandId (0, Ids::gain)), 5.0f);
+    EXPECT_EQ (bandsOn(), 1);
+}
+
+TEST_F (BoardDrawEqTest, AnOpenWheelGestureEndsBeforeTheFitIsApplied)
+{
+    // Band 5 is removed by the stroke and not re-used (the fit takes the first free bands).
+    setBand (5, FilterType::bell, 1000.0f, 3.0f);
+    gestures->reset();
+    ASSERT_TRUE (board->beginWheelGesture (5, Ids::gain));
+    EXPECT_EQ (gestures->openGestures(), 1);
+    board->setDrawEqMode (true);
+    drawStroke (300.0f, 3000.0f, [] (float hz) { return 6.0f * std::exp (-4.0f * std::pow (std::log2 (hz / 1000.0f), 2.0f)); });
+    ASSERT_LT (board->fitDrawnCurve().bands.size(), 5u);
+    release();
+    EXPECT_FALSE (bandOn (5));
+    EXPECT_EQ (board->wheelGestureBand, -1);
+    EXPECT_EQ (gestures->openGestures(), 0);
+    EXPECT_EQ (gestures->begins (bandId (5, Ids::gain)), gestures->ends (bandId (5, Ids::gain)));
+}
+
+TEST_F (BoardDrawEqTest, ModesLeaveEachOtherAndReportOnlyRealChanges)
+{
+    std::vector<std::pair<char, bool>> reports;
+    board->onDrawModeChanged = [&] (bool on) { reports.push_back ({ 'd', on }); };
+    board->onDoodleModeChanged = [&] (bool on) { reports.push_back ({ 'f', on }); };
+    setBand (0, FilterType::bell, 1000.0f, 3.0f);
+    board->selectedBand = 0;
+
+    board->setDrawEqMode (true);
+    board->setDrawEqMode (true);
+    EXPECT_EQ (board->getToolMode(), ToolMode::drawEq);
+    EXPECT_EQ (board->selectedBand, -1);
+    EXPECT_TRUE (curveIsReset());
+
+    board->setDoodleMode (true);
+    EXPECT_EQ (board->getToolMode(), ToolMode::doodle);
+    EXPECT_TRUE (board->drawnCurve.empty());
+
+    // A doodle in progress is saved when Draw EQ takes over.
+    board->doodleDrawing = true;
+    board->addDoodlePoint ({ 100.0f, 100.0f }, true);
+    board->addDoodlePoint ({ 140.0f, 120.0f }, false);
+    board->setDrawEqMode (true);
+    EXPECT_EQ (board->getToolMode(), ToolMode::drawEq);
+    EXPECT_EQ (board->doodleStrokes.size(), 1u);
+    EXPECT_EQ (decodeDoodles (processor->getDoodleData()).size(), 1u);
+
+    board->setDrawEqMode (false);
+    board->setDrawEqMode (false);
+    EXPECT_EQ (board->getToolMode(), ToolMode::edit);
+
+    const std::vector<std::pair<char, bool>> expected { { 'd', true }, { 'd', false }, { 'f', true }, { 'f', false },
+                                                        { 'd', true }, { 'd', false } };
+    EXPECT_EQ (reports, expected);
+}
+
+TEST_F (BoardDrawEqTest, EnteringDrawEqCommitsAnOpenMemo)
+{
+    setBand (2, FilterType::bell, 1000.0f, 3.0f);
+    board->openMemoEditor (2);
+    ASSERT_TRUE (board->memoEditor.isVisible());
+    board->memoEditor.setText ("vocal air");
+    board->setDrawEqMode (true);
+    EXPECT_FALSE (board->memoEditor.isVisible());
+    EXPECT_EQ (board->memoBand, -1);
+    EXPECT_EQ (board->getMemo (2), "vocal air");
+}
+
+TEST_F (BoardDrawEqTest, PicturesOfAStrokeAndItsFit)
+{
+    setBand (0, FilterType::bell, 300.0f, 4.0f, 1.2f);
+    setBand (1, FilterType::highShelf, 9000.0f, -3.0f, 0.707f);
+    board->setDrawEqMode (true);
+    board->mouseOverBoard = true;
+    const auto shape = [] (float hz)
+    { return hz < 45.0f ? -24.0f : 5.0f * std::exp (-3.0f * std::pow (std::log2 (hz / 2500.0f), 2.0f)) - 2.0f * std::exp (-6.0f * std::pow (std::log2 (hz / 400.0f), 2.0f)); };
+    drawStroke (20.0f, 12000.0f, shape);
+    const auto stroke = paintBoard();
+    kelvane::test::writePng (stroke, "board-draw-eq-stroke.png");
+
+    release();
+    tick (3);
+    const auto fitted = paintBoard();
+    kelvane::test::writePng (fitted, "board-draw-eq-fit.png");
+    EXPECT_FALSE (kelvane::test::sameImages (stroke, fitted));
+}
+
+TEST (DrawEqEditorWiring, DrawFreeAndAllClearFollowTheBoard)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("kelvane-draw-wiring-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    {
+        QuorvinaQAudioProcessor processor;
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        auto* shell = dynamic_cast<QuorvinaQAudioProcessorEditor*> (editor.get());
+        ASSERT_NE (shell, nullptr);
+        auto& content = shell->getContentComponent();
+        auto* display = dynamic_cast<EqDisplay*> (content.getChildComponent (1));
+        auto* bar = dynamic_cast<kelvane::ui::ContextBar*> (content.getChildComponent (2));
+        ASSERT_NE (display, nullptr);
+        ASSERT_NE (bar, nullptr);
+        display->stopTimer();
+
+        kelvane::test::clickButton (bar->drawButton);
+        EXPECT_EQ (display->getToolMode(), ToolMode::drawEq);
+        EXPECT_TRUE (bar->drawButton.getToggleState());
+        kelvane::test::clickButton (bar->freeButton);
+        EXPECT_EQ (display->getToolMode(), ToolMode::doodle);
+        EXPECT_FALSE (bar->drawButton.getToggleState());
+        EXPECT_TRUE (bar->freeButton.getToggleState());
+        // DRAW in doodle mode enters Draw EQ: the board's mode decides, not the light.
+        kelvane::test::clickButton (bar->drawButton);
+        EXPECT_EQ (display->getToolMode(), ToolMode::drawEq);
+        EXPECT_FALSE (bar->freeButton.getToggleState());
+        kelvane::test::clickButton (bar->drawButton);
+        EXPECT_EQ (display->getToolMode(), ToolMode::edit);
+        EXPECT_FALSE (bar->drawButton.getToggleState());
+
+        // ALL CLEAR in doodle mode wipes the doodles and leaves the bands.
+        auto* on = processor.apvts.getParameter (Ids::bandParameterId (0, Ids::on));
+        on->setValueNotifyingHost (1.0f);
+        kelvane::test::clickButton (bar->freeButton);
+        display->doodleDrawing = true;
+        display->addDoodlePoint ({ 50.0f, 50.0f }, true);
+        display->addDoodlePoint ({ 90.0f, 60.0f }, false);
+        display->commitDoodleStroke();
+        ASSERT_EQ (display->doodleStrokes.size(), 1u);
+        kelvane::test::clickButton (bar->clearButton);
+        EXPECT_TRUE (display->doodleStrokes.empty());
+        EXPECT_TRUE (processor.getDoodleData().isEmpty());
+        EXPECT_GT (on->getValue(), 0.5f);
+
+        processor.editorBeingDeleted (editor.get());
+    }
+    home.deleteRecursively();
+}

@@ -1,0 +1,280 @@
+#include "ui/board/DrawEqFit.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelvane::ui::drawfit
+{
+namespace
+{
+using FittedBand = EqDisplay::FittedBand;
+
+const std::array<float, gridSize>& gridFrequencies()
+{
+    static const auto table = []
+    {
+        std::array<float, gridSize> f {};
+        for (int i = 0; i < gridSize; ++i)
+            f[(size_t) i] = (float) (20.0 * std::pow (2000.0, (double) i / (double) (gridSize - 1)));
+        return f;
+    }();
+    return table;
+}
+
+constexpr float maxFittedGainDb = 30.0f;
+} // namespace
+
+float gridFrequency (int index) noexcept
+{
+    return gridFrequencies()[(size_t) juce::jlimit (0, gridSize - 1, index)];
+}
+
+int gridPointOf (float hz) noexcept
+{
+    if (! (hz > 0.0f) || ! std::isfinite (hz))
+        return hz > 0.0f ? gridSize - 1 : 0;
+    const double position = std::log ((double) hz / 20.0) / std::log (2000.0) * (double) (gridSize - 1);
+    return juce::jlimit (0, gridSize - 1, (int) std::lround (position));
+}
+
+//==============================================================================
+DrawTarget targetFromCurve (const std::vector<float>& curve, float width, float height, float rangeDb)
+{
+    DrawTarget t;
+    if (curve.empty())
+        return t;
+
+    const double log20 = std::log10 (20.0), span = std::log10 (40000.0) - log20;
+    const float r = rangeDb, h = std::max (height, 1.0f);
+    for (int i = 0; i < gridSize; ++i)
+    {
+        const double f = juce::jlimit (20.0, 40000.0, (double) gridFrequency (i));
+        const long x = std::lround ((std::log10 (f) - log20) / span * (double) width);
+        if (x < 0 || x >= (long) curve.size() || ! std::isfinite (curve[(size_t) x]))
+            continue;
+        const float y = curve[(size_t) x];
+        t.targetDb[(size_t) i] = r - 2.0f * r * y / h;
+        t.mask[(size_t) i] = true;
+        t.onBottomEdge[(size_t) i] = y >= height;
+    }
+
+    // Fill short gaps between consecutive drawn points; a filled point lies on the bottom edge
+    // only when both its ends do.
+    int previous = -1;
+    const GridFlags drawn = t.mask;
+    for (int e = 0; e < gridSize; ++e)
+    {
+        if (! drawn[(size_t) e])
+            continue;
+        const int c = previous;
+        previous = e;
+        if (c < 0 || e - c < 2 || e - c > 8)
+            continue;
+        for (int i = c + 1; i < e; ++i)
+        {
+            const float a = (float) (i - c) / (float) (e - c);
+            t.targetDb[(size_t) i] = t.targetDb[(size_t) c] + (t.targetDb[(size_t) e] - t.targetDb[(size_t) c]) * a;
+            t.mask[(size_t) i] = true;
+            t.onBottomEdge[(size_t) i] = t.onBottomEdge[(size_t) c] && t.onBottomEdge[(size_t) e];
+        }
+    }
+
+    for (int i = 0; i < gridSize; ++i)
+        if (t.mask[(size_t) i])
+        {
+            if (t.lo < 0)
+                t.lo = i;
+            t.hi = i;
+        }
+    t.valid = t.lo >= 0 && t.hi - t.lo >= 8;
+    return t;
+}
+
+//==============================================================================
+std::vector<FittedBand> fitResidual (const DrawTarget& target, GridDb residual, bool proportionalQ,
+                                     const GridResponse& response)
+{
+    std::vector<FittedBand> bands;
+    if (! target.valid)
+        return bands;
+
+    const auto& mask = target.mask;
+    const int lo = target.lo, hi = target.hi;
+
+    // Smoothing from the unsmoothed values, only where the whole window is drawn.
+    {
+        const GridDb raw = residual;
+        for (int i = std::max (lo, 2); i <= std::min (hi, gridSize - 3); ++i)
+            if (mask[(size_t) i - 2] && mask[(size_t) i] && mask[(size_t) i + 2])
+                residual[(size_t) i] = (raw[(size_t) i - 2] + 2.0f * raw[(size_t) i - 1] + 3.0f * raw[(size_t) i]
+                                        + 2.0f * raw[(size_t) i + 1] + raw[(size_t) i + 2]) / 9.0f;
+    }
+
+    // The residual as the fit reads it: 0 off the stroke, and 0 where the stroke lies on the
+    // bottom edge and the response is already below it.
+    auto value = [&] (int i) -> float
+    {
+        if (! mask[(size_t) i])
+            return 0.0f;
+        const float v = residual[(size_t) i];
+        return target.onBottomEdge[(size_t) i] && v > 0.0f ? 0.0f : v;
+    };
+
+    GridDb bandDb {};
+    auto subtract = [&] (const FittedBand& band)
+    {
+        response (band, bandDb);
+        for (int i = 0; i < gridSize; ++i)
+            residual[(size_t) i] -= bandDb[(size_t) i];
+    };
+    auto append = [&] (int type, int point, float gainDb, float q)
+    {
+        const FittedBand band { type, gridFrequency (point), gainDb, q };
+        bands.push_back (band);
+        subtract (band);
+    };
+    auto meanOver = [&] (int from, int to)
+    {
+        float sum = 0.0f;
+        for (int i = from; i <= to; ++i)
+            sum += value (i);
+        return sum / (float) (to - from + 1);
+    };
+
+    // Edge bands: a cut for a deep drop (below -14 dB on average), else a shelf above 1.5 dB.
+    if (lo <= 12)
+    {
+        const float mean = meanOver (lo, std::min (lo + 12, hi));
+        int o = lo;
+        if (mean < -14.0f)
+        {
+            while (o < hi && value (o) < -6.0f)
+                ++o;
+            append (FilterType::lowCut, o, 0.0f, 0.707f);
+        }
+        else if (std::abs (mean) > 1.5f)
+        {
+            while (o < hi && std::abs (value (o)) > std::abs (mean) / 2.0f)
+                ++o;
+            append (FilterType::lowShelf, o, juce::jlimit (-maxFittedGainDb, maxFittedGainDb, mean), 0.707f);
+        }
+    }
+    if (hi >= 227)
+    {
+        const float mean = meanOver (std::max (lo, hi - 12), hi);
+        int o = hi;
+        if (mean < -14.0f)
+        {
+            while (o > lo && value (o) < -6.0f)
+                --o;
+            append (FilterType::highCut, o, 0.0f, 0.707f);
+        }
+        else if (std::abs (mean) > 1.5f)
+        {
+            while (o > lo && std::abs (value (o)) > std::abs (mean) / 2.0f)
+                --o;
+            append (FilterType::highShelf, o, juce::jlimit (-maxFittedGainDb, maxFittedGainDb, mean), 0.707f);
+        }
+    }
+
+    // Bells at the largest remaining deviation, as wide as the deviation stays above half its peak.
+    const size_t firstBell = bands.size();
+    for (int n = 0; n < 10; ++n)
+    {
+        int m = -1;
+        float peak = 0.0f;
+        for (int i = lo; i <= hi; ++i)
+            if (mask[(size_t) i] && (m < 0 || std::abs (value (i)) > peak))
+            {
+                m = i;
+                peak = std::abs (value (i));
+            }
+        if (m < 0 || peak < 0.75f)
+            break;
+
+        const float half = peak / 2.0f;
+        int a = m, b = m;
+        while (a > lo && mask[(size_t) a - 1] && std::abs (value (a - 1)) > half)
+            --a;
+        while (b < hi && mask[(size_t) b + 1] && std::abs (value (b + 1)) > half)
+            ++b;
+
+        const float gain = juce::jlimit (-maxFittedGainDb, maxFittedGainDb, value (m));
+        // The processor widens low-gain bells by this factor; dividing it out keeps the measured width.
+        const float k = proportionalQ ? 0.55f + 0.45f * juce::jlimit (0.0f, 15.0f, std::abs (gain)) / 15.0f : 1.0f;
+        const float fm = gridFrequency (m);
+        const float q = fm / std::max (0.05f * fm, gridFrequency (b) - gridFrequency (a)) / k;
+        append (FilterType::bell, m, gain, juce::jlimit (0.4f, 12.0f, q));
+    }
+
+    // Refinement: the bells overlap, so each takes 0.7 of what is left at its centre.
+    for (int pass = 0; pass < 3; ++pass)
+        for (size_t j = firstBell; j < bands.size(); ++j)
+        {
+            auto& bell = bands[j];
+            const int i = gridPointOf (bell.frequencyHz);
+            if (! mask[(size_t) i])
+                continue;
+            const float delta = 0.7f * value (i);
+            if (std::abs (delta) < 0.05f)
+                continue;
+            bell.gainDb = juce::jlimit (-maxFittedGainDb, maxFittedGainDb, bell.gainDb + delta);
+            subtract ({ FilterType::bell, bell.frequencyHz, delta, bell.q });
+        }
+
+    bands.erase (std::remove_if (bands.begin() + (std::ptrdiff_t) firstBell, bands.end(),
+                                 [] (const FittedBand& band) { return std::abs (band.gainDb) < 0.5f; }),
+                 bands.end());
+    return bands;
+}
+
+//==============================================================================
+float FittedBandDesign::responseDb (double hz) const noexcept
+{
+    const double magnitude = linearPhase ? settings.linearPhaseMagnitudeAt (hz, hostSampleRate, kernelLength)
+                                         : bandMagnitudeAt (sections, numSections, std::min (hz, 0.47 * sampleRate),
+                                                            sampleRate);
+    if (! (magnitude > 0.0) || ! std::isfinite (magnitude))
+        return -100.0f;
+    return (float) std::max (20.0 * std::log10 (magnitude), -100.0);
+}
+
+FittedBandDesign designFittedBand (const EqDisplay::FitResponseContext& context, const FittedBand& band)
+{
+    FittedBandDesign d;
+    const auto* board = context.board;
+    const float gain = EqDisplay::finiteOr (band.gainDb, 0.0f);
+    const float freq = EqDisplay::finiteOr (band.frequencyHz, 1000.0f);
+    const float q = EqDisplay::finiteOr (band.q, 0.707f);
+    d.sampleRate = context.sampleRate > 0.0 && std::isfinite (context.sampleRate) ? context.sampleRate : 48000.0;
+    d.hostSampleRate = context.hostSampleRate > 0.0 && std::isfinite (context.hostSampleRate) ? context.hostSampleRate
+                                                                                              : 48000.0;
+    d.kernelLength = context.kernelLength;
+    d.linearPhase = context.linearPhase;
+    if (d.linearPhase)
+    {
+        d.settings.type = band.type;
+        d.settings.frequency = freq;
+        d.settings.gainDb = gain;
+        d.settings.q = q;
+        d.settings.slope = FilterSlope::slope24;
+        d.settings.dynamicsOn = false;
+        d.settings.proportionalQ = board != nullptr && EqDisplay::isOn (board->propQParam);
+        return d;
+    }
+
+    const float designQ = band.type == FilterType::bell
+                              ? juce::jlimit (0.1f, 18.0f, q * (board != nullptr ? board->propQFactor (gain) : 1.0f))
+                              : q;
+    const float fc = juce::jlimit (20.0f, (float) std::min (0.45 * d.sampleRate, 40000.0), freq);
+    designBandSections (band.type, d.sampleRate, fc, designQ, gain, FilterSlope::slope24, d.sections, &d.numSections);
+    return d;
+}
+
+void fittedBandGridResponse (const EqDisplay::FitResponseContext& context, const FittedBand& band, GridDb& responseDb)
+{
+    const auto design = designFittedBand (context, band);
+    for (int i = 0; i < gridSize; ++i)
+        responseDb[(size_t) i] = design.responseDb ((double) gridFrequency (i));
+}
+} // namespace kelvane::ui::drawfit
