@@ -178,8 +178,11 @@ void EqDisplay::cutResonance (int pickIndex)
         resonancePicks[p] = resonancePicks[p + 1];
     --resonancePickCount;
     resonancePicks[resonancePickCount] = {};
+    // The hover follows its marker down one place, so it never points past the last pick.
     if (hoveredResonance == pickIndex)
         hoveredResonance = -1;
+    else if (hoveredResonance > pickIndex)
+        --hoveredResonance;
     if (pick.bin >= 0 && (size_t) pick.bin < resonancePersistence.size() && (size_t) pick.bin < resonanceFlags.size())
     {
         resonancePersistence[(size_t) pick.bin] = 0.0f;
