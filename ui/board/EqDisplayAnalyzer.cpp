@@ -213,15 +213,17 @@ void EqDisplay::drawSpectrum (juce::Graphics& g, float width, float height, cons
     region.lineTo (0.0f, height);
     region.closeSubPath();
     {
+        // The region is rasterised once, as the clip, and both fills cover it.
         juce::Graphics::ScopedSaveState save (g);
+        g.reduceClipRegion (region);
         if (dustTile.isValid())
         {
             g.setTiledImageFill (dustTile, 0, 0, 0.55f);
-            g.fillPath (region);
+            g.fillRect (region.getBounds());
         }
         g.setGradientFill (juce::ColourGradient (Palette::chalkWhite.withAlpha ((juce::uint8) 26), 0.0f, 0.15f * height,
                                                  Palette::chalkWhite.withAlpha ((juce::uint8) 0), 0.0f, height, false));
-        g.fillPath (region);
+        g.fillRect (region.getBounds());
     }
 
     // The chalk outline follows every third column; its seed moves every 8 ticks, so it shimmers.
