@@ -618,6 +618,56 @@ TEST_F (BoardAnalyzerTest, ChannelTagAndLegendDrawInTheirOwnPlace)
     }
 }
 
+TEST_F (BoardAnalyzerTest, CrosshairOnlyOverFreeBoardWithTheAnalyzerOn)
+{
+    struct Row { const char* what; int mode; std::function<void()> change; bool drawn; };
+    const Row rows[] = {
+        { "pointer over the board", 3, [] {}, true },
+        { "Pre only: no level, still a crosshair", 1, [] {}, true },
+        { "analyzer Off", 0, [] {}, false },
+        { "over a node", 3, [this] { board->hoveredBand = 0; }, false },
+        { "over a dynamic handle", 3, [this] { board->hoveredDynHandle = 1; }, false },
+        { "dragging a node", 3, [this] { board->draggingNode = true; }, false },
+    };
+    const juce::Point<float> pointer { 640.0f, 300.0f };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.what);
+        openBoard();
+        setMode (r.mode);
+        feed (5, sineFrame (100, 0.5f), sineFrame (100, 0.5f));
+        board->mousePosition = pointer;
+        r.change();
+        board->mouseOverBoard = false;
+        const auto before = paintBoard();
+        board->mouseOverBoard = true;
+        const auto after = paintBoard();
+        juce::Rectangle<int> changed;
+        for (int y = 0; y < before.getHeight(); ++y)
+            for (int x = 0; x < before.getWidth(); ++x)
+                if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                    changed = changed.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : changed.getUnion ({ x, y, 1, 1 });
+        EXPECT_EQ (! changed.isEmpty(), r.drawn) << changed.toString();
+        if (r.drawn)
+        {
+            // The full-height line at the pointer and the read-out box to its right, above it.
+            EXPECT_EQ (changed.getY(), 0);
+            EXPECT_EQ (changed.getBottom(), boardHeight);
+            EXPECT_EQ (changed.getX(), 640);
+            EXPECT_GT (changed.getRight(), 640 + 12 + 60);
+        }
+    }
+    setMode (3);
+    board->mousePosition = { -20.0f, 300.0f };   // off the left edge: the line stays at x = 0
+    board->hoveredBand = board->hoveredDynHandle = -1;
+    board->draggingNode = false;
+    board->mouseOverBoard = false;
+    const auto before = paintBoard();
+    board->mouseOverBoard = true;
+    const auto after = paintBoard();
+    EXPECT_NE (before.getPixelAt (0, 100), after.getPixelAt (0, 100));
+}
+
 //==============================================================================
 TEST_F (BoardAnalyzerTest, Pictures)
 {
