@@ -365,9 +365,13 @@ TEST_F (BoardAnalyzerTest, PeakHoldFallsPerTickAndRestartsOnAModeOrChannelChange
         r.change();
         tick();
         if (r.off)
+        {
             EXPECT_EQ (*std::max_element (board->peakHoldDb.begin(), board->peakHoldDb.end()), -90.0f);
+        }
         else
+        {
             EXPECT_FLOAT_EQ (board->peakHoldDb[100], board->postSpectrumDb[100]);
+        }
     }
 }
 
@@ -443,7 +447,9 @@ TEST_F (BoardAnalyzerTest, HuntedBinsFollowTheHostRate)
         hunt (spectrumWithPeaks (-70.0f, { { r.bin, 30.0f } }), 60);
         EXPECT_EQ (pickBins(), r.picked ? std::vector<int> { r.bin } : std::vector<int> {});
         if (r.picked)
+        {
             EXPECT_FLOAT_EQ (board->resonancePicks[0].frequencyHz, (float) (r.bin * r.rate / 2048.0));
+        }
     }
 }
 

@@ -110,9 +110,13 @@ TEST (SpectrumAnalysis, FlatSpectrumToPixels)
         for (int i = 0; i < w; ++i)
         {
             if (i <= lastBelowNyquist - 2)
+            {
                 EXPECT_FLOAT_EQ (out[(size_t) i], -80.0f) << "column " << i;
+            }
             else if (i >= lastBelowNyquist + 3)
+            {
                 EXPECT_FLOAT_EQ (out[(size_t) i], -90.0f) << "column " << i << " is past the host Nyquist";
+            }
             EXPECT_LE (out[(size_t) i], -80.0f) << "column " << i;
         }
     }
