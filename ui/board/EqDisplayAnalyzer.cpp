@@ -188,6 +188,7 @@ void EqDisplay::cutResonance (int pickIndex)
         resonancePersistence[(size_t) pick.bin] = 0.0f;
         resonanceFlags[(size_t) pick.bin] = false;
     }
+    publishHint();
     repaint();
 }
 
