@@ -55,28 +55,4 @@ void EqDisplay::enableDynamics (int) {}
 void EqDisplay::cancelActiveDrag() { endActiveDrag(); }
 
 //==============================================================================
-// EqDisplayAnalyzer.cpp
-void EqDisplay::pullAnalyzer (AnalyzerFifo&, std::vector<float>&) {}
-// Stands in for the full reset: without remembering the generation the timer would reset and
-// repaint on every tick.
-void EqDisplay::resetAnalyzer (int generation)
-{
-    analyzerGenerationSeen = generation;
-    std::fill (postSpectrumDb.begin(), postSpectrumDb.end(), -120.0f);
-    std::fill (preSpectrumDb.begin(), preSpectrumDb.end(), -120.0f);
-    std::fill (peakHoldDb.begin(), peakHoldDb.end(), -90.0f);
-}
-void EqDisplay::huntResonances() {}
-void EqDisplay::cutResonance (int) {}
-float EqDisplay::resonanceCutGain (const ResonancePick&) noexcept { return 0.0f; }
-float EqDisplay::tiltCompensate (float levelDb, float) noexcept { return levelDb; }
-void EqDisplay::spectrumToPixels (const std::vector<float>&, int, std::vector<float>&) const {}
-void EqDisplay::drawSpectrum (juce::Graphics&, float, float, const std::vector<float>&, bool) const {}
-void EqDisplay::drawPeakHold (juce::Graphics&, float, float) const {}
-void EqDisplay::drawAnalyzerOverlay (juce::Graphics&, float) const {}
-void EqDisplay::drawAnalyzerChannelTag (juce::Graphics&) const {}
-void EqDisplay::drawResonanceMarkers (juce::Graphics&, float) const {}
-void EqDisplay::drawCrosshair (juce::Graphics&, float, float) const {}
-
-//==============================================================================
 } // namespace kelvane::ui

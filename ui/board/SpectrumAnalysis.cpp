@@ -1,0 +1,203 @@
+#include "ui/board/SpectrumAnalysis.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelvane::ui::SpectrumAnalysis
+{
+namespace
+{
+const double log10Of20 = std::log10 (20.0);
+const double log10Of40000 = std::log10 (40000.0);
+} // namespace
+
+double analyzerRate (double hostRate) noexcept
+{
+    return hostRate > 0.0 && std::isfinite (hostRate) ? hostRate : 48000.0;
+}
+
+float magnitudeToDb (float magnitude) noexcept
+{
+    const float m = magnitude / magnitudeScale + 1.0e-9f;
+    return std::max (20.0f * std::log10 (m), -100.0f);
+}
+
+float smoothTowards (float currentDb, float frameDb) noexcept
+{
+    const float rate = frameDb > currentDb ? 0.4f : 0.1f;
+    return currentDb + (frameDb - currentDb) * rate;
+}
+
+float decayWithoutFrames (float currentDb) noexcept
+{
+    return std::max (currentDb - 1.5f, restingDb);
+}
+
+float levelToY (float levelDb, float height) noexcept
+{
+    const float v = std::isnan (levelDb) ? axisFloorDb : std::clamp (levelDb, axisFloorDb, axisTopDb);
+    return 0.04f * height - (v - axisTopDb) * 0.96f * height / (axisTopDb - axisFloorDb);
+}
+
+float tiltCompensate (float levelDb, float hz) noexcept
+{
+    const float weight = std::clamp ((levelDb + 60.0f) / 30.0f, 0.0f, 1.0f);
+    return levelDb + weight * 4.5f * std::log2 (std::max (hz, 1.0f) / 1000.0f);
+}
+
+float removeTilt (float shownDb, float hz) noexcept
+{
+    // The weight depends on the untilted level, so it is found by two fixed-point steps.
+    const float t = 4.5f * std::log2 (std::max (hz, 1.0f) / 1000.0f);
+    float w = std::clamp ((shownDb - t + 60.0f) / 30.0f, 0.0f, 1.0f);
+    w = std::clamp ((shownDb - w * t + 60.0f) / 30.0f, 0.0f, 1.0f);
+    return std::max (axisFloorDb, shownDb - w * t);
+}
+
+float boardFrequencyAt (float x, float boardWidth) noexcept
+{
+    float t = x / std::max (1.0f, boardWidth);
+    t = std::isnan (t) ? 0.0f : std::clamp (t, 0.0f, 1.0f);
+    return (float) std::pow (10.0, log10Of20 + (double) t * (log10Of40000 - log10Of20));
+}
+
+void spectrumToPixels (const std::vector<float>& spectrumDb, int pixels, float boardWidth, double hostRate,
+                       std::vector<float>& out)
+{
+    const int n = std::max (0, pixels);
+    out.assign ((size_t) n, axisFloorDb);
+    const int size = (int) spectrumDb.size();
+    if (size < 4 || n < 2)
+        return;
+
+    const double rate = analyzerRate (hostRate);
+    const float binsPerHz = (float) (2.0 * size / rate);
+    const float nyquist = (float) (rate / 2.0);
+    const float* bins = spectrumDb.data();
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float f = boardFrequencyAt ((float) i, boardWidth);
+        if (f > nyquist)
+            continue;
+        const float lo = boardFrequencyAt ((float) i - 0.5f, boardWidth) * binsPerHz;
+        const float hi = boardFrequencyAt ((float) i + 0.5f, boardWidth) * binsPerHz;
+        float v = axisFloorDb;
+        if (hi - lo < 1.0f)
+        {
+            const float c = (lo + hi) / 2.0f;
+            const int a = std::clamp ((int) std::floor (c), 1, size - 1);
+            const int b = std::min (a + 1, size - 1);
+            const float frac = std::clamp (c - (float) a, 0.0f, 1.0f);
+            v = bins[a] + (bins[b] - bins[a]) * frac;
+        }
+        else
+        {
+            const int first = std::clamp ((int) std::floor (lo), 1, size - 1);
+            const int last = std::clamp ((int) std::ceil (hi), 1, size - 1);
+            for (int k = first; k <= last; ++k)
+                v = std::max (v, bins[k]);
+        }
+        out[(size_t) i] = tiltCompensate (v, f);
+    }
+
+    smoothColumns (out);
+}
+
+void smoothColumns (std::vector<float>& columns) noexcept
+{
+    const size_t n = columns.size();
+    if (n < 5)
+        return;
+    // Each column is smoothed from the unsmoothed values: a sliding window of the last raw ones.
+    float p0 = columns[0], p1 = columns[1], p2 = columns[2], p3 = columns[3];
+    for (size_t i = 2; i + 2 < n; ++i)
+    {
+        const float p4 = columns[i + 2];
+        columns[i] = (p0 + 2.0f * p1 + 3.0f * p2 + 2.0f * p3 + p4) / 9.0f;
+        p0 = p1;
+        p1 = p2;
+        p2 = p3;
+        p3 = p4;
+    }
+}
+
+BinRange huntedBinRange (double hostRate, int bins) noexcept
+{
+    if (bins < 8)
+        return {};
+    const double binHz = analyzerRate (hostRate) / fftSize;
+    // At high host rates 100 Hz falls below the first bin; DC is never a resonance.
+    const int low = std::clamp ((int) (100.0 / binHz), 1, bins - 1);
+    const int high = std::clamp ((int) (16000.0 / binHz), 0, bins - 1);
+    return { low, high };
+}
+
+void updateResonanceBins (const float* spectrum, int n, BinRange range, double* prefixSums, float* prominence,
+                          float* persistence, std::vector<bool>& flags) noexcept
+{
+    if (n < 1 || range.isEmpty() || range.low < 0 || range.high >= n || (int) flags.size() < n)
+        return;
+    prefixSums[0] = 0.0;
+    for (int k = 0; k < n; ++k)
+        prefixSums[k + 1] = prefixSums[k] + (double) spectrum[k];
+
+    for (int i = range.low; i <= range.high; ++i)
+    {
+        const int a = std::clamp ((int) std::lround (0.70710678 * i), 0, n - 1);
+        const int b = std::clamp ((int) std::lround (1.41421356 * i), a, n - 1);
+        const double mean = (prefixSums[b + 1] - prefixSums[a]) / (double) (b - a + 1);
+        prominence[i] = (float) ((double) spectrum[i] - mean);
+        persistence[i] = 0.98f * persistence[i] + 0.02f * (prominence[i] > 8.0f ? 1.0f : 0.0f);
+        if (persistence[i] > 0.6f)
+            flags[(size_t) i] = true;
+        else if (persistence[i] < 0.4f)
+            flags[(size_t) i] = false;
+    }
+}
+
+int findResonanceCandidates (const float* prominence, const std::vector<bool>& flags, BinRange range,
+                             int* candidates, int maxCount) noexcept
+{
+    if (range.isEmpty() || range.low < 0 || range.high >= (int) flags.size())
+        return 0;
+    int count = 0;
+    for (int i = range.low; i <= range.high && count < maxCount; ++i)
+    {
+        if (! flags[(size_t) i])
+            continue;
+        const float p = prominence[i];
+        const float left = i > range.low ? prominence[i - 1] : p;
+        const float right = i < range.high ? prominence[i + 1] : p;
+        if (p >= left && p >= right)
+            candidates[count++] = i;
+    }
+    if (count >= 2)
+        std::stable_sort (candidates, candidates + count,
+                          [prominence] (int x, int y) { return prominence[x] > prominence[y]; });
+    return count;
+}
+
+int pickSpacedBins (const int* candidates, int count, int* picks, int maxCount) noexcept
+{
+    int taken = 0;
+    for (int c = 0; c < count && taken < maxCount; ++c)
+    {
+        const int bin = candidates[c];
+        if (bin < 1)
+            continue;
+        bool tooClose = false;
+        for (int p = 0; p < taken && ! tooClose; ++p)
+            tooClose = std::abs (std::log2 ((double) bin / (double) picks[p])) < 1.0 / 3.0;
+        if (! tooClose)
+            picks[taken++] = bin;
+    }
+    return taken;
+}
+
+float resonanceCutGain (float prominenceDb) noexcept
+{
+    const float p = std::isnan (prominenceDb) ? 0.0f : prominenceDb;
+    return -std::clamp (0.6f * p, 2.0f, 12.0f);
+}
+} // namespace kelvane::ui::SpectrumAnalysis
