@@ -1,6 +1,6 @@
 #include "processor/dsp/KernelDesign.h"
 
-#include "processor/dsp/RealFft.h"
+#include "processor/dsp/GuardedJuceFft.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -208,16 +208,9 @@ void designLinearPhaseKernel (const BandSettings settings[ParameterIds::numBands
     }
 
     {
-        // The builder thread plans this transform while another thread may be planning its own:
-        // FFTW's planner runs one caller at a time (see RealFft::plannerLock).
-        std::unique_ptr<juce::dsp::FFT> fft;
-        {
-            const std::lock_guard<std::mutex> guard (RealFft::plannerLock());
-            fft = std::make_unique<juce::dsp::FFT> (order);
-        }
+        // The builder thread plans this transform while another thread may be planning its own.
+        const GuardedJuceFft fft (order);
         fft->performRealOnlyInverseTransform (spectrum.data());
-        const std::lock_guard<std::mutex> guard (RealFft::plannerLock());
-        fft.reset();
     }
 
     if (out.getNumChannels() != 1 || out.getNumSamples() != L)

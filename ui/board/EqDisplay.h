@@ -12,6 +12,7 @@
 #include "processor/DoodleText.h"
 #include "processor/dsp/BandSettings.h"
 #include "processor/dsp/FilterDesign.h"
+#include "processor/dsp/GuardedJuceFft.h"
 #include "ui/board/BandInspector.h"
 #include "ui/board/NodeValueEditor.h"
 
@@ -378,7 +379,7 @@ public:
     bool mascotReactionsEnabled = true;
 
     // Analyzer (EqDisplayAnalyzer.cpp).
-    juce::dsp::FFT fft { 11 };
+    GuardedJuceFft fft { 11 };
     juce::dsp::WindowingFunction<float> fftWindow { 2048, juce::dsp::WindowingFunction<float>::hann, true };
     std::vector<float> fftBuffer;
     std::vector<float> analyzerFrame;

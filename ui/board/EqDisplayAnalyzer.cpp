@@ -79,7 +79,7 @@ void EqDisplay::pullAnalyzer (AnalyzerFifo& queue, std::vector<float>& spectrumD
             continue;
         std::copy (analyzerFrame.begin(), analyzerFrame.begin() + sa::fftSize, fftBuffer.begin());
         fftWindow.multiplyWithWindowingTable (fftBuffer.data(), (size_t) sa::fftSize);
-        fft.performFrequencyOnlyForwardTransform (fftBuffer.data(), true);
+        fft->performFrequencyOnlyForwardTransform (fftBuffer.data(), true);
         for (size_t k = 0; k < bins; ++k)
             spectrumDb[k] = sa::smoothTowards (spectrumDb[k], sa::magnitudeToDb (fftBuffer[k]));
     }
