@@ -7,37 +7,6 @@
 namespace kelvane::ui
 {
 //==============================================================================
-// EqDisplayNodes.cpp
-void EqDisplay::startMascotReaction (MascotReactionKind) {}
-void EqDisplay::drawNode (juce::Graphics&, int, int) const {}
-void EqDisplay::drawDynamicHandle (juce::Graphics&, int) const {}
-void EqDisplay::drawMemoLabel (juce::Graphics&, int) const {}
-void EqDisplay::drawValueToast (juce::Graphics&) const {}
-void EqDisplay::drawDragReadout (juce::Graphics&) const {}
-void EqDisplay::drawAddBandPreview (juce::Graphics&) const {}
-void EqDisplay::drawEmptyHint (juce::Graphics&, float) const {}
-void EqDisplay::drawQuickEntryPreview (juce::Graphics&, float) const {}
-void EqDisplay::drawMascotReaction (juce::Graphics&) const {}
-
-//==============================================================================
-// EqDisplayGestures.cpp
-void EqDisplay::mouseMove (const juce::MouseEvent&) {}
-void EqDisplay::mouseExit (const juce::MouseEvent&) {}
-void EqDisplay::mouseDown (const juce::MouseEvent&) {}
-void EqDisplay::mouseDrag (const juce::MouseEvent&) {}
-void EqDisplay::mouseUp (const juce::MouseEvent&) {}
-void EqDisplay::mouseDoubleClick (const juce::MouseEvent&) {}
-void EqDisplay::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) {}
-void EqDisplay::modifierKeysChanged (const juce::ModifierKeys&) {}
-int EqDisplay::nodeAt (juce::Point<float>, float) const { return -1; }
-int EqDisplay::dynHandleAt (juce::Point<float>, float) const { return -1; }
-int EqDisplay::curveAt (juce::Point<float>) const { return -1; }
-int EqDisplay::resonanceAt (juce::Point<float>) const { return -1; }
-void EqDisplay::updateCursor() {}
-void EqDisplay::selectBand (int, bool) {}
-void EqDisplay::enableDynamics (int) {}
-
-//==============================================================================
 // EqDisplayAnalyzer.cpp
 void EqDisplay::pullAnalyzer (AnalyzerFifo&, std::vector<float>&) {}
 // Stands in for the full reset: without remembering the generation the timer would reset and
@@ -63,7 +32,11 @@ void EqDisplay::drawCrosshair (juce::Graphics&, float, float) const {}
 
 //==============================================================================
 // EqDisplayKeys.cpp
-bool EqDisplay::keyPressed (const juce::KeyPress&) { return false; }
+// Until the full key map exists, Escape at least cancels a running drag.
+bool EqDisplay::keyPressed (const juce::KeyPress& key)
+{
+    return key == juce::KeyPress::escapeKey && cancelActiveDrag();
+}
 void EqDisplay::clearAllBands() {}
 void EqDisplay::selectAdjacentBand (bool) {}
 juce::String EqDisplay::hintText() const { return {}; }
