@@ -56,6 +56,22 @@ void fillDashedCircle (juce::Graphics& g, juce::Point<float> centre)
     g.fillPath (dashed);
 }
 
+// Chalk strokes join a curve's end points straight: a curved path is handed over as its polyline.
+juce::Path flattened (const juce::Path& path)
+{
+    juce::Path polyline;
+    juce::PathFlatteningIterator it (path, {}, 0.25f);
+    bool started = false;
+    while (it.next())
+    {
+        if (! started || it.subPathIndex == 0)
+            polyline.startNewSubPath (it.x1, it.y1);
+        started = true;
+        polyline.lineTo (it.x2, it.y2);
+    }
+    return polyline;
+}
+
 // The response of one previewed band: its linear-phase picture, or the product of its IIR sections.
 struct PreviewBand
 {
@@ -418,7 +434,7 @@ void EqDisplay::drawAddBandPreview (juce::Graphics& g) const
     {
         const double hz = std::pow (10.0, lo + juce::jlimit (0.0, 1.0, (double) x / juce::jmax (1.0, (double) w)) * (hi - lo));
         const float y = dbToY (previewDb (*this, band, hz, rate, hostRate, kernelLength, propQ));
-        if (curve.isEmpty())
+        if (x == 0.0f)
             curve.startNewSubPath (x, y);
         else
             curve.lineTo (x, y);
@@ -477,7 +493,7 @@ void EqDisplay::drawQuickEntryPreview (juce::Graphics& g, float width) const
     for (float x = 0.0f; x <= width; x += 3.0f)
     {
         const float y = dbToY (previewDb (*this, band, xToFreq (x), rate, hostRate, kernelLength, propQ));
-        if (curve.isEmpty())
+        if (x == 0.0f)
             curve.startNewSubPath (x, y);
         else
             curve.lineTo (x, y);
@@ -517,7 +533,7 @@ void EqDisplay::drawMascotReaction (juce::Graphics& g) const
             drop.quadraticTo (193.0f, 24.0f, 188.0f, 30.0f);
             drop.quadraticTo (183.0f, 24.0f, 188.0f, 14.0f);
             drop.closeSubPath();
-            drawChalkStroke (g, drop, atAlpha (Palette::chalkBlue, e), 1.4f, d, true);
+            drawChalkStroke (g, flattened (drop), atAlpha (Palette::chalkBlue, e), 1.4f, d, true);
             drawChalkDust (g, { 190.0f, 26.0f }, 5.0f, 3, Palette::chalkBlue, d + 17u, e);
             break;
         }
