@@ -211,16 +211,17 @@ void EqDisplay::drawDynamicHandle (juce::Graphics& g, int band) const
                 const float value = finiteOr (dynHistory[band][(dynHistoryIndex + 1 + k) % 90], 0.0f);
                 return juce::Point<float> (x0 + 64.0f * (float) k / 89.0f, e - juce::jlimit (-8.0f, 8.0f, value * scale));
             };
-            const auto blue = tintForBypass (Palette::chalkBlue);
-            auto previous = pointAt (0);
+            // Segment i (of 89) fades with alpha 0.3 i / 90 towards the past. The alpha grows
+            // linearly along x, so one stroke under a horizontal gradient draws all 89 segments
+            // (within a byte of alpha) at the cost of one path instead of 89.
+            juce::Path trace;
+            trace.startNewSubPath (pointAt (0));
             for (int i = 1; i <= 89; ++i)
-            {
-                const auto next = pointAt (i);
-                // The trace fades out towards the past.
-                g.setColour (atAlpha (blue, 0.3f * (float) i / 90.0f * chalkStrength));
-                g.drawLine (juce::Line<float> (previous, next), 1.0f);
-                previous = next;
-            }
+                trace.lineTo (pointAt (i));
+            const auto blue = tintForBypass (Palette::chalkBlue);
+            const float oldest = 0.3f * 0.5f / 90.0f * chalkStrength, newest = 0.3f * 89.5f / 90.0f * chalkStrength;
+            g.setGradientFill (juce::ColourGradient (atAlpha (blue, oldest), x0, e, atAlpha (blue, newest), x0 + 64.0f, e, false));
+            g.strokePath (trace, juce::PathStrokeType (1.0f));
         }
         return;
     }
