@@ -6,6 +6,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/build.sh" "$root/build"
 cd "$root/build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+# The host's real-window test needs a display: a virtual X server, driven through XTest.
+xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure --timeout 600 -R VstHostWindow
 
 # The same suite again under AddressSanitizer and UndefinedBehaviorSanitizer, in its own tree.
 # Exported before the build too: test discovery runs the test binaries at build time.
