@@ -13,6 +13,26 @@ namespace
 {
 constexpr int lowCut = 0, bell = 2, notch = 3, highCut = 6;
 
+// Counts the repaints the board asks for (a component without a window paints nothing).
+class BoardRepaints : public juce::CachedComponentImage
+{
+public:
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        ++count;
+        return false;
+    }
+    bool invalidate (const juce::Rectangle<int>&) override
+    {
+        ++count;
+        return false;
+    }
+    void releaseResources() override {}
+
+    int count = 0;
+};
+
 class BoardGestureTest : public kelvane::test::BoardTest
 {
 protected:
@@ -145,6 +165,24 @@ TEST_F (BoardGestureTest, HitTestsFindNodeHandleCurveAndMarkerWithTheirRadii)
     // Hover takes the lower band of two on one point too, and repaints only on a change.
     board->mouseMove (event (n0, {}));
     EXPECT_EQ (board->hoveredBand, 0);
+}
+
+TEST_F (BoardGestureTest, HoverRepaintsOnlyWhenWhatIsUnderThePointerChanges)
+{
+    setBand (0, bell, 1000.0f, 0.0f);
+    board->setVisible (true);
+    auto* repaints = new BoardRepaints();
+    board->setCachedComponentImage (repaints);   // the board owns it
+    const auto p = node (0);
+    board->mouseMove (event ({ 40.0f, 40.0f }, {}));
+    repaints->count = 0;
+    board->mouseMove (event ({ 42.0f, 41.0f }, {}));
+    EXPECT_EQ (repaints->count, 0);
+    board->mouseMove (event (p, {}));
+    EXPECT_EQ (repaints->count, 1);
+    EXPECT_EQ (board->hoveredBand, 0);
+    board->mouseMove (event (p.translated (2.0f, 1.0f), {}));
+    EXPECT_EQ (repaints->count, 1);
 }
 
 TEST_F (BoardGestureTest, ABandWhoseOnIsExactlyOneHalfIsNeitherHitNorWritten)
