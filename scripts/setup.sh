@@ -8,7 +8,7 @@ packages=(
     juce-modules-source libfreetype-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxrender-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libfftw3-dev
-    xvfb x11-utils
+    xvfb x11-utils libxtst-dev
     fonts-jetbrains-mono
 )
 

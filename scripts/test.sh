@@ -9,6 +9,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/build.sh" "$root/build" -DKELVANE_SANITIZE= -DKELVANE_BUILD_TESTS=ON -DKELVANE_BUILD_BENCH=ON
 cd "$root/build"
 ctest --no-tests=error --output-on-failure --parallel "$(nproc)" --timeout 600
+# The host's real-window test needs a display: a virtual X server, driven through XTest.
+xvfb-run -a -s "-screen 0 1920x1200x24" ctest --no-tests=error --output-on-failure --timeout 600 -R VstHostWindow
 
 # The same suite again under AddressSanitizer and UndefinedBehaviorSanitizer, in its own tree.
 # Exported before the build too: test discovery runs the test binaries at build time.

@@ -288,9 +288,9 @@ public:
     void updateCursor();
     void selectBand (int band, bool keepMultiSelection);
     void enableDynamics (int band);
-    // Escape during a drag: puts back the press values of the bands still on, closes the gestures
-    // the drag opened and ends it as endActiveDrag does.
-    void cancelActiveDrag();
+    // Escape during a drag: puts back the values of the press, closes the gestures the drag
+    // opened and ends it; the release that follows changes nothing. False when no drag runs.
+    bool cancelActiveDrag();
 
     //==============================================================================
     // EqDisplayAnalyzer.cpp: spectra, peak hold, resonance hunter.
@@ -419,6 +419,12 @@ public:
     juce::Point<float> readoutPosition;
     juce::uint32 readoutSeed = 0;
     int releaseCount = 0;
+    // Where the current press went down; drags move by the pointer's travel from it.
+    juce::Point<float> pressPosition;
+    // The range a handle drag moves from: the stored range, or the grabbed chevron's offset.
+    float dragStartHandleRange = 0.0f;
+    // The first press of a possible double-click cut a resonance marker.
+    bool pressCutResonance = false;
     int mascotTicks = 0, mascotReaction = 0, mascotSerial = 0;
     int wheelGestureBand = -1;
     juce::String wheelGestureParam;

@@ -197,6 +197,10 @@ std::function<void (int)> EqDisplay::canvasMenuCallback (juce::Point<float> posi
 
 void EqDisplay::showBandMenu (int band, juce::Point<int> screenPosition)
 {
+    // A board that is not on screen has nowhere to open a menu (JUCE 7 would look for a display
+    // that a window-less board does not have).
+    if (! isShowing())
+        return;
     auto menu = buildBandMenu (band);
     menu.setLookAndFeel (&getLookAndFeel());
     menu.showMenuAsync (juce::PopupMenu::Options()
@@ -208,6 +212,8 @@ void EqDisplay::showBandMenu (int band, juce::Point<int> screenPosition)
 
 void EqDisplay::showCanvasMenu (juce::Point<float> position, juce::Point<int> screenPosition)
 {
+    if (! isShowing())
+        return;
     auto menu = buildCanvasMenu();
     menu.setLookAndFeel (&getLookAndFeel());
     menu.showMenuAsync (juce::PopupMenu::Options()

@@ -1,0 +1,692 @@
+// Pointer gestures on the response board: hit tests, drags with their change gestures, the
+// modifier rules, group drags, the handle, Q and listen drags, the wheel, double-clicks, the
+// lasso and Ctrl-click selection, and Escape during a drag.
+
+#include "BoardPanelTestSupport.h"
+#include "BoardTestSupport.h"
+
+#include <cmath>
+
+using kelvane::ui::EqDisplay;
+
+namespace
+{
+constexpr int lowCut = 0, bell = 2, notch = 3, highCut = 6;
+
+// Counts the repaints the board asks for (a component without a window paints nothing).
+class BoardRepaints : public juce::CachedComponentImage
+{
+public:
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        ++count;
+        return false;
+    }
+    bool invalidate (const juce::Rectangle<int>&) override
+    {
+        ++count;
+        return false;
+    }
+    void releaseResources() override {}
+
+    int count = 0;
+};
+
+class BoardGestureTest : public kelvane::test::BoardTest
+{
+protected:
+    void SetUp() override
+    {
+        BoardTest::SetUp();
+        // The first bands start switched on; every test builds its own set.
+        for (int b = 0; b < EqDisplay::numBands; ++b)
+            setParameter (bandId (b, ParameterIds::on), 0.0f);
+        for (auto& level : processor->bandEngine.bandLevelDb)
+            level.store (-120.0f);
+        gestures->reset();
+    }
+
+    juce::MouseEvent event (juce::Point<float> p, juce::ModifierKeys mods, int clicks = 1)
+    {
+        return kelvane::test::mouseEventAt (*board, p, mods, clicks, downAt);
+    }
+
+    void press (juce::Point<float> p, juce::ModifierKeys mods = {}, int clicks = 1)
+    {
+        downAt = p;
+        const auto button = mods.isPopupMenu() ? juce::ModifierKeys {} : juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+        board->mouseDown (event (p, mods.withFlags (button.getRawFlags()), clicks));
+    }
+
+    void dragTo (juce::Point<float> p, juce::ModifierKeys mods = {})
+    {
+        board->mouseDrag (event (p, mods.withFlags (juce::ModifierKeys::leftButtonModifier)));
+    }
+
+    void release (juce::Point<float> p, juce::ModifierKeys mods = {}) { board->mouseUp (event (p, mods)); }
+
+    // Down, up, down, up, then the double-click, as the framework delivers it.
+    void doubleClick (juce::Point<float> p)
+    {
+        press (p);
+        release (p);
+        press (p, {}, 2);
+        release (p);
+        board->mouseDoubleClick (event (p, {}, 2));
+    }
+
+    void wheel (juce::Point<float> p, float deltaY, juce::ModifierKeys mods = {})
+    {
+        juce::MouseWheelDetails details {};
+        details.deltaY = deltaY;
+        board->mouseWheelMove (event (p, mods), details);
+    }
+
+    juce::Point<float> node (int band) const { return board->nodePosition (band); }
+    float value (int band, const char* suffix) { return parameterValue (bandId (band, suffix)); }
+    int bandsOn()
+    {
+        int n = 0;
+        for (int b = 0; b < EqDisplay::numBands; ++b)
+            n += value (b, ParameterIds::on) > 0.5f ? 1 : 0;
+        return n;
+    }
+    // Pixels per dB on the current view.
+    float pixelsPerDb() const { return (float) board->getHeight() / (2.0f * board->displayRangeDb); }
+
+    // A point on the band's own curve dx pixels right of its node, found through the hit test.
+    juce::Point<float> onCurve (int band, float dx)
+    {
+        const float x = node (band).x + dx;
+        for (float y = 0.0f; y < (float) board->getHeight(); y += 0.5f)
+            if (board->curveAt ({ x, y }) == band && board->curveAt ({ x, y + 3.0f }) == band)
+                return { x, y + 3.0f };
+        ADD_FAILURE() << "no curve of band " << band << " at x " << x;
+        return { x, 0.0f };
+    }
+
+    juce::Point<float> downAt;
+    const juce::ModifierKeys shift { juce::ModifierKeys::shiftModifier };
+    const juce::ModifierKeys ctrl { juce::ModifierKeys::commandModifier };
+    const juce::ModifierKeys alt { juce::ModifierKeys::altModifier };
+    const juce::ModifierKeys rightButton { juce::ModifierKeys::rightButtonModifier };
+};
+
+//==============================================================================
+TEST_F (BoardGestureTest, HitTestsFindNodeHandleCurveAndMarkerWithTheirRadii)
+{
+    setBand (0, bell, 1000.0f, 0.0f);          // dynamics off: grab points 15 px above and below
+    setBand (1, bell, 1000.0f, 0.0f);          // on the same point: the lower index wins
+    setBand (2, bell, 200.0f, 6.0f);           // dynamics on, range -6
+    setParameter (bandId (2, ParameterIds::dynOn), 1.0f);
+    setParameter (bandId (2, ParameterIds::dynRange), -6.0f);
+    setBand (3, bell, 8000.0f, 12.0f, 1.0f);   // a curve to aim at
+    setBand (4, bell, 30.0f, 0.0f);            // bypassed: a node, but no handle or curve
+    setParameter (bandId (4, ParameterIds::bypass), 1.0f);
+    board->resonanceHunterEnabled = true;
+    board->resonancePickCount = 1;
+    board->resonancePicks[0].frequencyHz = 400.0f;
+    board->resonancePicks[0].levelDb = -10.0f;
+    const float h = (float) board->getHeight();
+    const float t = juce::jlimit (-90.0f, 6.0f, EqDisplay::tiltCompensate (-10.0f, 400.0f));
+    const juce::Point<float> marker { board->freqToX (400.0f), 0.04f * h + (6.0f - t) * 0.96f * h / 96.0f };
+    const auto n0 = node (0), n2target = board->dynTargetPosition (2), n4 = node (4);
+    const auto curve3 = onCurve (3, 100.0f);
+
+    struct Row { const char* name; juce::Point<float> p; int node, handle, curve, marker; };
+    const Row rows[] = {
+        { "on the node", n0, 0, -1, -1, -1 },
+        { "17.9 px right of the node", n0.translated (17.9f, 0.0f), 0, -1, -1, -1 },
+        // 18 px away the node no longer counts, but the flat curve through it does.
+        { "18 px right of the node", n0.translated (18.0f, 0.0f), -1, -1, 0, -1 },
+        { "15 px above: the handle", n0.translated (0.0f, -15.0f), 0, 0, -1, -1 },
+        { "8 px above: still the node", n0.translated (0.0f, -8.0f), 0, -1, -1, -1 },
+        { "lower grab point", n0.translated (0.0f, 15.0f), 0, 0, -1, -1 },
+        { "13.9 px below the lower grab point", n0.translated (0.0f, 28.9f), -1, 0, -1, -1 },
+        { "14 px below the lower grab point", n0.translated (0.0f, 29.0f), -1, -1, -1, -1 },
+        { "dynamic handle at its range", n2target, -1, 2, -1, -1 },
+        { "bypassed node: no grab point", n4.translated (0.0f, -15.0f), 4, -1, -1, -1 },
+        { "on a band's curve", curve3, -1, -1, 3, -1 },
+        { "well above the curve", curve3.translated (0.0f, -7.0f - 3.0f), -1, -1, -1, -1 },
+        { "resonance marker", marker.translated (13.0f, 0.0f), -1, -1, -1, 0 },
+        { "beside the marker", marker.translated (14.0f, 0.0f), -1, -1, -1, -1 },
+        { "empty board", { 5.0f, 5.0f }, -1, -1, -1, -1 },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        EXPECT_EQ (board->nodeAt (row.p, 18.0f), row.node);
+        EXPECT_EQ (board->dynHandleAt (row.p, 14.0f), row.handle);
+        EXPECT_EQ (board->curveAt (row.p), row.curve);
+        EXPECT_EQ (board->resonanceAt (row.p), row.marker);
+    }
+
+    // Hover takes the lower band of two on one point too, and repaints only on a change.
+    board->mouseMove (event (n0, {}));
+    EXPECT_EQ (board->hoveredBand, 0);
+}
+
+TEST_F (BoardGestureTest, HoverRepaintsOnlyWhenWhatIsUnderThePointerChanges)
+{
+    setBand (0, bell, 1000.0f, 0.0f);
+    board->setVisible (true);
+    auto* repaints = new BoardRepaints();
+    board->setCachedComponentImage (repaints);   // the board owns it
+    const auto p = node (0);
+    board->mouseMove (event ({ 40.0f, 40.0f }, {}));
+    repaints->count = 0;
+    board->mouseMove (event ({ 42.0f, 41.0f }, {}));
+    EXPECT_EQ (repaints->count, 0);
+    board->mouseMove (event (p, {}));
+    EXPECT_EQ (repaints->count, 1);
+    EXPECT_EQ (board->hoveredBand, 0);
+    board->mouseMove (event (p.translated (2.0f, 1.0f), {}));
+    EXPECT_EQ (repaints->count, 1);
+}
+
+TEST_F (BoardGestureTest, ABandWhoseOnIsExactlyOneHalfIsNeitherHitNorWritten)
+{
+    setBand (0, bell, 1000.0f, 0.0f);
+    const auto p = node (0);
+    plantRaw (bandId (0, ParameterIds::on), 0.5f);
+    board->selectedBand = 0;
+
+    EXPECT_EQ (board->nodeAt (p, 18.0f), -1);
+    EXPECT_EQ (board->dynHandleAt (p.translated (0.0f, -15.0f), 14.0f), -1);
+    press (p);
+    dragTo (p.translated (40.0f, -40.0f));
+    release (p.translated (40.0f, -40.0f));
+    wheel (p, 1.0f);
+    tick (20);
+    EXPECT_EQ (gestures->totalBegins(), 0);
+    EXPECT_FLOAT_EQ (value (0, ParameterIds::q), 1.0f);
+}
+
+//==============================================================================
+TEST_F (BoardGestureTest, ADragOpensOneGesturePerParameterOnlyBeyondThreePixels)
+{
+    setBand (0, bell, 1000.0f, 0.0f);
+    const auto p = node (0);
+    const auto f = bandId (0, ParameterIds::freq), g = bandId (0, ParameterIds::gain);
+
+    press (p);
+    dragTo (p.translated (3.0f, 0.0f));
+    dragTo (p.translated (2.0f, -2.0f));
+    release (p.translated (2.0f, -2.0f));
+    EXPECT_EQ (gestures->totalBegins(), 0);
+    EXPECT_FLOAT_EQ (value (0, ParameterIds::freq), 1000.0f);
+    EXPECT_FLOAT_EQ (value (0, ParameterIds::gain), 0.0f);
+
+    press (p);
+    for (float d = 4.0f; d < 60.0f; d += 7.0f)
+        dragTo (p.translated (d, -d));
+    release (p.translated (60.0f, -60.0f));
+    EXPECT_EQ (gestures->begins (f), 1);
+    EXPECT_EQ (gestures->ends (f), 1);
+    EXPECT_EQ (gestures->begins (g), 1);
+    EXPECT_EQ (gestures->ends (g), 1);
+    EXPECT_EQ (gestures->totalBegins(), 2);
+    EXPECT_GT (value (0, ParameterIds::freq), 1000.0f);
+    EXPECT_GT (value (0, ParameterIds::gain), 0.0f);
+    EXPECT_EQ (board->readoutBand, 0);
+    EXPECT_EQ (board->readoutTicks, 12);
+}
+
+TEST_F (BoardGestureTest, ModifiersChooseWhatTheNodeDragMoves)
+{
+    struct Row { const char* name; juce::ModifierKeys mods; bool freqMoves, gainMoves; };
+    const Row rows[] = {
+        { "plain", {}, true, true },
+        { "Shift: frequency only", shift, true, false },
+        { "Ctrl: gain only", ctrl, false, true },
+        { "Shift and Ctrl: the node stays", shift.withFlags (ctrl.getRawFlags()), false, false },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        setBand (0, bell, 1000.0f, 0.0f);
+        const auto p = node (0);
+        press (p);
+        dragTo (p.translated (80.0f, -50.0f), row.mods);
+        release (p.translated (80.0f, -50.0f), row.mods);
+        EXPECT_EQ (std::abs (value (0, ParameterIds::freq) - 1000.0f) > 1.0f, row.freqMoves);
+        EXPECT_EQ (std::abs (value (0, ParameterIds::gain)) > 0.01f, row.gainMoves);
+    }
+}
+
+TEST_F (BoardGestureTest, AltPressedDuringADragMovesAQuarterAsFar)
+{
+    setBand (0, bell, 1000.0f, 0.0f);
+    const auto p = node (0);
+    const auto target = p.translated (100.0f, -40.0f);
+    press (p);
+    dragTo (target);
+    const float fullFreq = value (0, ParameterIds::freq), fullGain = value (0, ParameterIds::gain);
+    dragTo (target, alt);
+    release (target, alt);
+    EXPECT_NEAR (value (0, ParameterIds::freq) - 1000.0f, 0.25f * (fullFreq - 1000.0f), 2.0f);
+    EXPECT_NEAR (value (0, ParameterIds::gain), 0.25f * fullGain, 0.05f);
+    EXPECT_EQ (board->listening, false);
+}
+
+TEST_F (BoardGestureTest, NoteSnapCatchesTheNearestNoteAndFlashesTheToast)
+{
+    for (bool snap : { false, true })
+    {
+        SCOPED_TRACE (snap ? "snap on" : "snap off");
+        setBand (0, bell, 300.0f, 0.0f);
+        board->noteSnapEnabled = snap;
+        board->toastFlashTicks = 0;
+        const auto p = node (0);
+        press (p);
+        dragTo ({ board->freqToX (452.0f), p.y });
+        release ({ board->freqToX (452.0f), p.y });
+        if (snap)
+            EXPECT_NEAR (value (0, ParameterIds::freq), 440.0f, 0.05f);
+        else
+            EXPECT_NEAR (value (0, ParameterIds::freq), 452.0f, 1.0f);
+        EXPECT_EQ (board->toastFlashTicks, snap ? 6 : 0);
+    }
+}
+
+// Drawn at the top edge of the 6 dB view, a +9 dB bell must keep its gain when moved sideways,
+// and move from +9 when moved up or down.
+TEST_F (BoardGestureTest, ANodeBeyondTheViewMovesFromItsStoredGain)
+{
+    board->setDisplayRange (6.0f);
+    setBand (0, bell, 1000.0f, 9.0f);
+    const auto p = node (0);
+    ASSERT_FLOAT_EQ (p.y, 0.0f);
+    press (p);
+    dragTo (p.translated (60.0f, 0.0f));
+    release (p.translated (60.0f, 0.0f));
+    EXPECT_FLOAT_EQ (value (0, ParameterIds::gain), 9.0f);
+    EXPECT_GT (value (0, ParameterIds::freq), 1000.0f);
+
+    const auto q = node (0);
+    press (q);
+    dragTo (q.translated (0.0f, 3.0f * pixelsPerDb()));
+    release (q.translated (0.0f, 3.0f * pixelsPerDb()));
+    EXPECT_NEAR (value (0, ParameterIds::gain), 6.0f, 0.02f);
+}
+
+TEST_F (BoardGestureTest, AGroupKeepsItsSpacingInOctavesAndDecibels)
+{
+    setBand (0, bell, 100.0f, 0.0f);
+    setBand (1, bell, 1000.0f, 0.0f);
+    setBand (2, highCut, 10000.0f, 5.0f);   // a hidden gain the drag must leave alone
+    board->selectBand (0, false);
+    press (node (1), ctrl);
+    release (node (1), ctrl);
+    press (node (2), ctrl);
+    release (node (2), ctrl);
+    ASSERT_EQ (board->multiSelection.countNumberOfSetBits(), 3);
+    gestures->reset();
+
+    const auto p = node (1);
+    const juce::Point<float> target { board->freqToX (2000.0f), p.y - 3.0f * pixelsPerDb() };
+    press (p);
+    dragTo (target);
+    EXPECT_TRUE (board->toastDetailText.endsWith ("3 bands"));
+    release (target);
+    EXPECT_NEAR (value (1, ParameterIds::freq), 2000.0f, 3.0f);
+    EXPECT_NEAR (value (1, ParameterIds::gain), 3.0f, 0.02f);
+    EXPECT_NEAR (value (0, ParameterIds::freq), 200.0f, 0.5f);
+    EXPECT_NEAR (value (0, ParameterIds::gain), 3.0f, 0.02f);
+    EXPECT_NEAR (value (2, ParameterIds::freq), 20000.0f, 30.0f);
+    EXPECT_FLOAT_EQ (value (2, ParameterIds::gain), 5.0f);
+    for (int b = 0; b < 3; ++b)
+        for (const char* suffix : { ParameterIds::freq, ParameterIds::gain })
+        {
+            EXPECT_EQ (gestures->begins (bandId (b, suffix)), 1) << b << suffix;
+            EXPECT_EQ (gestures->ends (bandId (b, suffix)), 1) << b << suffix;
+        }
+
+    // A member that would leave 20..40000 Hz stops at the edge while the others move on.
+    press (node (1));
+    dragTo ({ board->freqToX (8000.0f), node (1).y });
+    release ({ board->freqToX (8000.0f), node (1).y });
+    EXPECT_FLOAT_EQ (value (2, ParameterIds::freq), 40000.0f);
+    EXPECT_NEAR (value (0, ParameterIds::freq), 800.0f, 3.0f);
+}
+
+// A Low Cut stands on the 0 dB line whatever its stored gain: dragged as the lead of a group it
+// writes no gain of its own, and the others move by the pointer's travel from 0 dB.
+TEST_F (BoardGestureTest, AGroupDraggedByALowCutMovesTheOthersFromZeroDecibels)
+{
+    setBand (0, lowCut, 50.0f, 12.0f);
+    setBand (1, bell, 1000.0f, -2.0f);
+    board->selectBand (0, false);
+    press (node (1), ctrl);
+    release (node (1), ctrl);
+    const auto p = node (0);
+    ASSERT_FLOAT_EQ (p.y, board->dbToY (0.0f));
+    press (p);
+    dragTo (p.translated (0.0f, -4.0f * pixelsPerDb()));
+    release (p.translated (0.0f, -4.0f * pixelsPerDb()));
+    EXPECT_FLOAT_EQ (value (0, ParameterIds::gain), 12.0f);
+    EXPECT_NEAR (value (1, ParameterIds::gain), 2.0f, 0.02f);
+}
+
+//==============================================================================
+TEST_F (BoardGestureTest, AQDragDoublesAndHalvesEverySixtyPixels)
+{
+    struct Row { float endDistance; float expectedQ; };
+    for (const auto& row : { Row { 40.0f, 2.0f }, Row { 160.0f, 0.5f }, Row { 100.0f + 60.0f * 20.0f, 0.1f } })
+    {
+        SCOPED_TRACE (row.endDistance);
+        setBand (0, bell, 300.0f, 12.0f, 1.0f);
+        const auto p = onCurve (0, 100.0f);
+        press (p);
+        ASSERT_TRUE (board->qDragging);
+        dragTo ({ node (0).x + row.endDistance, p.y });
+        release ({ node (0).x + row.endDistance, p.y });
+        EXPECT_NEAR (value (0, ParameterIds::q), row.expectedQ, 0.01f);
+        EXPECT_EQ (gestures->openGestures(), 0);
+    }
+}
+
+TEST_F (BoardGestureTest, AHandleDragSwitchesDynamicsOnAndBackOff)
+{
+    setBand (0, bell, 1000.0f, 0.0f);
+    processor->bandEngine.bandLevelDb[0].store (-18.0f);
+    const auto p = node (0).translated (0.0f, -15.0f);
+    press (p);
+    ASSERT_TRUE (board->draggingDynHandle);
+    dragTo (p.translated (0.0f, -30.0f));
+    release (p.translated (0.0f, -30.0f));
+    EXPECT_GT (value (0, ParameterIds::dynOn), 0.5f);
+    EXPECT_FLOAT_EQ (value (0, ParameterIds::dynThreshold), -18.0f);
+    // The grabbed chevron stood 15 px above the node; the pointer moved 30 px further (the range
+    // parameter keeps half-decibel steps).
+    EXPECT_NEAR (value (0, ParameterIds::dynRange), 45.0f / pixelsPerDb(), 0.26f);
+    EXPECT_EQ (gestures->begins (bandId (0, ParameterIds::dynRange)), 1);
+    EXPECT_EQ (gestures->openGestures(), 0);
+
+    // Back onto the node: dynamics go off again.
+    const auto handle = board->dynTargetPosition (0);
+    press (handle);
+    ASSERT_TRUE (board->draggingDynHandle);
+    dragTo (node (0));
+    release (node (0));
+    EXPECT_LT (std::abs (value (0, ParameterIds::dynRange)), 0.5f);
+    EXPECT_LT (value (0, ParameterIds::dynOn), 0.5f);
+    EXPECT_EQ (gestures->openGestures(), 0);
+}
+
+TEST_F (BoardGestureTest, AHandleDrawnAtTheEdgeMovesFromItsStoredRange)
+{
+    setBand (0, bell, 1000.0f, 20.0f);
+    setParameter (bandId (0, ParameterIds::dynOn), 1.0f);
+    setParameter (bandId (0, ParameterIds::dynRange), 20.0f);
+    tick();
+    const auto handle = board->dynTargetPosition (0);
+    ASSERT_FLOAT_EQ (handle.y, 0.0f);   // +40 dB drawn clamped at the top
+    press (handle);
+    ASSERT_TRUE (board->draggingDynHandle);
+    dragTo (handle.translated (0.0f, 2.0f * pixelsPerDb()));
+    release (handle.translated (0.0f, 2.0f * pixelsPerDb()));
+    EXPECT_NEAR (value (0, ParameterIds::dynRange), 18.0f, 0.05f);
+}
+
+TEST_F (BoardGestureTest, ListenDragSnapsOnlyToATruePeak)
+{
+    setBand (0, bell, 1000.0f, 0.0f);
+    auto& pixels = board->postSpectrumPixels;
+    const int x0 = (int) board->freqToX (1000.0f);
+    struct Row { const char* name; float floor; int peakOffset; bool snaps; };
+    const Row rows[] = {
+        { "silence at the floor", -120.0f, 0, false },
+        { "a flat level", -40.0f, 0, false },
+        { "a peak five columns right", -60.0f, 5, true },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        setParameter (bandId (0, ParameterIds::freq), 1000.0f);
+        pixels.assign ((size_t) board->getWidth(), row.floor);
+        if (row.peakOffset != 0)
+            pixels[(size_t) (x0 + row.peakOffset)] = -30.0f;
+        const auto p = node (0);
+        press (p, alt);
+        ASSERT_TRUE (board->listening);
+        EXPECT_EQ (processor->bandEngine.listenBand.load(), 0);
+        EXPECT_EQ (board->mascotReaction, (int) EqDisplay::MascotReactionKind::listen);
+        dragTo (p.translated (0.0f, 10.0f), alt);
+        const float expected = row.snaps ? board->xToFreq ((float) (x0 + row.peakOffset)) : board->xToFreq (p.x);
+        EXPECT_NEAR (value (0, ParameterIds::freq), expected, 0.5f);
+        EXPECT_EQ (board->toastFlashTicks > 0, row.snaps);
+        release (p.translated (0.0f, 10.0f));
+        EXPECT_EQ (processor->bandEngine.listenBand.load(), -1);
+        EXPECT_FLOAT_EQ (value (0, ParameterIds::gain), 0.0f);
+        board->toastFlashTicks = 0;
+    }
+    EXPECT_EQ (gestures->openGestures(), 0);
+}
+
+//==============================================================================
+TEST_F (BoardGestureTest, TheWheelStepsQAndAltTheRangeInOneGesturePerBurst)
+{
+    setBand (0, bell, 1000.0f, 0.0f, 1.0f);
+    setBand (1, notch, 4000.0f, 0.0f, 1.0f);
+    const auto p = node (0);
+    board->mouseMove (event (p, {}));
+
+    wheel (p, 1.0f);
+    EXPECT_NEAR (value (0, ParameterIds::q), 1.15f, 0.005f);   // at most 15 % per event
+    wheel (p, 0.05f);
+    EXPECT_NEAR (value (0, ParameterIds::q), 1.15f * 1.1f, 0.005f);
+    wheel (p, 0.05f, shift);
+    EXPECT_NEAR (value (0, ParameterIds::q), 1.15f * 1.1f * 1.025f, 0.005f);
+    EXPECT_EQ (gestures->begins (bandId (0, ParameterIds::q)), 1);
+    tick (12);
+    EXPECT_EQ (gestures->ends (bandId (0, ParameterIds::q)), 1);
+
+    const float rangeBefore = value (0, ParameterIds::dynRange);
+    wheel (p, 0.5f, alt);
+    EXPECT_GT (value (0, ParameterIds::dynOn), 0.5f);
+    EXPECT_NEAR (value (0, ParameterIds::dynRange), rangeBefore + 3.0f, 0.01f);
+
+    // Alt over a Notch, which has no dynamics: the fine Q step.
+    board->mouseMove (event (node (1), {}));
+    wheel (node (1), 0.1f, alt);
+    EXPECT_NEAR (value (1, ParameterIds::q), 1.05f, 0.005f);
+    EXPECT_LT (value (1, ParameterIds::dynOn), 0.5f);
+    tick (12);
+    EXPECT_EQ (gestures->openGestures(), 0);
+}
+
+TEST_F (BoardGestureTest, TheWheelIsDroppedWhileADragOrALassoRuns)
+{
+    setBand (0, bell, 300.0f, 12.0f, 1.0f);
+    const auto p = onCurve (0, 100.0f);
+    press (p);
+    ASSERT_TRUE (board->qDragging);
+    dragTo (p.translated (-20.0f, 0.0f));
+    const float qBefore = value (0, ParameterIds::q);
+    wheel (p, 1.0f);
+    EXPECT_FLOAT_EQ (value (0, ParameterIds::q), qBefore);
+    release (p.translated (-20.0f, 0.0f));
+    EXPECT_EQ (gestures->begins (bandId (0, ParameterIds::q)), 1);
+    EXPECT_EQ (gestures->openGestures(), 0);
+
+    press ({ 30.0f, 30.0f });
+    dragTo ({ 80.0f, 90.0f });
+    ASSERT_TRUE (board->lassoActive);
+    board->selectedBand = 0;
+    wheel ({ 80.0f, 90.0f }, 1.0f);
+    release ({ 80.0f, 90.0f });
+    EXPECT_FLOAT_EQ (value (0, ParameterIds::q), qBefore);
+    EXPECT_EQ (gestures->openGestures(), 0);
+}
+
+//==============================================================================
+TEST_F (BoardGestureTest, DoubleClickAddsTheBandTheAxesGiveSelected)
+{
+    const juce::Point<float> p { board->freqToX (1000.0f), board->dbToY (6.0f) };
+    doubleClick (p);
+    ASSERT_EQ (bandsOn(), 1);
+    EXPECT_NEAR (value (0, ParameterIds::freq), 1000.0f, 1.0f);
+    EXPECT_NEAR (value (0, ParameterIds::gain), 6.0f, 0.05f);
+    EXPECT_EQ (board->selectedBand, 0);
+    EXPECT_FLOAT_EQ (board->selectAnim[0], -0.4f);
+
+    // A double-click on the node opens the value editor on its frequency.
+    doubleClick (node (0));
+    EXPECT_EQ (bandsOn(), 1);
+    EXPECT_TRUE (board->valueEditor.isVisible());
+    EXPECT_EQ (board->valueEditor.mode, 0);
+    EXPECT_EQ (board->valueEditor.field, kelvane::ui::NodeValueEditor::freq);
+    EXPECT_EQ (board->valueEditorBand, 0);
+    board->valueEditor.close();
+
+    for (int b = 1; b < EqDisplay::numBands; ++b)
+        setBand (b, bell, 100.0f + 50.0f * (float) b, 0.0f);
+    gestures->reset();
+    doubleClick ({ 20.0f, 40.0f });
+    EXPECT_EQ (bandsOn(), 24);
+    EXPECT_EQ (gestures->totalBegins(), 0);
+}
+
+TEST_F (BoardGestureTest, ADoubleClickOnAResonanceMarkerAddsNoBand)
+{
+    board->resonanceHunterEnabled = true;
+    board->resonancePickCount = 1;
+    board->resonancePicks[0].frequencyHz = 400.0f;
+    board->resonancePicks[0].levelDb = 0.0f;
+    juce::Point<float> marker;
+    for (float y = 0.0f; y < (float) board->getHeight(); y += 1.0f)
+        if (board->resonanceAt ({ board->freqToX (400.0f), y }) == 0)
+        {
+            marker = { board->freqToX (400.0f), y };
+            break;
+        }
+    ASSERT_EQ (board->resonanceAt (marker), 0);
+    press (marker);
+    const int afterTheCut = bandsOn();
+    release (marker);
+    press (marker, {}, 2);
+    release (marker);
+    board->mouseDoubleClick (event (marker, {}, 2));
+    EXPECT_EQ (bandsOn(), afterTheCut);
+
+    // A plain double-click afterwards adds as usual.
+    doubleClick ({ board->freqToX (1000.0f), board->dbToY (-3.0f) });
+    EXPECT_EQ (bandsOn(), afterTheCut + 1);
+}
+
+TEST_F (BoardGestureTest, LassoAndCtrlClickBuildTheSelection)
+{
+    setBand (2, bell, 500.0f, 3.0f);
+    setBand (5, bell, 300.0f, -3.0f);
+    setBand (9, bell, 900.0f, 0.0f);
+    setBand (11, bell, 10000.0f, 0.0f);
+
+    // Off the 0 dB line, so no flat band takes the press as a Q drag.
+    const juce::Point<float> from { board->freqToX (200.0f), board->dbToY (8.0f) };
+    const juce::Point<float> to { board->freqToX (1200.0f), board->dbToY (-8.0f) };
+    press (from);
+    dragTo (from.translated (2.0f, 2.0f));
+    EXPECT_FALSE (board->lassoActive);
+    dragTo (to);
+    EXPECT_TRUE (board->lassoActive);
+    release (to);
+    EXPECT_EQ (board->multiSelection.countNumberOfSetBits(), 3);
+    EXPECT_TRUE (board->multiSelection[2] && board->multiSelection[5] && board->multiSelection[9]);
+    EXPECT_EQ (board->selectedBand, 5);   // the lowest frequency
+
+    // Ctrl-click on the primary of {2, 5, 9} with 2 primary leaves {5, 9} with 9 primary.
+    board->selectBand (2, true);
+    press (node (2), ctrl);
+    dragTo (node (2).translated (40.0f, 40.0f), ctrl);
+    release (node (2).translated (40.0f, 40.0f), ctrl);
+    EXPECT_FALSE (board->multiSelection[2]);
+    EXPECT_EQ (board->multiSelection.countNumberOfSetBits(), 2);
+    EXPECT_EQ (board->selectedBand, 9);
+    EXPECT_EQ (gestures->totalBegins(), 0);   // a toggle press moves nothing
+
+    // A lasso around nothing clears the selection; so does a click on empty board.
+    press ({ 5.0f, 5.0f });
+    dragTo ({ 30.0f, 30.0f });
+    release ({ 30.0f, 30.0f });
+    EXPECT_EQ (board->selectedBand, -1);
+    EXPECT_TRUE (board->multiSelection.isZero());
+
+    // A right press on a node selects it alone; on empty board it leaves the selection alone.
+    board->selectBand (9, false);
+    press (node (2), rightButton);
+    EXPECT_EQ (board->selectedBand, 2);
+    press ({ 5.0f, 5.0f }, rightButton);
+    EXPECT_EQ (board->selectedBand, 2);
+}
+
+//==============================================================================
+TEST_F (BoardGestureTest, EscapeRestoresAGroupDragAndTheReleaseChangesNothing)
+{
+    setBand (0, bell, 100.0f, 1.0f);
+    setBand (1, bell, 1000.0f, -2.0f);
+    setBand (2, highCut, 10000.0f, 0.0f);
+    board->selectBand (0, false);
+    board->multiSelection.setBit (1);
+    board->multiSelection.setBit (2);
+    gestures->reset();
+
+    press (node (1));
+    dragTo (node (1).translated (120.0f, -80.0f));
+    ASSERT_NE (value (1, ParameterIds::freq), 1000.0f);
+    EXPECT_TRUE (board->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (board->anyDragActive());
+    dragTo (node (1).translated (150.0f, -90.0f));
+    release (node (1).translated (150.0f, -90.0f));
+
+    EXPECT_FLOAT_EQ (value (0, ParameterIds::freq), 100.0f);
+    EXPECT_FLOAT_EQ (value (0, ParameterIds::gain), 1.0f);
+    EXPECT_NEAR (value (1, ParameterIds::freq), 1000.0f, 0.01f);
+    EXPECT_FLOAT_EQ (value (1, ParameterIds::gain), -2.0f);
+    EXPECT_NEAR (value (2, ParameterIds::freq), 10000.0f, 0.1f);
+    EXPECT_EQ (gestures->totalBegins(), 6);
+    EXPECT_EQ (gestures->openGestures(), 0);
+    EXPECT_FALSE (board->cancelActiveDrag());
+}
+
+TEST_F (BoardGestureTest, EscapeDuringAHandleDragSwitchesDynamicsOffAgain)
+{
+    setBand (0, bell, 1000.0f, 0.0f);
+    const float rangeBefore = value (0, ParameterIds::dynRange);
+    const auto p = node (0).translated (0.0f, 15.0f);
+    press (p);
+    dragTo (p.translated (0.0f, 40.0f));
+    ASSERT_NE (value (0, ParameterIds::dynRange), rangeBefore);
+    ASSERT_GT (value (0, ParameterIds::dynOn), 0.5f);
+    EXPECT_TRUE (board->cancelActiveDrag());
+    release (p.translated (0.0f, 40.0f));
+    EXPECT_LT (value (0, ParameterIds::dynOn), 0.5f);
+    EXPECT_FLOAT_EQ (value (0, ParameterIds::dynRange), rangeBefore);
+    EXPECT_FLOAT_EQ (value (0, ParameterIds::dynThreshold), -24.0f);   // a silent band's threshold stays
+    EXPECT_EQ (gestures->openGestures(), 0);
+}
+
+TEST_F (BoardGestureTest, ABandSwitchedOffOrABoardDestroyedMidDragLeavesNoGestureOpen)
+{
+    setBand (0, bell, 1000.0f, 0.0f);
+    press (node (0));
+    dragTo (node (0).translated (50.0f, -50.0f));
+    ASSERT_EQ (gestures->openGestures(), 2);
+    setParameter (bandId (0, ParameterIds::on), 0.0f);
+    tick();
+    EXPECT_EQ (gestures->openGestures(), 0);
+    EXPECT_FALSE (board->anyDragActive());
+    release (node (0));
+    EXPECT_EQ (gestures->openGestures(), 0);
+
+    setBand (1, bell, 1000.0f, 0.0f);
+    const auto p = board->nodePosition (1);
+    press (p);
+    dragTo (p.translated (50.0f, -50.0f));
+    ASSERT_EQ (gestures->openGestures(), 2);
+    board.reset();
+    EXPECT_EQ (gestures->openGestures(), 0);
+    EXPECT_EQ (processor->bandEngine.listenBand.load(), -1);
+}
+} // namespace

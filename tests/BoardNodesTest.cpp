@@ -1,0 +1,335 @@
+// The board's per-band foreground: nodes, channel tags, dynamic handles, the value toast, the
+// drag readout, the previews, the empty-board hint and the mascot reactions. Drawings are
+// compared by the bounding box of the pixels they cover; the states worth seeing are written as
+// PNGs under the build tree's test-output folder.
+
+#include "BoardPanelTestSupport.h"
+#include "BoardTestSupport.h"
+
+#include <cmath>
+
+using kelvane::ui::EqDisplay;
+
+namespace
+{
+constexpr int lowCut = 0, lowShelf = 1, bell = 2, highShelf = 5, highCut = 6;
+
+// The smallest rectangle holding every pixel whose alpha is at least minAlpha.
+juce::Rectangle<int> coveredBox (const juce::Image& image, int minAlpha = 1)
+{
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    int x0 = image.getWidth(), y0 = image.getHeight(), x1 = -1, y1 = -1;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (data.getPixelColour (x, y).getAlpha() >= minAlpha)
+            {
+                x0 = juce::jmin (x0, x);
+                y0 = juce::jmin (y0, y);
+                x1 = juce::jmax (x1, x);
+                y1 = juce::jmax (y1, y);
+            }
+    return x1 < 0 ? juce::Rectangle<int>() : juce::Rectangle<int> (x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+}
+
+class BoardNodesTest : public kelvane::test::BoardTest
+{
+protected:
+    void SetUp() override
+    {
+        BoardTest::SetUp();
+        for (int b = 0; b < EqDisplay::numBands; ++b)
+            setParameter (bandId (b, ParameterIds::on), 0.0f);
+        for (auto& level : processor->bandEngine.bandLevelDb)
+            level.store (-120.0f);
+        gestures->reset();
+    }
+
+    // One drawing of the board on a transparent image of the board's size.
+    template <typename Draw>
+    juce::Image drawn (Draw&& draw)
+    {
+        juce::Image image (juce::Image::ARGB, board->getWidth(), board->getHeight(), true);
+        juce::Graphics g (image);
+        draw (g);
+        return image;
+    }
+
+    juce::MouseEvent event (juce::Point<float> p, juce::ModifierKeys mods = {})
+    {
+        return kelvane::test::mouseEventAt (*board, p, mods, 1, downAt);
+    }
+
+    juce::Point<float> downAt;
+};
+
+//==============================================================================
+TEST_F (BoardNodesTest, NodeRadiusFollowsHoverSelectionAndThePopOfANewBand)
+{
+    setBand (0, bell, 1000.0f, 0.0f);
+    struct Row { const char* name; float hover, select; float radius; };
+    const Row rows[] = {
+        { "new band", 0.0f, -0.4f, 3.6f },
+        { "plain", 0.0f, 0.0f, 6.0f },
+        { "hovered", 1.0f, 0.0f, 7.0f },
+        { "selected", 0.0f, 1.0f, 9.0f },
+        { "selected and hovered", 1.0f, 1.0f, 10.0f },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        board->hoverAnim[0] = row.hover;
+        board->selectAnim[0] = row.select;
+        // The disc is the only opaque part: its box is the node's diameter.
+        const auto disc = coveredBox (drawn ([&] (juce::Graphics& g) { board->drawNode (g, 0, 0); }), 255);
+        EXPECT_NEAR ((float) disc.getWidth(), 2.0f * row.radius, 2.0f);
+        EXPECT_NEAR ((float) disc.getCentreX(), board->nodePosition (0).x, 1.5f);
+    }
+}
+
+TEST_F (BoardNodesTest, ChannelTagSitsUpperRightInsideTheBoard)
+{
+    struct Row { const char* name; float freq, gain; };
+    const Row rows[] = { { "middle", 1000.0f, 0.0f }, { "top-left corner", 20.0f, 24.0f }, { "top-right corner", 40000.0f, 24.0f } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        setBand (0, bell, row.freq, row.gain, 1.0f, 0, 4);
+        const auto stereo = drawn ([&] (juce::Graphics& g) { board->drawNode (g, 0, 0); });
+        const auto side = drawn ([&] (juce::Graphics& g) { board->drawNode (g, 0, 4); });
+        // Pixels the tag adds: where the two images differ.
+        juce::Image diff (juce::Image::ARGB, side.getWidth(), side.getHeight(), true);
+        for (int y = 0; y < side.getHeight(); ++y)
+            for (int x = 0; x < side.getWidth(); ++x)
+                if (side.getPixelAt (x, y) != stereo.getPixelAt (x, y))
+                    diff.setPixelAt (x, y, juce::Colours::white);
+        const auto tag = coveredBox (diff);
+        ASSERT_FALSE (tag.isEmpty());
+        EXPECT_GE (tag.getX(), 2);
+        EXPECT_GE (tag.getY(), 2);
+        EXPECT_LE (tag.getRight(), board->getWidth() - 2);
+        const auto node = board->nodePosition (0);
+        if (row.freq == 1000.0f)
+        {
+            EXPECT_GT (tag.getX(), (int) node.x);
+            EXPECT_LT (tag.getBottom(), (int) node.y);
+        }
+    }
+}
+
+TEST_F (BoardNodesTest, TheToastMovesBelowANodeAtTheTopAndBesideAnOpenInspector)
+{
+    setBand (0, bell, 1000.0f, 0.0f);
+    board->toastBand = 0;
+    board->toastTicks = 45;
+    board->toastFrequencyText = "1.00k";
+    board->toastDetailText = "  +0.0 dB";
+    const auto node = board->nodePosition (0);
+    const auto free = coveredBox (drawn ([&] (juce::Graphics& g) { board->drawValueToast (g); }));
+    ASSERT_FALSE (free.isEmpty());
+    EXPECT_LT (free.getBottom(), (int) node.y);
+
+    board->inspector.setBounds (juce::Rectangle<int> (free.getCentreX() - 100, free.getY() - 30, 388, 154));
+    board->inspector.setVisible (true);
+    const auto beside = coveredBox (drawn ([&] (juce::Graphics& g) { board->drawValueToast (g); }));
+    EXPECT_FALSE (beside.intersects (board->inspector.getBounds()));
+    EXPECT_EQ (beside.getY(), free.getY());
+    board->inspector.setVisible (false);
+
+    setParameter (bandId (0, ParameterIds::gain), 24.0f);
+    const auto below = coveredBox (drawn ([&] (juce::Graphics& g) { board->drawValueToast (g); }));
+    EXPECT_GT (below.getY(), (int) board->nodePosition (0).y + 30);
+}
+
+TEST_F (BoardNodesTest, ReadoutsShowOnlyForBandsWithAGain)
+{
+    struct Row { const char* name; int type; bool shows; };
+    for (const auto& row : { Row { "Low Cut", lowCut, false }, Row { "High Cut", highCut, false }, Row { "Bell", bell, true },
+                             Row { "Low Shelf", lowShelf, true } })
+    {
+        SCOPED_TRACE (row.name);
+        setBand (0, row.type, 1000.0f, 0.0f);
+        board->readoutBand = 0;
+        board->readoutTicks = 12;
+        board->readoutGainDb = -3.0f;
+        board->readoutPosition = board->nodePosition (0);
+        const auto box = coveredBox (drawn ([&] (juce::Graphics& g) { board->drawDragReadout (g); }));
+        EXPECT_EQ (! box.isEmpty(), row.shows);
+    }
+}
+
+TEST_F (BoardNodesTest, BypassFadesTheNodesButNotTheMascot)
+{
+    setBand (0, bell, 1000.0f, 0.0f);
+    board->mascotReactionsEnabled = true;
+    for (int kind = 1; kind <= 5; ++kind)
+    {
+        SCOPED_TRACE (kind);
+        board->startMascotReaction ((EqDisplay::MascotReactionKind) kind);
+        EXPECT_EQ (board->mascotTicks, 36);
+        board->chalkStrength = 1.0f;
+        board->bypassAmount = 0.0f;
+        const auto full = drawn ([&] (juce::Graphics& g) { board->drawMascotReaction (g); });
+        const auto node = drawn ([&] (juce::Graphics& g) { board->drawNode (g, 0, 0); });
+        board->chalkStrength = 0.3f;
+        board->bypassAmount = 1.0f;
+        const auto bypassed = drawn ([&] (juce::Graphics& g) { board->drawMascotReaction (g); });
+        const auto fadedNode = drawn ([&] (juce::Graphics& g) { board->drawNode (g, 0, 0); });
+        EXPECT_FALSE (coveredBox (full).isEmpty());
+        EXPECT_TRUE (kelvane::test::sameImages (full, bypassed));
+        EXPECT_FALSE (kelvane::test::sameImages (node, fadedNode));
+    }
+
+    board->mascotReactionsEnabled = false;
+    board->mascotTicks = 0;
+    board->startMascotReaction (EqDisplay::MascotReactionKind::bigGain);
+    EXPECT_EQ (board->mascotTicks, 0);
+}
+
+TEST_F (BoardNodesTest, ABigGainReleaseStartsTheMascotAndTheReadout)
+{
+    setBand (0, bell, 1000.0f, 0.0f);
+    const auto p = board->nodePosition (0);
+    downAt = p;
+    board->mouseDown (event (p, juce::ModifierKeys::leftButtonModifier));
+    const auto up = p.translated (0.0f, -10.0f * (float) board->getHeight() / (2.0f * board->displayRangeDb));
+    board->mouseDrag (event (up, juce::ModifierKeys::leftButtonModifier));
+    board->mouseUp (event (up));
+    EXPECT_NEAR (parameterValue (bandId (0, ParameterIds::gain)), 10.0f, 0.05f);
+    EXPECT_EQ (board->mascotReaction, (int) EqDisplay::MascotReactionKind::bigGain);
+    EXPECT_EQ (board->readoutTicks, 12);
+    EXPECT_EQ (board->releaseCount, 1);
+    EXPECT_EQ (board->readoutSeed, 97u * 0u + 131u * 1u + 7u);
+}
+
+TEST_F (BoardNodesTest, PreviewsDrawTheirCurveAcrossTheBoardThroughTheirPeak)
+{
+    board->mouseOverBoard = true;
+    board->addPreviewAlpha = 1.0f;
+    board->mousePosition = { board->freqToX (2500.0f), board->dbToY (7.0f) };
+    const auto added = coveredBox (drawn ([&] (juce::Graphics& g) { board->drawAddBandPreview (g); }));
+    EXPECT_LE (added.getX(), 1);
+    EXPECT_GE (added.getRight(), board->getWidth() - 4);
+    EXPECT_NEAR ((float) added.getY(), board->mousePosition.y - 6.0f, 2.0f);   // the target mark tops it
+
+    setBand (0, bell, 500.0f, 0.0f);
+    board->valueEditorBand = 0;
+    board->valueEditor.mode = 1;
+    board->valueEditor.setVisible (true);
+    board->quickEntryText = "2k +9";
+    const auto typed = coveredBox (drawn ([&] (juce::Graphics& g) { board->drawQuickEntryPreview (g, (float) board->getWidth()); }));
+    EXPECT_LE (typed.getX(), 1);
+    EXPECT_NEAR ((float) typed.getY(), board->dbToY (9.0f), 2.0f);
+    board->quickEntryText = "x";
+    EXPECT_TRUE (coveredBox (drawn ([&] (juce::Graphics& g) { board->drawQuickEntryPreview (g, (float) board->getWidth()); })).isEmpty());
+}
+
+//==============================================================================
+// Pictures of the states worth looking at.
+
+TEST_F (BoardNodesTest, PictureOfNodesWithDynamics)
+{
+    setBand (0, lowShelf, 80.0f, 4.0f, 0.7f);
+    setBand (1, bell, 300.0f, -3.0f, 1.2f);
+    setBand (2, bell, 1200.0f, 2.0f, 2.0f, 0, 4);
+    setBand (3, highShelf, 6000.0f, -2.0f, 0.7f, 0, 1);
+    setBand (4, bell, 3000.0f, 6.0f, 1.0f);
+    setBand (5, highCut, 16000.0f, 0.0f, 0.7f, 2);
+    for (int b : { 0, 1, 3 })
+    {
+        setParameter (bandId (b, ParameterIds::dynOn), 1.0f);
+        setParameter (bandId (b, ParameterIds::dynRange), b == 0 ? 6.0f : -8.0f);
+    }
+    board->selectBand (1, false);
+    board->hoveredDynHandle = 4;   // a band without dynamics: chevrons and their label
+    for (int t = 0; t < 120; ++t)
+    {
+        for (int b : { 0, 1, 3 })
+        {
+            const float range = b == 0 ? 6.0f : -8.0f;
+            processor->bandEngine.dynamicGainDb[b].store (range * 0.5f * (1.0f + std::sin ((float) t * 0.2f + (float) b)));
+        }
+        tick();
+    }
+    const auto image = paintBoard();
+    kelvane::test::writePng (image, "board-nodes-dynamics.png");
+    // The same at twice the size around the handles, sparklines and chevrons.
+    const juce::Rectangle<int> detail (380, 170, 640, 280);
+    juce::Image zoomed (juce::Image::ARGB, detail.getWidth() * 2, detail.getHeight() * 2, true);
+    juce::Graphics (zoomed).drawImage (image.getClippedImage (detail), zoomed.getBounds().toFloat());
+    kelvane::test::writePng (zoomed, "board-nodes-dynamics-detail.png");
+    EXPECT_GT (kelvane::test::countNonTransparentPixels (image), 0);
+}
+
+TEST_F (BoardNodesTest, PictureOfADragReadoutAndItsToast)
+{
+    setBand (0, bell, 800.0f, 0.0f);
+    setBand (1, lowCut, 40.0f, 0.0f, 0.7f, 1);
+    settle();
+    const auto p = board->nodePosition (0);
+    downAt = p;
+    board->mouseDown (event (p, juce::ModifierKeys::leftButtonModifier));
+    const auto to = p.translated (90.0f, -70.0f);
+    board->mouseDrag (event (to, juce::ModifierKeys::leftButtonModifier));
+    tick (3);
+    const auto image = paintBoard();
+    kelvane::test::writePng (image, "board-drag-readout.png");
+    board->mouseUp (event (to));
+    EXPECT_EQ (gestures->openGestures(), 0);
+}
+
+TEST_F (BoardNodesTest, PictureOfALasso)
+{
+    setBand (0, bell, 200.0f, 3.0f);
+    setBand (1, bell, 500.0f, -4.0f);
+    setBand (2, bell, 1500.0f, 5.0f);
+    setBand (3, highShelf, 8000.0f, 2.0f);
+    settle();
+    const juce::Point<float> from { board->freqToX (120.0f), board->dbToY (10.0f) };
+    const juce::Point<float> to { board->freqToX (2500.0f), board->dbToY (-9.0f) };
+    downAt = from;
+    board->mouseDown (event (from, juce::ModifierKeys::leftButtonModifier));
+    board->mouseDrag (event (to, juce::ModifierKeys::leftButtonModifier));
+    ASSERT_TRUE (board->lassoActive);
+    tick (2);
+    kelvane::test::writePng (paintBoard(), "board-lasso.png");
+    board->mouseUp (event (to));
+    EXPECT_EQ (board->multiSelection.countNumberOfSetBits(), 3);
+    tick (12);
+    kelvane::test::writePng (paintBoard(), "board-lasso-selected.png");
+}
+
+TEST_F (BoardNodesTest, PictureOfTheAddPreviewAndTheEmptyHint)
+{
+    settle();
+    kelvane::test::writePng (paintBoard(), "board-empty-hint.png");
+    EXPECT_GT (board->emptyHintAlpha, 0.9f);
+
+    setBand (0, bell, 200.0f, -3.0f);
+    const juce::Point<float> p { board->freqToX (2500.0f), board->dbToY (7.0f) };
+    board->mouseMove (event (p));
+    tick (20);
+    EXPECT_GT (board->addPreviewAlpha, 0.9f);
+    const auto image = paintBoard();
+    kelvane::test::writePng (image, "board-add-preview.png");
+    const juce::Rectangle<int> detail (600, 120, 460, 200);
+    juce::Image zoomed (juce::Image::ARGB, detail.getWidth() * 2, detail.getHeight() * 2, true);
+    juce::Graphics (zoomed).drawImage (image.getClippedImage (detail), zoomed.getBounds().toFloat());
+    kelvane::test::writePng (zoomed, "board-add-preview-detail.png");
+}
+
+TEST_F (BoardNodesTest, PictureOfTheMascotReactions)
+{
+    // The five reactions side by side, three times their size, cut from the board's top-left.
+    const juce::Rectangle<int> area (150, 0, 80, 60);
+    juce::Image sheet (juce::Image::ARGB, area.getWidth() * 3 * 5, area.getHeight() * 3, true);
+    juce::Graphics sheetGraphics (sheet);
+    for (int kind = 1; kind <= 5; ++kind)
+    {
+        board->startMascotReaction ((EqDisplay::MascotReactionKind) kind);
+        const auto image = paintBoard().getClippedImage (area);
+        sheetGraphics.drawImage (image, (kind - 1) * area.getWidth() * 3, 0, area.getWidth() * 3, area.getHeight() * 3, 0, 0,
+                                 area.getWidth(), area.getHeight());
+    }
+    kelvane::test::writePng (sheet, "board-mascot.png");
+}
+} // namespace

@@ -1,0 +1,558 @@
+#include "ui/board/EqDisplay.h"
+
+#include "processor/QuorvinaQAudioProcessor.h"
+#include "ui/chalk/ChalkFonts.h"
+#include "ui/chalk/ChalkMarks.h"
+#include "ui/chalk/ChalkPaths.h"
+#include "ui/chalk/ChalkSeeds.h"
+#include "ui/chalk/ChalkStrokes.h"
+#include "ui/chalk/Palette.h"
+
+#include <cmath>
+
+namespace kelvane::ui
+{
+namespace
+{
+const juce::Colour nodeDisc { 0xff1c2b22u };
+
+// "At alpha a" with a outside 0..1 taken to the nearest end.
+juce::Colour atAlpha (juce::Colour c, float a)
+{
+    return c.withAlpha (juce::jlimit (0.0f, 1.0f, a));
+}
+
+// "With alpha times f": the colour's own alpha scaled, capped at opaque.
+juce::Colour alphaTimes (juce::Colour c, float f)
+{
+    return c.withAlpha ((juce::uint8) juce::jlimit (0, 255, juce::roundToInt ((float) c.getAlpha() * juce::jmax (0.0f, f))));
+}
+
+bool isCutTypeValue (float typeValue) noexcept
+{
+    const int t = juce::jmin (7, (int) typeValue);
+    return typeValue < 0.0f || t == FilterType::lowCut || t == FilterType::highCut;
+}
+
+float magnitudeDb (double m) noexcept
+{
+    return m > 0.0 ? (float) juce::jmax (20.0 * std::log10 (m), -100.0) : -100.0f;
+}
+
+double hostRateOf (const QuorvinaQAudioProcessor& p) noexcept
+{
+    const double rate = p.currentSampleRate.load (std::memory_order_relaxed);
+    return rate > 0.0 && std::isfinite (rate) ? rate : 48000.0;
+}
+
+// A dashed 12 x 12 circle (dashes of 3 and 2 px, 1 px wide) around a centre.
+void fillDashedCircle (juce::Graphics& g, juce::Point<float> centre)
+{
+    juce::Path circle;
+    circle.addEllipse (centre.x - 6.0f, centre.y - 6.0f, 12.0f, 12.0f);
+    const float dashes[] = { 3.0f, 2.0f };
+    juce::Path dashed;
+    juce::PathStrokeType (1.0f).createDashedStroke (dashed, circle, dashes, 2);
+    g.fillPath (dashed);
+}
+
+// Chalk strokes join a curve's end points straight: a curved path is handed over as its polyline.
+juce::Path flattened (const juce::Path& path)
+{
+    juce::Path polyline;
+    juce::PathFlatteningIterator it (path, {}, 0.25f);
+    bool started = false;
+    while (it.next())
+    {
+        if (! started || it.subPathIndex == 0)
+            polyline.startNewSubPath (it.x1, it.y1);
+        started = true;
+        polyline.lineTo (it.x2, it.y2);
+    }
+    return polyline;
+}
+
+// The response of one previewed band: its linear-phase picture, or the product of its IIR sections.
+struct PreviewBand
+{
+    int type = FilterType::bell;
+    int slope = 0;
+    float freq = 1000.0f;
+    float gain = 0.0f;
+    float q = 1.0f;
+    bool linearPhase = false;
+};
+} // namespace
+
+//==============================================================================
+void EqDisplay::startMascotReaction (MascotReactionKind kind)
+{
+    if (! mascotReactionsEnabled)
+        return;
+    mascotTicks = 36;
+    mascotReaction = (int) kind;
+    ++mascotSerial;
+}
+
+//==============================================================================
+void EqDisplay::drawNode (juce::Graphics& g, int band, int channel) const
+{
+    if (band < 0 || band >= numBands)
+        return;
+    const auto& bp = bandParams[band];
+    const auto pos = nodePosition (band);
+    const float select = selectAnim[band], hover = hoverAnim[band], multi = multiSelectAnim[band];
+    const float t = (6.0f + hover + 3.0f * juce::jmax (select, 0.0f)) * juce::jlimit (0.6f, 1.0f, 1.0f + juce::jmin (select, 0.0f));
+
+    auto colour = tintForBypass (bandColour (band));
+    if (isOn (bp.bypass))
+        colour = alphaTimes (colour, 0.35f);
+    if (listenGlow > 0.02f && band != listenGlowBand)
+        colour = alphaTimes (colour, 1.0f - 0.65f * listenGlow);
+
+    const bool dragged = draggingNode && dragBand == band;
+    const float u = dragged ? 0.3f : 0.12f * select + 0.1f * hover + 0.2f * multi;
+    if (dragged || u > 0.005f)
+        drawGlowDot (g, pos, t + 7.0f, colour, 3.3f * u * chalkStrength);
+
+    const juce::Rectangle<float> disc (pos.x - t, pos.y - t, 2.0f * t, 2.0f * t);
+    g.setColour (nodeDisc);
+    g.fillEllipse (disc);
+    const float fill = juce::jmax (0.35f * multi, select);
+    if (fill > 0.01f)
+    {
+        g.setColour (atAlpha (colour, fill * chalkStrength));
+        g.fillEllipse (disc);
+    }
+
+    const auto b = (juce::uint32) band;
+    drawChalkStroke (g, makeWobblyCircle (pos, t, 61u * b + 36877u, 1.0f), alphaTimes (colour, chalkStrength),
+                     2.0f + 0.4f * juce::jmax (multi, select, hover), 61u * b + 36882u, true);
+    if (dragged)
+        drawChalkStroke (g, makeWobblyCircle (pos, t + 3.0f, 17u * b + 54182u, 1.2f),
+                         atAlpha (juce::Colours::white, 0.6f * chalkStrength), 1.0f, 17u * b + 54187u, true);
+
+    // A selected node shows a dark number on a filled disc.
+    g.setFont (monoFont (10.0f));
+    g.setColour (alphaTimes (colour.interpolatedWith (nodeDisc, juce::jmax (select, 0.0f)), chalkStrength));
+    g.drawText (juce::String (band + 1),
+                juce::Rectangle<int> (juce::roundToInt (pos.x - t), juce::roundToInt (pos.y - t), juce::roundToInt (2.0f * t),
+                                      juce::roundToInt (2.0f * t)),
+                juce::Justification::centred, true);
+
+    channel = juce::jlimit (0, 4, channel);
+    if (channel != 0)
+    {
+        static const char* const tags[] = { "", "L", "R", "M", "S" };
+        const float w = (float) getWidth(), h = (float) getHeight();
+        const float x = juce::jlimit (2.0f, juce::jmax (2.0f, w - 16.0f), pos.x + t + 3.0f);
+        const float y = juce::jlimit (2.0f, juce::jmax (2.0f, h - 12.0f), pos.y - t - 13.0f);
+        g.setFont (handFont (11.0f));
+        g.setColour (alphaTimes (colour, chalkStrength));
+        g.drawText (tags[channel], juce::Rectangle<float> (x, y, 14.0f, 10.0f), juce::Justification::centred, true);
+    }
+}
+
+//==============================================================================
+void EqDisplay::drawDynamicHandle (juce::Graphics& g, int band) const
+{
+    if (band < 0 || band >= numBands)
+        return;
+    const auto& bp = bandParams[band];
+    if (! bandSupportsDynamics (band) || isOn (bp.bypass))
+        return;
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const auto colour = tintForBypass (bandColour (band));
+    const auto node = nodePosition (band);
+
+    if (isOn (bp.dynOn))
+    {
+        const auto target = dynTargetPosition (band);
+        g.setColour (atAlpha (colour, 0.3f * chalkStrength));
+        g.drawLine (juce::Line<float> (node, target), 2.0f);
+
+        const float level = finiteOr (bandGainDb (band) + engineDynamicGain (band), 0.0f);
+        g.setColour (atAlpha (colour, 0.85f * chalkStrength));
+        g.fillEllipse (node.x - 2.5f, dbToY (level) - 2.5f, 5.0f, 5.0f);
+
+        const juce::Rectangle<float> handle (target.x - 6.0f, target.y - 6.0f, 12.0f, 12.0f);
+        g.setColour (nodeDisc);
+        g.fillEllipse (handle);
+        g.setColour (alphaTimes (colour, chalkStrength));
+        g.drawEllipse (handle, 2.0f);
+
+        const float range = bp.dynRange != nullptr ? rawOr (bp.dynRange, 0.0f) : 6.0f;
+        const float shown = finiteOr (dynGainSmoothed[band], 0.0f);
+        if (std::abs (shown) > 0.05f)
+        {
+            // A full range fills three quarters of a circle, clockwise from 12 o'clock.
+            const float fraction = juce::jlimit (0.0f, 1.0f, std::abs (shown) / juce::jmax (std::abs (range), 1.0f));
+            const float r = 3.0f * juce::jmax (selectAnim[band], 0.0f) + hoverAnim[band] + 6.0f + 5.0f;
+            juce::Path arc;
+            arc.addCentredArc (node.x, node.y, r, r, 0.0f, 0.0f, fraction * 0.75f * juce::MathConstants<float>::twoPi, true);
+            g.setColour (atAlpha (tintForBypass (Palette::chalkBlue), 0.85f * chalkStrength));
+            g.strokePath (arc, juce::PathStrokeType (2.2f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        }
+
+        const bool recentlyActive = dynLastActiveTick[band] > 0 && tickCount - dynLastActiveTick[band] < 30;
+        if (band == hoveredBand || band == hoveredDynHandle || band == selectedBand || recentlyActive)
+        {
+            float d = juce::jmax (target.y, node.y) + 10.0f;
+            if (d + 18.0f > h - 18.0f)
+                d = juce::jmin (target.y, node.y) - 28.0f;
+            const float e = d + 9.0f;
+            const float x0 = juce::jlimit (4.0f, juce::jmax (w - 68.0f, 4.0f), node.x - 32.0f);
+            g.setColour (atAlpha (Palette::dim, 0.2f * chalkStrength));
+            g.drawHorizontalLine (juce::roundToInt (e), x0, x0 + 64.0f);
+
+            const float scale = 8.0f / juce::jmax (std::abs (range), 1.0f);
+            auto pointAt = [&] (int k)
+            {
+                const float value = finiteOr (dynHistory[band][(dynHistoryIndex + 1 + k) % 90], 0.0f);
+                return juce::Point<float> (x0 + 64.0f * (float) k / 89.0f, e - juce::jlimit (-8.0f, 8.0f, value * scale));
+            };
+            // Segment i (of 89) fades with alpha 0.3 i / 90 towards the past. The alpha grows
+            // linearly along x, so one stroke under a horizontal gradient draws all 89 segments
+            // (within a byte of alpha) at the cost of one path instead of 89.
+            juce::Path trace;
+            trace.startNewSubPath (pointAt (0));
+            for (int i = 1; i <= 89; ++i)
+                trace.lineTo (pointAt (i));
+            const auto blue = tintForBypass (Palette::chalkBlue);
+            const float oldest = 0.3f * 0.5f / 90.0f * chalkStrength, newest = 0.3f * 89.5f / 90.0f * chalkStrength;
+            g.setGradientFill (juce::ColourGradient (atAlpha (blue, oldest), x0, e, atAlpha (blue, newest), x0 + 64.0f, e, false));
+            g.strokePath (trace, juce::PathStrokeType (1.0f));
+        }
+        return;
+    }
+
+    const float emphasis = emphasisAnim[band];
+    if (emphasis <= 0.02f)
+        return;
+    const float s = 5.0f + 1.5f * dynHoverAnim[band];
+    const bool handleHovered = hoveredDynHandle == band;
+    g.setColour (atAlpha (colour, (0.35f + 0.6f * dynHoverAnim[band]) * emphasis * chalkStrength));
+    const juce::PathStrokeType chevronStroke (handleHovered ? 2.0f : 1.6f, juce::PathStrokeType::curved,
+                                              juce::PathStrokeType::rounded);
+    for (const float direction : { -1.0f, 1.0f })
+    {
+        const float cx = node.x, cy = node.y + 15.0f * direction;
+        // Upward above the node, downward below it.
+        const float tip = 0.6f * s * direction;
+        juce::Path chevron;
+        chevron.startNewSubPath (cx - s, cy - tip);
+        chevron.lineTo (cx, cy + tip);
+        chevron.lineTo (cx + s, cy - tip);
+        g.strokePath (chevron, chevronStroke);
+    }
+
+    const bool toastShowsBand = toastTicks >= 1 && toastBand == band;
+    if (handleHovered && ! toastShowsBand)
+    {
+        float x = node.x - 70.0f;
+        x = x < 4.0f ? 4.0f : juce::jmin (x, juce::jmax (w - 144.0f, 4.0f));
+        const float y = node.y + 25.0f + 12.0f > h - 18.0f ? node.y - 39.0f : node.y + 25.0f;
+        const juce::Rectangle<float> label (x, y, 140.0f, 12.0f);
+        if (inspector.isVisible() && inspector.getBounds().toFloat().intersects (label))
+            return;
+        g.setFont (handFont (11.0f));
+        g.setColour (atAlpha (colour, emphasis * 0.85f * chalkStrength));
+        g.drawText ("DRAG FOR DYNAMIC EQ", label, juce::Justification::centred, true);
+    }
+}
+
+//==============================================================================
+void EqDisplay::drawMemoLabel (juce::Graphics& g, int band) const
+{
+    if (band < 0 || band >= numBands || (band != selectedBand && band != hoveredBand) || band == memoBand)
+        return;
+    const auto text = getMemo (band);
+    if (text.isEmpty())
+        return;
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const auto node = nodePosition (band);
+    const auto font = handFont (12.0f);
+    const float width = juce::jmin (font.getStringWidthFloat (text) + 4.0f, 200.0f);
+    const float x = juce::jlimit (4.0f, juce::jmax (w - width - 4.0f, 4.0f), node.x - width / 2.0f);
+    const float y = node.y + 30.0f > h - 16.0f ? juce::jmax (node.y - 34.0f, 4.0f) : node.y + 30.0f;
+
+    // Each band's label keeps its own fixed tilt, within 4 degrees either way.
+    const float degrees = (hash01 ((juce::uint32) band * 7919u + 4001u) - 0.5f) * 8.0f;
+    juce::Graphics::ScopedSaveState saved (g);
+    g.addTransform (juce::AffineTransform::rotation (juce::degreesToRadians (degrees), x, y));
+    g.setFont (font);
+    g.setColour (atAlpha (tintForBypass (bandColour (band)), 0.6f * chalkStrength));
+    g.drawText (text, juce::Rectangle<float> (x, y, width, 14.0f), juce::Justification::centredLeft, true);
+}
+
+//==============================================================================
+void EqDisplay::drawValueToast (juce::Graphics& g) const
+{
+    if (toastTicks < 1 || toastBand < 0 || toastBand >= numBands || ! isOn (bandParams[toastBand].on))
+        return;
+    const float w = (float) getWidth(), h = (float) getHeight();
+    // The toast holds for 33 ticks and fades over its last 12.
+    const float d = juce::jmin ((float) toastTicks / 12.0f, 1.0f) * chalkStrength;
+    const auto font = monoFont (11.0f);
+    const float frequencyWidth = toastFrequencyText.isEmpty() ? 0.0f : font.getStringWidthFloat (toastFrequencyText);
+    const float u = frequencyWidth + font.getStringWidthFloat (toastDetailText) + 12.0f;
+
+    const auto node = nodePosition (toastBand);
+    const float maxX = juce::jmax (w - u - 4.0f, 4.0f);
+    float x = juce::jlimit (4.0f, maxX, node.x - u / 2.0f);
+    float y = node.y - 46.0f < 4.0f ? node.y + 44.0f : node.y - 46.0f;
+    y = juce::jmin (y, h - 20.0f);
+
+    // Beside an open inspector the toast jumps to the inspector's free side.
+    if (inspector.isVisible() && u > 0.0f)
+    {
+        const auto panel = inspector.getBounds().toFloat();
+        if (! panel.isEmpty() && panel.intersects (juce::Rectangle<float> (x, y, u, 16.0f)))
+        {
+            x = panel.getCentreX() >= x + u / 2.0f ? panel.getX() - u - 8.0f : panel.getRight() + 8.0f;
+            x = juce::jlimit (4.0f, maxX, x);
+        }
+    }
+
+    g.setColour (atAlpha (Palette::panel, 0.85f * d));
+    g.fillRoundedRectangle ({ x, y, u, 16.0f }, 3.0f);
+    g.setFont (font);
+    float textX = x + 6.0f;
+    if (toastFrequencyText.isNotEmpty())
+    {
+        g.setColour (atAlpha (toastFlashTicks >= 1 ? Palette::chalkYellow : Palette::text, d));
+        g.drawText (toastFrequencyText, juce::Rectangle<float> (textX, y, frequencyWidth, 16.0f),
+                    juce::Justification::centredLeft, true);
+        textX += frequencyWidth;
+    }
+    g.setColour (atAlpha (Palette::text, d));
+    g.drawText (toastDetailText, juce::Rectangle<float> (textX, y, juce::jmax (0.0f, x + u - 6.0f - textX), 16.0f),
+                juce::Justification::centredLeft, true);
+}
+
+//==============================================================================
+void EqDisplay::drawDragReadout (juce::Graphics& g) const
+{
+    int band = -1;
+    float gain = 0.0f, c = 1.0f;
+    juce::Point<float> position;
+    bool released = false;
+    if (draggingNode && dragBand >= 0 && dragBand < numBands && ! dragGesturePending && isOn (bandParams[dragBand].on))
+    {
+        band = dragBand;
+        gain = rawOr (bandParams[band].gain, 0.0f);
+        position = nodePosition (band);
+    }
+    else if (readoutTicks >= 1 && readoutBand >= 0 && readoutBand < numBands)
+    {
+        band = readoutBand;
+        gain = readoutGainDb;
+        position = readoutPosition;
+        c = juce::jmin ((float) readoutTicks / 12.0f, 1.0f);
+        released = true;
+    }
+    else
+        return;
+    // Cuts have no gain to read out.
+    if (isCutTypeValue (rawOr (bandParams[band].type, (float) FilterType::bell)))
+        return;
+
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const auto text = (gain >= 0.0f ? "+" : "") + juce::String (gain, 1);
+    const float x = juce::jlimit (4.0f, juce::jmax (w - 76.0f, 4.0f), position.x + 16.0f);
+    const float y = juce::jlimit (14.0f, juce::jmax (h - 10.0f, 14.0f), position.y - 18.0f);
+    const auto colour = tintForBypass (bandColour (band));
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        const float degrees = (hash01 ((juce::uint32) band * 7919u + 101u) - 0.5f) * 8.0f;
+        g.addTransform (juce::AffineTransform::rotation (juce::degreesToRadians (degrees), x, y));
+        g.setFont (handFont (16.0f));
+        g.setColour (atAlpha (colour, c * 0.9f * chalkStrength));
+        g.drawText (text, juce::Rectangle<float> (x, y - 11.0f, 72.0f, 22.0f), juce::Justification::centredLeft, true);
+    }
+    if (released)
+        drawChalkDust (g, { x, y }, 9.0f, 5, colour, readoutSeed, c);
+}
+
+//==============================================================================
+namespace
+{
+// Magnitude in dB of a previewed band at hz, as the board draws the band once it exists.
+float previewDb (const EqDisplay& board, const PreviewBand& band, double hz, double rate, double hostRate, int kernelLength,
+                 bool propQ)
+{
+    if (band.linearPhase)
+    {
+        BandSettings settings;
+        settings.on = true;
+        settings.type = band.type;
+        settings.frequency = band.freq;
+        settings.gainDb = band.gain;
+        settings.q = band.q;
+        settings.slope = band.slope;
+        settings.proportionalQ = propQ;
+        return magnitudeDb (settings.linearPhaseMagnitudeAt (hz, hostRate, kernelLength));
+    }
+    const float q = band.type == FilterType::bell ? juce::jlimit (0.1f, 18.0f, band.q * board.propQFactor (band.gain)) : band.q;
+    const float fc = juce::jlimit (20.0f, (float) juce::jmin (0.45 * rate, 40000.0), band.freq);
+    BiquadSection sections[maxBandSections];
+    int count = 0;
+    designBandSections (band.type, rate, fc, q, band.gain, band.slope, sections, &count);
+    return magnitudeDb (bandMagnitudeAt (sections, count, juce::jmin (0.47 * rate, hz), rate));
+}
+} // namespace
+
+void EqDisplay::drawAddBandPreview (juce::Graphics& g) const
+{
+    if (addPreviewAlpha <= 0.02f || ! mouseOverBoard)
+        return;
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const float r = displayRangeDb;
+    const float f = xToFreq (mousePosition.x);
+
+    // The band addBand would make here.
+    PreviewBand band;
+    band.freq = f;
+    band.gain = juce::jlimit (-30.0f, 30.0f, r - 2.0f * r * mousePosition.y / juce::jmax (h, 1.0f));
+    if (f < 80.0f)
+    {
+        band.type = FilterType::lowCut;
+        band.q = 0.707f;
+    }
+    else if (f > 16000.0f)
+    {
+        band.type = FilterType::highCut;
+        band.q = 0.707f;
+    }
+    band.linearPhase = isOn (phaseParam);
+
+    const double rate = effectiveSampleRate(), hostRate = hostRateOf (processor);
+    const int kernelLength = band.linearPhase ? linearPhaseLength() : 0;
+    const bool propQ = isOn (propQParam);
+    juce::Path curve;
+    const double lo = std::log10 (20.0), hi = std::log10 (40000.0);
+    for (float x = 0.0f; x <= w; x += 4.0f)
+    {
+        const double hz = std::pow (10.0, lo + juce::jlimit (0.0, 1.0, (double) x / juce::jmax (1.0, (double) w)) * (hi - lo));
+        const float y = dbToY (previewDb (*this, band, hz, rate, hostRate, kernelLength, propQ));
+        if (x == 0.0f)
+            curve.startNewSubPath (x, y);
+        else
+            curve.lineTo (x, y);
+    }
+    g.setColour (atAlpha (Palette::chalkYellow, 0.15f * addPreviewAlpha * chalkStrength));
+    g.strokePath (curve, juce::PathStrokeType (1.0f));
+
+    g.setColour (atAlpha (Palette::dim, 0.45f * addPreviewAlpha));
+    fillDashedCircle (g, mousePosition);
+    g.setFont (monoFont (10.0f));
+    g.drawText ("+", juce::Rectangle<float> (mousePosition.x - 6.0f, mousePosition.y - 6.0f, 12.0f, 12.0f),
+                juce::Justification::centred, false);
+}
+
+void EqDisplay::drawEmptyHint (juce::Graphics& g, float width) const
+{
+    if (emptyHintAlpha <= 0.02f || addPreviewAlpha > 0.3f || toolMode == ToolMode::drawEq)
+        return;
+    const float y0 = dbToY (0.0f);
+    g.setFont (handFont (14.0f));
+    g.setColour (atAlpha (Palette::dim, 0.6f * emptyHintAlpha));
+    g.drawText ("double-click anywhere to add a band", juce::Rectangle<float> (0.0f, y0 - 52.0f, width, 16.0f),
+                juce::Justification::centred, true);
+
+    // A pulse with a period of 2.2 seconds.
+    const float pulse = 0.5f * std::sin (juce::MathConstants<float>::twoPi * (float) tickCount / 30.0f / 2.2f) + 0.5f;
+    g.setColour (atAlpha (Palette::dim, (pulse * 0.25f + 0.35f) * emptyHintAlpha));
+    fillDashedCircle (g, { width / 2.0f, y0 });
+}
+
+void EqDisplay::drawQuickEntryPreview (juce::Graphics& g, float width) const
+{
+    if (! valueEditor.isVisible() || valueEditor.mode != 1 || valueEditorBand < 0 || valueEditorBand >= numBands)
+        return;
+    const int b = valueEditorBand;
+    const auto& bp = bandParams[b];
+    if (! isOn (bp.on))
+        return;
+    const auto entry = NodeValueEditor::parseQuickEntry (quickEntryText);
+    if (! entry.hasFreq && ! entry.hasGain && ! entry.hasQ)
+        return;
+
+    PreviewBand band;
+    band.type = juce::jlimit (0, 7, (int) rawOr (bp.type, (float) FilterType::bell));
+    band.slope = juce::jlimit (0, 6, (int) rawOr (bp.slope, 0.0f));
+    band.freq = entry.hasFreq ? entry.freq : rawOr (bp.freq, 1000.0f);
+    const bool cut = band.type == FilterType::lowCut || band.type == FilterType::highCut;
+    band.gain = entry.hasGain && ! cut ? entry.gain : rawOr (bp.gain, 0.0f);
+    band.q = entry.hasQ ? entry.q : juce::jlimit (0.1f, 18.0f, rawOr (bp.q, 0.71f));
+    band.linearPhase = isLinearPhaseBand (b);
+
+    const double rate = effectiveSampleRate(), hostRate = hostRateOf (processor);
+    const int kernelLength = band.linearPhase ? linearPhaseLength() : 0;
+    const bool propQ = isOn (propQParam);
+    juce::Path curve;
+    for (float x = 0.0f; x <= width; x += 3.0f)
+    {
+        const float y = dbToY (previewDb (*this, band, xToFreq (x), rate, hostRate, kernelLength, propQ));
+        if (x == 0.0f)
+            curve.startNewSubPath (x, y);
+        else
+            curve.lineTo (x, y);
+    }
+    g.setColour (atAlpha (tintForBypass (bandColour (b)), 0.4f * chalkStrength));
+    g.strokePath (curve, juce::PathStrokeType (1.2f));
+}
+
+//==============================================================================
+void EqDisplay::drawMascotReaction (juce::Graphics& g) const
+{
+    if (mascotTicks < 1)
+        return;
+    // Holds for 24 ticks and fades over the last 12; the bypass fade does not apply to it.
+    const float e = juce::jmin ((float) mascotTicks / 12.0f, 1.0f);
+    const juce::uint32 c = 97u * (juce::uint32) mascotReaction + 0x9E3779B1u * (juce::uint32) mascotSerial;
+    const juce::uint32 d = c + 11u;
+
+    switch (mascotReaction)
+    {
+        case (int) MascotReactionKind::listen:
+        {
+            const auto blue = atAlpha (Palette::chalkBlue, e);
+            drawChalkCircle (g, { 188.0f, 34.0f }, 4.5f, blue, 1.6f, d, 1.0f, true);
+            drawChalkLine (g, { 192.3f, 33.0f }, { 192.3f, 17.0f }, blue, 1.6f, d + 11u);
+            drawChalkArc (g, { 192.3f, 17.0f }, 5.0f, 0.0f, juce::MathConstants<float>::halfPi, blue, 1.4f, d + 23u);
+            break;
+        }
+        case (int) MascotReactionKind::bigGain:
+            drawChalkLine (g, { 188.0f, 20.0f }, { 188.0f, 34.0f }, atAlpha (Palette::chalkRed, e), 2.2f, d);
+            drawChalkDust (g, { 188.0f, 39.0f }, 3.0f, 4, Palette::chalkRed, d + 31u, e);
+            break;
+        case (int) MascotReactionKind::clearAll:
+        {
+            juce::Path drop;
+            drop.startNewSubPath (188.0f, 14.0f);
+            drop.quadraticTo (193.0f, 24.0f, 188.0f, 30.0f);
+            drop.quadraticTo (183.0f, 24.0f, 188.0f, 14.0f);
+            drop.closeSubPath();
+            drawChalkStroke (g, flattened (drop), atAlpha (Palette::chalkBlue, e), 1.4f, d, true);
+            drawChalkDust (g, { 190.0f, 26.0f }, 5.0f, 3, Palette::chalkBlue, d + 17u, e);
+            break;
+        }
+        case (int) MascotReactionKind::resonanceCut:
+        {
+            const auto yellow = atAlpha (Palette::chalkYellow, e);
+            drawChalkLine (g, { 181.0f, 20.0f }, { 195.0f, 20.0f }, yellow, 1.4f, d);
+            drawChalkLine (g, { 188.0f, 13.0f }, { 188.0f, 27.0f }, yellow, 1.4f, d + 41u);
+            drawChalkDust (g, { 188.0f, 20.0f }, 9.0f, 5, Palette::chalkYellow, d + 53u, e);
+            break;
+        }
+        default:
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            g.addTransform (juce::AffineTransform::rotation (juce::degreesToRadians ((hash01 (d) - 0.5f) * 36.0f), 188.0f, 20.0f));
+            drawChip (g, { 183.0f, 17.5f, 10.0f, 5.0f }, atAlpha (Palette::chalkYellow, e));
+            break;
+        }
+    }
+}
+} // namespace kelvane::ui
