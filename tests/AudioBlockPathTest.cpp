@@ -25,7 +25,7 @@ struct Stream
     QuorvinaQAudioProcessor& p;
     int channels = 2;
     long position = 0;
-    std::vector<float> out[2];
+    std::vector<float> out[2] {};
 
     void run (long totalSamples, std::vector<int> blockSizes = { 512 })
     {

@@ -24,7 +24,7 @@ struct Player
     QuorvinaQAudioProcessor& p;
     std::function<float (int channel, long k)> signal = [] (int, long) { return 0.0f; };
     long position = 0;
-    std::vector<float> out[2];
+    std::vector<float> out[2] {};
 
     void run (long samples, int blockSize = 512)
     {
@@ -72,6 +72,7 @@ void settleKernels (QuorvinaQAudioProcessor& p, Player& player)
         const auto stamp = ((std::uint64_t) (std::uint32_t) p.kernelGeneration.load() << 32)
                            | (std::uint32_t) p.lastPostedKernelCounter;
         if (posted)
+        {
             ASSERT_TRUE (waitFor ([&]
             {
                 for (const auto& slot : p.convolver.slots)
@@ -79,6 +80,7 @@ void settleKernels (QuorvinaQAudioProcessor& p, Player& player)
                         return true;
                 return false;
             }));
+        }
         p.timerCallback();
         player.run (4096);
         if (! posted)

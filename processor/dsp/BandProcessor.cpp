@@ -338,15 +338,15 @@ void BandProcessor::addSaturationLayer (const double* dry, double* wet, int n, i
     }
 
     // A state that overflowed would latch the layer at NaN: it starts again from silence.
-    auto store = [this] (int c, FloatBiquad& f, float driven, float prev, float dc)
+    auto store = [this] (int c, FloatBiquad& f, float lastDriven, float prev, float dc)
     {
         if (! std::isfinite (f.s1 + f.s2 + dc + prev))
         {
             f.clear();
-            driven = prev = dc = 0.0f;
+            lastDriven = prev = dc = 0.0f;
         }
         saturationFilters[c] = f;
-        satPrevDriven[c] = driven;
+        satPrevDriven[c] = lastDriven;
         satPrevShaped[c] = prev;
         satDcOut[c] = dc;
     };
