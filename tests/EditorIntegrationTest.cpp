@@ -142,6 +142,15 @@ TEST_F (EditorIntegrationTest, DrawAndFreeLightsFollowTheBoardsModeWhateverChang
     EXPECT_EQ (value (0, ParameterIds::on), 0.0f);
     EXPECT_EQ (board->getToolMode(), EqDisplay::ToolMode::edit);
     expectLights (false, false);
+    EXPECT_GE (board->eraserProgress, 0.0f);
+    EXPECT_EQ (board->mascotReaction, (int) EqDisplay::MascotReactionKind::clearAll);
+
+    // The board's "d" and the DELTA light agree at the bar's next tick.
+    const bool delta = processor->deltaMonitorEnabled.load();
+    EXPECT_TRUE (board->keyPressed (juce::KeyPress ('d', {}, 'd')));
+    bar->timerCallback();
+    EXPECT_EQ (processor->deltaMonitorEnabled.load(), ! delta);
+    EXPECT_EQ (bar->deltaButton.getToggleState(), ! delta);
 }
 
 TEST_F (EditorIntegrationTest, AllClearInDoodleModeWipesOnlyTheDoodles)
