@@ -260,6 +260,11 @@ TEST_F (EditorIntegrationTest, PictureOfAWorkingSession)
 
     const auto image = snapshot();
     kelvane::test::writePng (image, "editor-integrated.png");
+    // Twice the size around the selected node, its memo and the inspector's edge.
+    const juce::Rectangle<int> detail (380, 240, 520, 200);
+    juce::Image zoomed (juce::Image::ARGB, detail.getWidth() * 2, detail.getHeight() * 2, true);
+    juce::Graphics (zoomed).drawImage (image.getClippedImage (detail), zoomed.getBounds().toFloat());
+    kelvane::test::writePng (zoomed, "editor-integrated-detail.png");
 
     // The inspector stands beside its node and inside the board.
     const auto panel = board->inspector.getBounds();
