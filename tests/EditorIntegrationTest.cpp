@@ -192,11 +192,19 @@ TEST_F (EditorIntegrationTest, APresetStepOrLoadLeavesTheOldCurveAsTheGhost)
     struct Row { const char* what; std::function<void()> load; };
     const Row rows[] = {
         { "top bar's next preset", [this] { click (topBar->nextButton); } },
-        { "timetable load", [this]
+        { "timetable click", [this]
           {
-              ASSERT_TRUE (timetable->onBeforeLoad != nullptr);
-              timetable->onBeforeLoad();
-              processor->loadFactoryPreset (0);
+              topBar->onShowTimetable();
+              ASSERT_TRUE (timetable->isVisible());
+              const kelvane::ui::TimetableBrowser::Cell* target = nullptr;
+              for (const auto& cell : timetable->getCells())
+                  if (! cell.isUser && cell.index >= 0 && ! timetable->isCurrentPreset (cell))
+                      target = &cell;
+              ASSERT_NE (target, nullptr);
+              const auto cell = *target;   // the load may lay the cells out anew
+              const auto at = cell.area.getCentre();
+              timetable->mouseDown (kelvane::test::mouseEventAt (*timetable, at, kelvane::test::leftButton, 1, at));
+              EXPECT_EQ (processor->currentPresetIndex, cell.index);
           } },
     };
     for (const auto& row : rows)
