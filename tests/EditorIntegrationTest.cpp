@@ -88,10 +88,14 @@ protected:
         for (int i = 0; i < n; ++i)
             board->timerCallback();
     }
+    // A press and a release in the middle of the button, as the mouse gives them.
     void click (juce::Button& button)
     {
-        ASSERT_TRUE (button.onClick != nullptr);
-        button.onClick();
+        const auto centre = button.getLocalBounds().getCentre().toFloat();
+        const auto e = kelvane::test::mouseEventAt (button, centre, kelvane::test::leftButton, 1, centre);
+        juce::Component& c = button;
+        c.mouseDown (e);
+        c.mouseUp (e);
     }
     void expectLights (bool draw, bool free)
     {
