@@ -200,6 +200,49 @@ TEST_F (BoardSeamsTest, EscapeRunsTheChainFromDragToInspectorToSelection)
     EXPECT_FALSE (key (juce::KeyPress::escapeKey));
 }
 
+TEST_F (BoardSeamsTest, EscapeCancelsListenAndQDragsThroughTheRealKey)
+{
+    setBand (0, bell, 1000.0f, 6.0f, 2.0f);
+    settle();
+    const auto node = board->nodePosition (0);
+    // A point on the band's own curve 60 px right of its node.
+    juce::Point<float> onCurve { node.x + 60.0f, 0.0f };
+    for (float y = 0.0f; y < (float) boardHeight; y += 0.5f)
+        if (board->curveAt ({ onCurve.x, y }) == 0)
+        {
+            onCurve.y = y + 1.0f;
+            break;
+        }
+    ASSERT_EQ (board->curveAt (onCurve), 0);
+
+    struct Row { const char* what; juce::Point<float> from; juce::ModifierKeys mods; juce::Point<float> to; };
+    const Row rows[] = {
+        { "listen drag", node, leftAlt, node.translated (150.0f, 0.0f) },
+        { "Q drag", onCurve, juce::ModifierKeys::leftButtonModifier, onCurve.translated (90.0f, 0.0f) },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        gestures->reset();
+        press (row.from, row.mods);
+        EXPECT_TRUE (board->anyDragActive());
+        EXPECT_TRUE (board->inspector.dimmed);
+        dragTo (row.to, row.mods);
+        EXPECT_GT (gestures->openGestures(), 0);
+        EXPECT_TRUE (key (juce::KeyPress::escapeKey));
+        EXPECT_FALSE (board->anyDragActive());
+        EXPECT_FALSE (board->inspector.dimmed);
+        EXPECT_EQ (gestures->openGestures(), 0);
+        EXPECT_EQ (processor->bandEngine.listenBand.load(), -1);
+        EXPECT_NEAR (value (0, ParameterIds::freq), 1000.0f, 1.0f);
+        EXPECT_NEAR (value (0, ParameterIds::q), 2.0f, 0.01f);
+        release (row.to);
+        EXPECT_NEAR (value (0, ParameterIds::freq), 1000.0f, 1.0f);
+        EXPECT_NEAR (value (0, ParameterIds::q), 2.0f, 0.01f);
+        EXPECT_EQ (gestures->openGestures(), 0);
+    }
+}
+
 //==============================================================================
 // Strokes through the pointer.
 
