@@ -365,6 +365,19 @@ TEST_F (BoardSeamsTest, WriteMemoFromTheMenuShowsTheLabelAndDeleteTakesItInOneSt
     EXPECT_EQ (board->getMemo (3), "vocal body");
     EXPECT_EQ (undoName(), "Write memo");
 
+    // Keys the memo's text field leaves unused rise to the board, which leaves them alone while
+    // the memo is open: Tab neither moves the selection nor closes the memo.
+    board->handleBandMenuResult (8, writeId);
+    ASSERT_TRUE (board->memoEditor.isVisible());
+    EXPECT_FALSE (board->memoEditor.keyPressed (juce::KeyPress (juce::KeyPress::tabKey)));
+    EXPECT_FALSE (key (juce::KeyPress::tabKey));
+    EXPECT_FALSE (key (juce::KeyPress::upKey));
+    EXPECT_EQ (board->selectedBand, 8);
+    EXPECT_NEAR (value (8, ParameterIds::gain), -3.0f, 0.01f);
+    EXPECT_TRUE (board->memoEditor.isVisible());
+    board->cancelMemoEditor();
+    board->selectBand (3, false);
+
     // The label shows under the selected node, and the menu now offers to erase it.
     const auto withLabel = paintBoard();
     const juce::Rectangle<int> labelArea ((int) node.x - 60, (int) node.y + 26, 120, 22);
