@@ -249,8 +249,14 @@ TEST_F (BoardNodesTest, PictureOfNodesWithDynamics)
             processor->bandEngine.dynamicGainDb[b].store (range * 0.5f * (1.0f + std::sin ((float) t * 0.2f + (float) b)));
         }
         tick();
+        // Its own fade runs on its own timer; left idle longer it would hide itself.
+        if (t >= 112)
+            board->inspector.timerCallback();
     }
-    const auto image = paintBoard();
+    // The inspector of the selected band stands over the board as the editor shows it, so the
+    // handle label that it would cover is left out.
+    ASSERT_EQ (board->inspector.getAlpha(), 1.0f);
+    const auto image = board->createComponentSnapshot (board->getLocalBounds(), true, 1.0f);
     kelvane::test::writePng (image, "board-nodes-dynamics.png");
     // The same at twice the size around the handles, sparklines and chevrons.
     const juce::Rectangle<int> detail (380, 170, 640, 280);
@@ -270,8 +276,15 @@ TEST_F (BoardNodesTest, PictureOfADragReadoutAndItsToast)
     board->mouseDown (event (p, juce::ModifierKeys::leftButtonModifier));
     const auto to = p.translated (90.0f, -70.0f);
     board->mouseDrag (event (to, juce::ModifierKeys::leftButtonModifier));
-    tick (3);
-    const auto image = paintBoard();
+    for (int t = 0; t < 6; ++t)
+    {
+        tick();
+        board->inspector.timerCallback();
+    }
+    // Dimmed to a quarter while the node is dragged; the toast stands clear of it.
+    ASSERT_TRUE (board->inspector.isVisible());
+    EXPECT_NEAR (board->inspector.getAlpha(), 0.25f, 0.01f);
+    const auto image = board->createComponentSnapshot (board->getLocalBounds(), true, 1.0f);
     kelvane::test::writePng (image, "board-drag-readout.png");
     board->mouseUp (event (to));
     EXPECT_EQ (gestures->openGestures(), 0);

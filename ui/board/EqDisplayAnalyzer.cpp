@@ -3,6 +3,7 @@
 #include "processor/AnalyzerFifo.h"
 #include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
+#include "ui/board/NamedUndoStep.h"
 #include "ui/board/SpectrumAnalysis.h"
 #include "ui/chalk/ChalkFonts.h"
 #include "ui/chalk/ChalkPaths.h"
@@ -162,7 +163,8 @@ void EqDisplay::cutResonance (int pickIndex)
 
     if (bandFree)
     {
-        processor.undoManager.beginNewTransaction ("Cut resonance");
+        // Edits still on their way to the undo manager stay in the step before the cut.
+        beginNamedUndoStep (processor, "Cut resonance");
         const int band = processor.addBand (pick.frequencyHz, resonanceCutGain (pick));
         if (band >= 0 && band < numBands)
         {
@@ -172,6 +174,7 @@ void EqDisplay::cutResonance (int pickIndex)
             selectAnim[band] = -0.4f;
             startMascotReaction (MascotReactionKind::resonanceCut);
         }
+        endNamedUndoStep (processor);
     }
 
     for (int p = pickIndex; p + 1 < resonancePickCount; ++p)

@@ -262,6 +262,11 @@ bool EqDisplay::keyPressed (const juce::KeyPress& key)
         return false;
     }
 
+    // Keys the open memo's text field leaves unused (Tab) rise to the board; they must not move
+    // the selection or edit bands behind the memo being written.
+    if (memoEditor.isVisible())
+        return false;
+
     // Mid-drag the pointer owns the parameters: only Escape may act, and no key passes on to an
     // undo elsewhere while the drag's gestures are open.
     if (anyDragActive() && ! isEscape)

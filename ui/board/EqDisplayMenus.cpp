@@ -306,22 +306,7 @@ void EqDisplay::handleBandMenuResult (int b, int result)
     else if (result == MenuId::resetGain)
         setGainAsStep ("Reset gain", 0.0f);
     else if (result == MenuId::writeMemo)
-    {
-        if (b != selectedBand)
-            selectBand (b, false);
-        memoBand = b;
-        const auto node = nodePosition (b);
-        const int nx = (int) node.x, ny = (int) node.y;
-        const int x = juce::jlimit (4, juce::jmax (getWidth() - 164, 4), nx - 80);
-        const int y = juce::jmin (ny >= 42 ? ny - 38 : ny + 16, getHeight() - 26);
-        memoEditor.setBounds (x, y, 160, 22);
-        memoEditor.setText (getMemo (b), false);
-        memoEditor.setVisible (true);
-        memoEditor.toFront (true);
-        if (memoEditor.isShowing())
-            memoEditor.grabKeyboardFocus();
-        memoEditor.selectAll();
-    }
+        openMemoEditor (b);
     else if (result == MenuId::eraseMemo)
         EqDisplay::eraseMemo (b);
 

@@ -1,0 +1,286 @@
+// The whole editor with its real panels wired together: the DRAW and FREE lights follow the
+// board's modes however they change, ALL CLEAR in doodle mode wipes only the doodles, a preset
+// step or load leaves the old curve as the board's ghost, and a picture of a working session.
+
+#include "BoardPanelTestSupport.h"
+#include "ProcessorTestHelpers.h"
+
+#include "processor/ParameterIds.h"
+#include "processor/QuorvinaQAudioProcessor.h"
+#include "ui/board/EqDisplay.h"
+#include "ui/editor/ContextBar.h"
+#include "ui/editor/EditorSettings.h"
+#include "ui/editor/QuorvinaQAudioProcessorEditor.h"
+#include "ui/editor/TimetableBrowser.h"
+#include "ui/editor/TopBar.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+using kelvane::ui::EqDisplay;
+
+namespace
+{
+template <typename T>
+T* findPanel (juce::Component& root)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* found = dynamic_cast<T*> (child))
+            return found;
+        if (auto* inner = findPanel<T> (*child))
+            return inner;
+    }
+    return nullptr;
+}
+
+class EditorIntegrationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                   .getChildFile ("kelvane-integration-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+        home.createDirectory();
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+        kelvane::ui::markLessonDone();
+
+        processor = testing_helpers::makePrepared (48000.0, 512);
+        for (int b = 0; b < ParameterIds::numBands; ++b)
+            setParameter (ParameterIds::bandParameterId (b, ParameterIds::on), 0.0f);
+        editor.reset (dynamic_cast<QuorvinaQAudioProcessorEditor*> (processor->createEditor()));
+        ASSERT_NE (editor, nullptr);
+        board = findPanel<EqDisplay> (*editor);
+        bar = findPanel<kelvane::ui::ContextBar> (*editor);
+        topBar = findPanel<kelvane::ui::TopBar> (*editor);
+        timetable = findPanel<kelvane::ui::TimetableBrowser> (*editor);
+        ASSERT_TRUE (board != nullptr && bar != nullptr && topBar != nullptr && timetable != nullptr);
+        board->stopTimer();
+    }
+
+    void TearDown() override
+    {
+        if (editor != nullptr)
+            processor->editorBeingDeleted (editor.get());
+        editor.reset();
+        processor.reset();
+        home.deleteRecursively();
+    }
+
+    void setParameter (const juce::String& id, float v) { testing_helpers::setParameter (*processor, id, v); }
+    float value (int band, const char* suffix)
+    {
+        return testing_helpers::parameterValue (*processor, ParameterIds::bandParameterId (band, suffix));
+    }
+    void setBand (int band, int type, float hz, float gain, float q = 1.0f)
+    {
+        setParameter (ParameterIds::bandParameterId (band, ParameterIds::on), 1.0f);
+        setParameter (ParameterIds::bandParameterId (band, ParameterIds::type), (float) type);
+        setParameter (ParameterIds::bandParameterId (band, ParameterIds::freq), hz);
+        setParameter (ParameterIds::bandParameterId (band, ParameterIds::gain), gain);
+        setParameter (ParameterIds::bandParameterId (band, ParameterIds::q), q);
+    }
+    void tick (int n = 1)
+    {
+        for (int i = 0; i < n; ++i)
+            board->timerCallback();
+    }
+    // A press and a release in the middle of the button, as the mouse gives them.
+    void click (juce::Button& button)
+    {
+        const auto centre = button.getLocalBounds().getCentre().toFloat();
+        const auto e = kelvane::test::mouseEventAt (button, centre, kelvane::test::leftButton, 1, centre);
+        juce::Component& c = button;
+        c.mouseDown (e);
+        c.mouseUp (e);
+    }
+    void expectLights (bool draw, bool free)
+    {
+        EXPECT_EQ (bar->drawButton.getToggleState(), draw);
+        EXPECT_EQ (bar->freeButton.getToggleState(), free);
+    }
+    juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
+
+    juce::File home;
+    std::unique_ptr<QuorvinaQAudioProcessor> processor;
+    std::unique_ptr<QuorvinaQAudioProcessorEditor> editor;
+    EqDisplay* board = nullptr;
+    kelvane::ui::ContextBar* bar = nullptr;
+    kelvane::ui::TopBar* topBar = nullptr;
+    kelvane::ui::TimetableBrowser* timetable = nullptr;
+};
+
+//==============================================================================
+TEST_F (EditorIntegrationTest, DrawAndFreeLightsFollowTheBoardsModeWhateverChangesIt)
+{
+    setBand (0, 2, 1000.0f, 3.0f);
+    expectLights (false, false);
+
+    click (bar->drawButton);
+    EXPECT_EQ (board->getToolMode(), EqDisplay::ToolMode::drawEq);
+    expectLights (true, false);
+
+    click (bar->freeButton);   // doodle mode leaves Draw EQ
+    EXPECT_EQ (board->getToolMode(), EqDisplay::ToolMode::doodle);
+    expectLights (false, true);
+
+    click (bar->drawButton);   // DRAW in doodle mode enters Draw EQ
+    EXPECT_EQ (board->getToolMode(), EqDisplay::ToolMode::drawEq);
+    expectLights (true, false);
+
+    // The board's own keys switch the lights off.
+    EXPECT_TRUE (board->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    expectLights (false, false);
+    click (bar->freeButton);
+    expectLights (false, true);
+    EXPECT_TRUE (board->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_EQ (board->getToolMode(), EqDisplay::ToolMode::edit);
+    expectLights (false, false);
+
+    // ALL CLEAR in Draw EQ mode clears the bands and leaves the mode.
+    click (bar->drawButton);
+    click (bar->clearButton);
+    EXPECT_EQ (value (0, ParameterIds::on), 0.0f);
+    EXPECT_EQ (board->getToolMode(), EqDisplay::ToolMode::edit);
+    expectLights (false, false);
+    EXPECT_GE (board->eraserProgress, 0.0f);
+    EXPECT_EQ (board->mascotReaction, (int) EqDisplay::MascotReactionKind::clearAll);
+
+    // The board's "d" and the DELTA light agree at the bar's next tick.
+    const bool delta = processor->deltaMonitorEnabled.load();
+    EXPECT_TRUE (board->keyPressed (juce::KeyPress ('d', {}, 'd')));
+    bar->timerCallback();
+    EXPECT_EQ (processor->deltaMonitorEnabled.load(), ! delta);
+    EXPECT_EQ (bar->deltaButton.getToggleState(), ! delta);
+}
+
+TEST_F (EditorIntegrationTest, AllClearInDoodleModeWipesOnlyTheDoodles)
+{
+    setBand (0, 2, 1000.0f, 3.0f);
+    setBand (5, 2, 3000.0f, -2.0f);
+    (void) processor->apvts.copyState();
+    processor->undoManager.clearUndoHistory();
+
+    click (bar->freeButton);
+    // Nothing to wipe: no eraser, nothing changes.
+    click (bar->clearButton);
+    EXPECT_LT (board->eraserProgress, 0.0f);
+
+    const auto at = [this] (float x, float y) { return kelvane::test::mouseEventAt (*board, { x, y }, kelvane::test::leftButton, 1, { x, y }); };
+    board->mouseDown (at (200.0f, 200.0f));
+    board->mouseDrag (at (260.0f, 240.0f));
+    board->mouseUp (at (260.0f, 240.0f));
+    ASSERT_EQ (decodeDoodles (processor->getDoodleData()).size(), 1u);
+
+    click (bar->clearButton);
+    EXPECT_TRUE (decodeDoodles (processor->getDoodleData()).empty());
+    EXPECT_GE (board->eraserProgress, 0.0f);
+    EXPECT_EQ (value (0, ParameterIds::on), 1.0f);
+    EXPECT_EQ (value (5, ParameterIds::on), 1.0f);
+    EXPECT_EQ (board->getToolMode(), EqDisplay::ToolMode::doodle);
+    (void) processor->apvts.copyState();
+    EXPECT_FALSE (processor->undoManager.canUndo());
+}
+
+TEST_F (EditorIntegrationTest, APresetStepOrLoadLeavesTheOldCurveAsTheGhost)
+{
+    setBand (0, 2, 1000.0f, 9.0f, 2.0f);
+    tick();
+    (void) board->createComponentSnapshot (board->getLocalBounds());   // the curves are built by paint
+    ASSERT_FALSE (board->sumCurve.empty());
+    const auto oldCurve = board->sumCurve;
+
+    struct Row { const char* what; std::function<void()> load; };
+    const Row rows[] = {
+        { "top bar's next preset", [this] { click (topBar->nextButton); } },
+        { "timetable click", [this]
+          {
+              topBar->onShowTimetable();
+              ASSERT_TRUE (timetable->isVisible());
+              const kelvane::ui::TimetableBrowser::Cell* target = nullptr;
+              for (const auto& cell : timetable->getCells())
+                  if (! cell.isUser && cell.index >= 0 && ! timetable->isCurrentPreset (cell))
+                      target = &cell;
+              ASSERT_NE (target, nullptr);
+              const auto cell = *target;   // the load may lay the cells out anew
+              const auto at = cell.area.getCentre();
+              timetable->mouseDown (kelvane::test::mouseEventAt (*timetable, at, kelvane::test::leftButton, 1, at));
+              EXPECT_EQ (processor->currentPresetIndex, cell.index);
+          } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        board->ghostTicks = 0;
+        board->beforeCurve.clear();
+        const auto curveBefore = board->sumCurve;
+        row.load();
+        EXPECT_EQ (board->ghostTicks, 45);
+        EXPECT_EQ (board->beforeCurve, curveBefore);
+        // The new preset's curve is drawn against the ghost of the old one.
+        tick();
+        (void) board->createComponentSnapshot (board->getLocalBounds());
+        EXPECT_GT (board->ghostTicks, 0);
+        EXPECT_NE (board->sumCurve, board->beforeCurve);
+    }
+    EXPECT_FALSE (oldCurve.empty());
+}
+
+TEST_F (EditorIntegrationTest, PictureOfAWorkingSession)
+{
+    setBand (0, 0, 40.0f, 0.0f, 0.7f);
+    setParameter (ParameterIds::bandParameterId (0, ParameterIds::slope), 2.0f);
+    setBand (1, 1, 120.0f, 3.0f, 0.7f);
+    setBand (2, 2, 420.0f, -4.5f, 1.4f);
+    setBand (3, 2, 2500.0f, 5.0f, 1.0f);
+    setBand (4, 5, 9000.0f, 2.5f, 0.7f);
+    setParameter (ParameterIds::bandParameterId (3, ParameterIds::dynOn), 1.0f);
+    setParameter (ParameterIds::bandParameterId (3, ParameterIds::dynRange), -6.0f);
+    processor->apvts.state.setProperty (EqDisplay::memoKey (2), "boxy mud", nullptr);
+    processor->apvts.state.setProperty (EqDisplay::memoKey (3), "presence", nullptr);
+
+    // Pink-ish noise through the processor feeds the analyzer.
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    juce::Random random (7);
+    float lowpassed = 0.0f;
+    for (int block = 0; block < 60; ++block)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            lowpassed = 0.97f * lowpassed + 0.03f * (random.nextFloat() * 2.0f - 1.0f);
+            const float s = 0.25f * (random.nextFloat() * 2.0f - 1.0f) + 2.0f * lowpassed;
+            buffer.setSample (0, i, s);
+            buffer.setSample (1, i, s);
+        }
+        processor->processBlock (buffer, midi);
+        tick();
+    }
+
+    board->selectBand (3, false);
+    board->hoveredBand = 2;   // the hovered node shows its memo too
+    for (int i = 0; i < 8; ++i)
+    {
+        board->inspector.timerCallback();
+        tick();
+    }
+    ASSERT_TRUE (board->inspector.isVisible());
+    EXPECT_EQ (board->inspector.getAlpha(), 1.0f);
+
+    const auto image = snapshot();
+    kelvane::test::writePng (image, "editor-integrated.png");
+    // Twice the size around the selected node, its memo and the inspector's edge.
+    const juce::Rectangle<int> detail (380, 240, 520, 200);
+    juce::Image zoomed (juce::Image::ARGB, detail.getWidth() * 2, detail.getHeight() * 2, true);
+    juce::Graphics (zoomed).drawImage (image.getClippedImage (detail), zoomed.getBounds().toFloat());
+    kelvane::test::writePng (zoomed, "editor-integrated-detail.png");
+
+    // The inspector stands beside its node and inside the board.
+    const auto panel = board->inspector.getBounds();
+    EXPECT_TRUE (board->getLocalBounds().contains (panel));
+    EXPECT_FALSE (panel.toFloat().contains (board->nodePosition (3)));
+}
+} // namespace
