@@ -505,7 +505,9 @@ TEST (BandEngine, ResetRequestsSnapTheBandToItsTargets)
         s.run (512);
         EXPECT_FALSE (p->bandEngine.bandResetRequested[0].load());
         if (raise)
+        {
             EXPECT_FLOAT_EQ (p->bandEngine.bands[0].designFrequency, 5000.0f);
+        }
         else
             EXPECT_LT (p->bandEngine.bands[0].designFrequency, 400.0f);
     }

@@ -1,6 +1,7 @@
 // Draw EQ on the board: capturing the stroke, which bands a stroke replaces, applying the fit as
 // one undo step, and switching the tool modes.
 
+#include "TempFolder.h"
 #include "BoardTestSupport.h"
 #include "EditorPanelTestSupport.h"
 
@@ -203,7 +204,9 @@ TEST_F (BoardDrawEqTest, FlatStrokeRemovesTheBellsInItsRegionAsOneUndoStep)
     EXPECT_FALSE (board->drawFitCurve.empty());
     EXPECT_TRUE (curveIsReset());
     if (memos)
+    {
         EXPECT_TRUE (board->getMemo (0).isEmpty());
+    }
 
     // The step is named even though it only removed, and one undo brings everything back.
     EXPECT_EQ (processor->undoManager.getUndoDescription(), "Draw EQ");
@@ -247,14 +250,18 @@ TEST_F (BoardDrawEqTest, FittedBandsAreAddedWithTheirShapeAndUndoneTogether)
         EXPECT_NEAR (parameterValue (bandId (b, Ids::freq)), band.frequencyHz, 0.5f);
         EXPECT_NEAR (parameterValue (bandId (b, Ids::q)), band.q, 0.01f);
         if (band.type == FilterType::lowCut)
+        {
             EXPECT_EQ ((int) parameterValue (bandId (b, Ids::slope)), FilterSlope::slope24);
+        }
         else
             EXPECT_NEAR (parameterValue (bandId (b, Ids::gain)), band.gainDb, 0.05f);
         EXPECT_FLOAT_EQ (board->selectAnim[b], -0.4f);
     }
     EXPECT_EQ (gestures->openGestures(), 0);
     if (memos)
+    {
         EXPECT_TRUE (board->getMemo (0).isEmpty());
+    }
 
     EXPECT_EQ (processor->undoManager.getUndoDescription(), "Draw EQ");
     ASSERT_TRUE (processor->undoManager.undo());
@@ -403,9 +410,7 @@ TEST_F (BoardDrawEqTest, PicturesOfAStrokeAndItsFit)
 
 TEST (DrawEqEditorWiring, DrawFreeAndAllClearFollowTheBoard)
 {
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("kelvane-draw-wiring-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-    home.createDirectory();
+    const auto home = kelvane::test::makeUniqueTempFolder ("kelvane-draw-wiring");
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
     {

@@ -283,7 +283,9 @@ TEST_F (BoardGestureTest, NoteSnapCatchesTheNearestNoteAndFlashesTheToast)
         dragTo ({ board->freqToX (452.0f), p.y });
         release ({ board->freqToX (452.0f), p.y });
         if (snap)
+        {
             EXPECT_NEAR (value (0, ParameterIds::freq), 440.0f, 0.05f);
+        }
         else
             EXPECT_NEAR (value (0, ParameterIds::freq), 452.0f, 1.0f);
         EXPECT_EQ (board->toastFlashTicks, snap ? 6 : 0);

@@ -4,6 +4,7 @@
 // 1300 x 572 whose timer the test drives by calling timerCallback, a count of begin and end
 // gestures per parameter, and HOME in a fresh temporary folder so no real user file is touched.
 
+#include "TempFolder.h"
 #include "ChalkTestSupport.h"
 #include "ProcessorTestHelpers.h"
 
@@ -83,9 +84,7 @@ protected:
 
     void SetUp() override
     {
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getChildFile ("kelvane-board-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-        home.createDirectory();
+        home = makeUniqueTempFolder ("kelvane-board-test");
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
 

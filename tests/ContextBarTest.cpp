@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TempFolder.h"
 #include "ChalkTestSupport.h"
 #include "EditorPanelTestSupport.h"
 #include "ProcessorTestHelpers.h"
@@ -580,9 +581,7 @@ TEST_F (ContextBarTest, PicturesOfTheBar)
 // In the editor, the DRAW and FREE lights show what the board reports, without a click.
 TEST (ContextBarInEditor, DrawAndFreeLightsFollowTheBoardsMode)
 {
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("kelvane-contextbar-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-    home.createDirectory();
+    const auto home = kelvane::test::makeUniqueTempFolder ("kelvane-contextbar-test");
     const juce::String oldHome (std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "");
     const char* oldConfigRaw = std::getenv ("XDG_CONFIG_HOME");
     const juce::String oldConfig (oldConfigRaw != nullptr ? oldConfigRaw : "");

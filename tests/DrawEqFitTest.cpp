@@ -137,7 +137,9 @@ TEST (DrawEqFit, TooShortOrEmptyStrokesAreInvalid)
         const auto t = fit::targetFromCurve (curve, width, height, range);
         EXPECT_EQ (t.valid, row.valid);
         if (! row.valid)
+        {
             EXPECT_TRUE (fitStroke (curve).empty());
+        }
     }
     EXPECT_FALSE (fit::targetFromCurve (emptyCurve(), width, height, range).valid);
     EXPECT_FALSE (fit::targetFromCurve ({}, width, height, range).valid);
@@ -181,7 +183,9 @@ TEST (DrawEqFit, StructureOfTheFit)
             EXPECT_EQ (bands.front().type, row.lowEdgeType);
         }
         if (row.highEdgeType >= 0)
+        {
             EXPECT_EQ (bands[(size_t) (row.lowEdgeType >= 0 ? 1 : 0)].type, row.highEdgeType);
+        }
         for (const auto& band : bands)
             if (band.type == FilterType::bell)
             {
@@ -191,7 +195,9 @@ TEST (DrawEqFit, StructureOfTheFit)
                 EXPECT_LE (band.q, 12.0f);
             }
         if (std::string (row.what).rfind ("flat", 0) == 0)
+        {
             EXPECT_TRUE (bands.empty());
+        }
     }
 
     // A zig-zag asks for far more than ten bells; ten is the most.
@@ -297,5 +303,7 @@ TEST (DrawEqFit, StrokeAlongTheBottomEdgeGivesACutAndNoBoostBelowIt)
     EXPECT_LT (bands.front().frequencyHz, 80.0f);
     for (const auto& band : bands)
         if (band.type == FilterType::bell && band.gainDb > 0.0f)
+        {
             EXPECT_GE (band.frequencyHz, edgeEndHz) << "boost of " << band.gainDb << " dB";
+        }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TempFolder.h"
 #include "ProcessorTestHelpers.h"
 #include "processor/ParameterIds.h"
 #include "ui/editor/ContextBar.h"
@@ -26,9 +27,7 @@ kelvane::ui::ContextBar* findContextBar (juce::Component& root)
 
 TEST (EditorClearAllTest, AllClearRemovesEveryBandAsOneStep)
 {
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("kelvane-clear-all-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-    home.createDirectory();
+    const auto home = kelvane::test::makeUniqueTempFolder ("kelvane-clear-all-test");
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
     {

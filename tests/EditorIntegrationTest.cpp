@@ -2,6 +2,7 @@
 // board's modes however they change, ALL CLEAR in doodle mode wipes only the doodles, a preset
 // step or load leaves the old curve as the board's ghost, and a picture of a working session.
 
+#include "TempFolder.h"
 #include "BoardPanelTestSupport.h"
 #include "ProcessorTestHelpers.h"
 
@@ -41,9 +42,7 @@ class EditorIntegrationTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getChildFile ("kelvane-integration-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-        home.createDirectory();
+        home = kelvane::test::makeUniqueTempFolder ("kelvane-integration-test");
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
         kelvane::ui::markLessonDone();

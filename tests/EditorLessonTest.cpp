@@ -1,6 +1,7 @@
 // The cheat sheet and the lesson inside the editor: the first run, the lesson flag, the replay
 // link, the focus hand-over, the lesson pointing at the real controls, and the pictures.
 
+#include "TempFolder.h"
 #include "OverlayTestSupport.h"
 #include "ProcessorTestHelpers.h"
 
@@ -41,9 +42,7 @@ struct EditorLessonTest : ::testing::Test
 {
     void SetUp() override
     {
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getChildFile ("kelvane-lesson-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-        home.createDirectory();
+        home = kelvane::test::makeUniqueTempFolder ("kelvane-lesson-test");
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
     }
@@ -234,7 +233,9 @@ TEST_F (EditorLessonTest, EachStepHighlightsTheControlItPointsAt)
         SCOPED_TRACE (row.what);
         const auto& step = lesson->steps[(size_t) row.step];
         if (row.step < 2)
+        {
             EXPECT_TRUE (row.control.contains (step.highlight));   // a region on the board
+        }
         else
             EXPECT_TRUE (step.highlight.contains (row.control));   // around the button
         EXPECT_TRUE (step.highlight.contains (step.arrowTo));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TempFolder.h"
 #include "ProcessorTestHelpers.h"
 #include "ui/chalk/ChalkFonts.h"
 #include "ui/editor/EditorSettings.h"
@@ -31,9 +32,7 @@ class EditorShellTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getChildFile ("kelvane-editor-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-        home.createDirectory();
+        home = kelvane::test::makeUniqueTempFolder ("kelvane-editor-test");
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
     }

@@ -528,7 +528,9 @@ TEST_F (KelvaneLookAndFeelTest, UndoAndRedoArrowsAreDrawnInChalk)
         {
             EXPECT_TRUE (fill.hasRgbOf (Palette::chalkDim));
             if (! row.enabled)
+            {
                 EXPECT_LE (fill.colour().getAlpha(), 128);
+            }
         }
         button.setLookAndFeel (nullptr);
     }

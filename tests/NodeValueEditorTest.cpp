@@ -260,12 +260,16 @@ TEST_F (NodeValueEditorTest, QuickEntryReturnAppliesTheLineAndCloses)
 
         EXPECT_EQ (quickCommits.size(), row.applied ? 1 : 0);
         if (row.applied)
+        {
             EXPECT_EQ (quickCommits[0], juce::String (row.line));
+        }
         EXPECT_EQ (editor.isVisible(), row.staysOpen);
         EXPECT_EQ (closedCount, row.staysOpen ? 0 : 1);
         EXPECT_EQ (editor.errorTicks, row.staysOpen ? 4 : 0) << "red outline";
         if (row.staysOpen)
+        {
             EXPECT_EQ (editor.editor.getText(), juce::String (row.line)) << "the line stays for correcting";
+        }
     }
 }
 

@@ -339,7 +339,9 @@ TEST (PluginState, ViewSettingsAreKeptFiniteAndInRange)
         loadState (p, block);
         const auto label = juce::String (row.name) + "=" + row.text;
         if (row.expected == nullptr)
+        {
             EXPECT_FALSE (p.apvts.state.hasProperty (row.name)) << label;
+        }
         else
             EXPECT_DOUBLE_EQ ((double) p.apvts.state.getProperty (row.name), juce::String (row.expected).getDoubleValue()) << label;
     }

@@ -4,6 +4,7 @@
 // (so the preset folder) in a fresh temporary folder, synthesised mouse events, the message loop
 // and PNG output.
 
+#include "TempFolder.h"
 #include "ChalkTestSupport.h"
 
 #include "processor/MusicFolder.h"
@@ -22,9 +23,7 @@ class TemporaryHome
 public:
     TemporaryHome()
     {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("kelvane-preset-browser-test", {}, false);
-        root.createDirectory();
+        root = kelvane::test::makeUniqueTempFolder ("kelvane-preset-browser-test");
         keep ("HOME", savedHome);
         keep ("XDG_CONFIG_HOME", savedConfig);
         setenv ("HOME", root.getFullPathName().toRawUTF8(), 1);

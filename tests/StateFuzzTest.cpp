@@ -130,10 +130,14 @@ void expectSoundProcessor (QuorvinaQAudioProcessor& p, const juce::ValueTree& st
     ASSERT_FALSE (state.getChildWithName ("FreeDraw").isValid()) << what << " " << iteration;
     for (const char* name : { "deltaGainDb", "analyzerChan", "currentPresetIndex", "uiScale", "dbView" })
         if (state.hasProperty (name))
+        {
             ASSERT_TRUE (std::isfinite ((double) state.getProperty (name))) << what << " " << iteration << " " << name;
+        }
     for (const auto& child : state)
         if (child.hasType ("PARAM") && p.apvts.getParameter (child.getProperty ("id").toString()) != nullptr)
+        {
             ASSERT_TRUE (std::isfinite ((double) child.getProperty ("value"))) << what << " " << iteration;
+        }
 }
 
 // Loads a block and checks the outcome: a load that was refused left the state as it was.

@@ -192,7 +192,9 @@ TEST_F (TimetableBrowserTest, CellAtCornersAndEdges)
             SCOPED_TRACE (row.where);
             const int found = browser.cellAt (row.p);
             if (row.inside)
+            {
                 EXPECT_EQ (found, i);
+            }
             else
                 EXPECT_NE (found, i);
         }

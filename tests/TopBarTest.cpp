@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TempFolder.h"
 #include "ChalkTestSupport.h"
 #include "ProcessorTestHelpers.h"
 
@@ -96,7 +97,7 @@ class TopBarTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kelvane-topbar-test", {}, false);
+        root = kelvane::test::makeUniqueTempFolder ("kelvane-topbar-test");
         ASSERT_TRUE (root.getChildFile ("Music").createDirectory().wasOk());
         overrideUserMusicFolder (root.getChildFile ("Music"));
         processor = std::make_unique<QuorvinaQAudioProcessor>();
@@ -600,7 +601,9 @@ TEST_F (TopBarTest, SwitchAnimationLandsOnTheEleventhTickAndThenRepaintsNothing)
     {
         bar->timerCallback();
         if (tick < 11)
+        {
             EXPECT_LT (bar->abSwitch.position, 1.0f) << tick;
+        }
     }
     EXPECT_EQ (bar->abSwitch.position, 1.0f);
     EXPECT_EQ (recorder.count(), 11);
@@ -745,7 +748,9 @@ TEST_F (TopBarTest, PresetMenuResults)
     {
         SCOPED_TRACE (row.what);
         if (processor->getUserPresetNames().size() < 2)
+        {
             ASSERT_TRUE (processor->saveUserPreset ("Bright"));
+        }
         processor->currentPresetIndex = 5;
         processor->currentUserPresetName = {};
         beforeChangeCalls = timetableCalls = 0;
@@ -887,8 +892,7 @@ class TopBarInEditorTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kelvane-topbar-home", {}, false);
-        home.createDirectory();
+        home = kelvane::test::makeUniqueTempFolder ("kelvane-topbar-home");
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "TempFolder.h"
 #include "PresetTestSupport.h"
 
 #include "processor/MusicFolder.h"
@@ -15,9 +16,8 @@ class UserPresetsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("kelvane-presets-test", {}, false);
-        ASSERT_TRUE (root.createDirectory().wasOk());
+        root = kelvane::test::makeUniqueTempFolder ("kelvane-presets-test");
+        ASSERT_TRUE (root.isDirectory());
         music = root.getChildFile ("home").getChildFile ("user").getChildFile ("Music");
         ASSERT_TRUE (music.createDirectory().wasOk());
         overrideUserMusicFolder (music);

@@ -6,6 +6,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "../TempFolder.h"
 #include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
 #include "ui/board/EqDisplay.h"
@@ -154,9 +155,7 @@ TEST (VstHostWindow, DoubleClickAndDragOnTheBoardReachTheHost)
     XSetErrorHandler (countXError);
 
     // A home of its own, with the first-run lesson done, so nothing covers the board.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("kelvane-host-window-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-    home.createDirectory();
+    const auto home = kelvane::test::makeUniqueTempFolder ("kelvane-host-window");
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
     kelvane::ui::markLessonDone();
