@@ -21,7 +21,28 @@ namespace
 
         return true;
     }
+
 } // namespace
+
+void narrowClipToFootprint (juce::Graphics& g, juce::Rectangle<float> bounds, float reach)
+{
+    const auto area = bounds.expanded (reach + 2.0f);
+    if (std::isfinite (area.getX()) && std::isfinite (area.getY()) && std::isfinite (area.getRight())
+        && std::isfinite (area.getBottom()) && std::abs (area.getX()) < 1.0e8f && std::abs (area.getY()) < 1.0e8f
+        && std::abs (area.getRight()) < 1.0e8f && std::abs (area.getBottom()) < 1.0e8f)
+        g.reduceClipRegion (area.getSmallestIntegerContainer());
+}
+
+void drawShortLine (juce::Graphics& g, juce::Line<float> line, float thickness)
+{
+    juce::Graphics::ScopedSaveState saved (g);
+    narrowClipToFootprint (g, { line.getStart(), line.getEnd() }, 0.5f * std::abs (thickness));
+    // Handed to the renderer as Graphics::drawLine does, but also when the narrowed clip is
+    // empty, so the renderer still sees every piece a stroke is made of.
+    juce::Path p;
+    p.addLineSegment (line, thickness);
+    g.getInternalContext().fillPath (p, {});
+}
 
 void drawChalkSegment (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, ChalkSegmentState& state)
 {
@@ -41,7 +62,7 @@ void drawChalkSegment (juce::Graphics& g, juce::Point<float> a, juce::Point<floa
         const auto t1 = juce::jlimit (0.0f, 1.0f, (float) (i + 1) / (float) n + 0.18f * (hash01 (s + 7u + 29u * ui) - 0.5f));
 
         g.setColour (state.colour.withMultipliedAlpha (0.72f + 0.28f * hash01 (s + 3u + 53u * ui)));
-        g.drawLine (juce::Line<float> (a + delta * t0, a + delta * t1), state.thickness);
+        drawShortLine (g, juce::Line<float> (a + delta * t0, a + delta * t1), state.thickness);
     }
 
     state.seed += 97u;
@@ -57,6 +78,9 @@ void drawChalkStroke (juce::Graphics& g, const juce::Path& path, juce::Colour co
     // such points); its segments guard themselves.
     if (! skipHalo && hasOnlyFinitePoints (path))
     {
+        // Clipped to the stroke's own reach, for the same reason as drawShortLine.
+        juce::Graphics::ScopedSaveState saved (g);
+        narrowClipToFootprint (g, path.getBounds(), 1.3f * std::abs (thickness));
         g.setColour (colour.withAlpha (0.10f));
         g.strokePath (path, juce::PathStrokeType (2.6f * thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         g.setColour (colour.withAlpha (0.16f));
