@@ -282,6 +282,8 @@ void IOMeter::paint (juce::Graphics& g)
     const int h = getHeight();
     if (background.isNull() || background.getWidth() != juce::jmax (1, w) || background.getHeight() != juce::jmax (1, h))
         rebuildBackground (w, h);
+    // An image takes the current colour's opacity, and a parent's paint leaves its last colour.
+    g.setOpacity (1.0f);
     g.drawImageAt (background, 0, 0);
 
     drawBar (g, barBounds (0), inputMeter);
