@@ -4,6 +4,7 @@
 #include "ui/chalk/ChalkSeeds.h"
 
 #include <cmath>
+#include <optional>
 
 namespace kelvane::ui
 {
@@ -24,24 +25,48 @@ namespace
 
 } // namespace
 
+namespace
+{
+    // The whole-pixel area a shape reaching `reach` beyond `bounds` can touch, with a margin that
+    // also covers the rounding of the clip under a scaled context; nothing for a non-finite or
+    // absurd area.
+    std::optional<juce::Rectangle<int>> footprintArea (juce::Rectangle<float> bounds, float reach)
+    {
+        const auto area = bounds.expanded (reach + 2.0f);
+        if (std::isfinite (area.getX()) && std::isfinite (area.getY()) && std::isfinite (area.getRight())
+            && std::isfinite (area.getBottom()) && std::abs (area.getX()) < 1.0e8f && std::abs (area.getY()) < 1.0e8f
+            && std::abs (area.getRight()) < 1.0e8f && std::abs (area.getBottom()) < 1.0e8f)
+            return area.getSmallestIntegerContainer();
+        return std::nullopt;
+    }
+} // namespace
+
 void narrowClipToFootprint (juce::Graphics& g, juce::Rectangle<float> bounds, float reach)
 {
-    const auto area = bounds.expanded (reach + 2.0f);
-    if (std::isfinite (area.getX()) && std::isfinite (area.getY()) && std::isfinite (area.getRight())
-        && std::isfinite (area.getBottom()) && std::abs (area.getX()) < 1.0e8f && std::abs (area.getY()) < 1.0e8f
-        && std::abs (area.getRight()) < 1.0e8f && std::abs (area.getBottom()) < 1.0e8f)
-        g.reduceClipRegion (area.getSmallestIntegerContainer());
+    if (const auto area = footprintArea (bounds, reach))
+        g.reduceClipRegion (*area);
 }
 
 void drawShortLine (juce::Graphics& g, juce::Line<float> line, float thickness)
 {
-    juce::Graphics::ScopedSaveState saved (g);
-    narrowClipToFootprint (g, { line.getStart(), line.getEnd() }, 0.5f * std::abs (thickness));
     // Handed to the renderer as Graphics::drawLine does, but also when the narrowed clip is
-    // empty, so the renderer still sees every piece a stroke is made of.
+    // empty, so the renderer sees every piece a stroke is made of.
     juce::Path p;
     p.addLineSegment (line, thickness);
-    g.getInternalContext().fillPath (p, {});
+
+    // Under a clip hardly taller than the piece (a cell's hover repaint) narrowing costs more
+    // than it saves; outside the clip the renderer drops the piece at once.
+    const auto area = footprintArea ({ line.getStart(), line.getEnd() }, 0.5f * std::abs (thickness));
+    if (area && g.clipRegionIntersects (*area) && g.getClipBounds().getHeight() > 2 * area->getHeight() + 24)
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (*area);
+        g.getInternalContext().fillPath (p, {});
+    }
+    else
+    {
+        g.getInternalContext().fillPath (p, {});
+    }
 }
 
 void drawChalkSegment (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, ChalkSegmentState& state)
