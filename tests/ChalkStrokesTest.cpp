@@ -339,4 +339,39 @@ TEST (ChalkStrokes, HostileInputTerminatesWithBoundedWork)
     }).empty());
 }
 
+//==============================================================================
+// A piece drawn under a clip narrowed to itself lands on the same pixels as the framework's own
+// line under the whole clip, at window scale 1 and scaled, short or long, across the clip edge.
+TEST (ChalkStrokes, ShortLineDrawsTheFrameworksLinePixelForPixel)
+{
+    const struct { const char* name; juce::Line<float> line; float thickness, scale; } table[] = {
+        { "short piece", { 20.3f, 40.7f, 23.4f, 41.1f }, 1.2f, 1.0f },
+        { "thick diagonal", { 10.0f, 10.0f, 150.0f, 380.0f }, 2.6f, 1.0f },
+        { "tall vertical", { 100.5f, 5.0f, 100.5f, 395.0f }, 1.0f, 1.0f },
+        { "scaled piece", { 33.1f, 70.2f, 36.0f, 69.4f }, 1.8f, 1.6f },
+        { "scaled diagonal", { 5.0f, 300.0f, 180.0f, 20.0f }, 2.0f, 1.25f },
+        { "over the clip edge", { -3.0f, 50.0f, 8.0f, -4.0f }, 2.4f, 1.0f },
+        { "hairline", { 60.0f, 60.0f, 61.0f, 60.2f }, 0.3f, 1.0f },
+    };
+
+    for (const auto& row : table)
+    {
+        const auto draw = [&row] (bool narrowed)
+        {
+            return renderImage ([&] (juce::Graphics& g)
+            {
+                g.addTransform (juce::AffineTransform::scale (row.scale));
+                g.setColour (juce::Colour (0xb0f0ede0u));
+                if (narrowed)
+                    drawShortLine (g, row.line, row.thickness);
+                else
+                    g.drawLine (row.line, row.thickness);
+            }, 320, 700);
+        };
+        const auto narrowed = draw (true);
+        EXPECT_TRUE (sameImages (narrowed, draw (false))) << row.name;
+        EXPECT_GT (kelvane::test::countNonTransparentPixels (narrowed), 0) << row.name;
+    }
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "ui/chalk/ChalkMarks.h"
 #include "ui/chalk/ChalkSeeds.h"
 #include "ui/chalk/ChalkSurfaces.h"
+#include "ui/chalk/WoodPanelImage.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,50 @@ TEST (ChalkSurfaces, HostileInputTerminatesWithBoundedWork)
     EXPECT_EQ (recordFills ([] (juce::Graphics& g) {
                    drawWoodPanel (g, { 0, 0, 100, 1.0e8f }, 1u, juce::Colours::brown, juce::Colours::black); }, 16, 16).size(),
                (size_t) maxWoodGrainLines + 2);
+}
+
+//==============================================================================
+// The kept panel shows what drawWoodPanel draws, whatever colour the context held before, and is
+// drawn anew only for a new size or window scale.
+TEST (WoodPanelImage, DrawsThePanelAndKeepsItPerSizeAndScale)
+{
+    const struct { int width, height; float scale; } table[] = { { 300, 44, 1.0f }, { 300, 64, 2.0f }, { 120, 30, 1.0f } };
+    const juce::Colour fill (0xff5a3c22u), grain (0xff3a2614u);
+
+    for (const auto& row : table)
+    {
+        SCOPED_TRACE (row.height);
+        const int pw = juce::roundToInt ((float) row.width * row.scale), ph = juce::roundToInt ((float) row.height * row.scale);
+        WoodPanelImage kept (30631u, fill, grain);
+        const auto viaImage = renderImage ([&] (juce::Graphics& g)
+        {
+            g.addTransform (juce::AffineTransform::scale (row.scale));
+            g.setColour (juce::Colours::red.withAlpha (0.2f));
+            kept.draw (g, row.width, row.height);
+        }, pw, ph);
+        const auto direct = renderImage ([&] (juce::Graphics& g)
+        {
+            g.addTransform (juce::AffineTransform::scale (row.scale));
+            drawWoodPanel (g, { 0.0f, 0.0f, (float) row.width, (float) row.height }, 30631u, fill, grain);
+        }, pw, ph);
+        EXPECT_TRUE (sameImages (viaImage, direct));
+        EXPECT_EQ (kept.getImage().getBounds(), juce::Rectangle<int> (0, 0, pw, ph));
+        EXPECT_EQ (kept.getScale(), row.scale);
+
+        // Same size and scale again: the kept pixels are used, not drawn anew.
+        const auto* pixels = kept.getImage().getPixelData();
+        renderImage ([&] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::scale (row.scale)); kept.draw (g, row.width, row.height); }, pw, ph);
+        EXPECT_EQ (kept.getImage().getPixelData(), pixels);
+
+        // Another size: drawn anew at it.
+        renderImage ([&] (juce::Graphics& g) { g.addTransform (juce::AffineTransform::scale (row.scale)); kept.draw (g, row.width + 10, row.height); }, pw + 20, ph);
+        EXPECT_EQ (kept.getImage().getWidth(), juce::roundToInt ((float) (row.width + 10) * row.scale));
+    }
+
+    // Nothing to draw for an empty panel, and nothing kept.
+    WoodPanelImage empty (1u, fill, grain);
+    EXPECT_EQ (kelvane::test::countNonTransparentPixels (renderImage ([&] (juce::Graphics& g) { empty.draw (g, 0, 30); }, 20, 20)), 0);
+    EXPECT_TRUE (empty.getImage().isNull());
 }
 
 } // namespace

@@ -356,6 +356,44 @@ TEST_F (IOMeterTest, SameLevelsDrawTheSamePixels)
     EXPECT_TRUE (kelvane::test::sameImages (snapshot(), snapshot()));
 }
 
+// The dashes come from one pre-drawn strip: every bar shows them at full strength, whatever its
+// neighbour or the caller drew before, so equal levels draw equal bars.
+TEST_F (IOMeterTest, EqualLevelsDrawEqualBarsWhateverWasDrawnBefore)
+{
+    for (int i = 0; i < 20; ++i)
+        tick (0.5f, 0.5f, 0.5f, 0.5f);
+
+    const auto paintAfter = [this] (juce::Colour before)
+    {
+        juce::Image image (juce::Image::ARGB, meter->getWidth(), meter->getHeight(), true);
+        juce::Graphics g (image);
+        g.setColour (before);
+        meter->paintEntireComponent (g, true);
+        return image;
+    };
+    const auto picture = paintAfter (juce::Colours::black);
+    EXPECT_TRUE (kelvane::test::sameImages (picture, paintAfter (juce::Colours::red.withAlpha (0.2f))));
+
+    // Inside the troughs, right of the short scale ticks and away from the 0 dB tick, the three
+    // bars (at x 8, 44 and 70) have the same pixels, dashes and hold line alike.
+    const int zeroTickY = juce::roundToInt (18.0f + (572.0f - 44.0f) * (1.0f - 60.0f / 63.0f));
+    int compared = 0, lit = 0;
+    for (int y = 20; y < 572 - 26; ++y)
+    {
+        if (std::abs (y - zeroTickY) <= 3)
+            continue;
+        for (int x = 9; x < 20; ++x)
+        {
+            const auto in = picture.getPixelAt (8 + x, y);
+            EXPECT_EQ (picture.getPixelAt (44 + x, y), in) << x << ", " << y;
+            EXPECT_EQ (picture.getPixelAt (70 + x, y), in) << x << ", " << y;
+            ++compared;
+            lit += in.getBrightness() > 0.3f ? 1 : 0;
+        }
+    }
+    EXPECT_GT (lit, compared / 4);   // the level covers most of the bar
+}
+
 TEST_F (IOMeterTest, PicturesOfTheMeter)
 {
     for (int i = 0; i < 20; ++i)

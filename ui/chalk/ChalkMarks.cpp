@@ -25,9 +25,12 @@ void drawChalkDust (juce::Graphics& g, juce::Point<float> centre, float radius, 
         const auto alpha = (0.1f + 0.35f * hash01 (s + 31u)) * intensity;
         const auto size = 0.6f + 1.6f * hash01 (s + 23u);
 
+        const juce::Rectangle<float> dot (centre.x + std::sin (angle) * distance - 0.5f * size,
+                                          centre.y - std::cos (angle) * distance - 0.5f * size, size, size);
+        juce::Graphics::ScopedSaveState saved (g);
+        narrowClipToFootprint (g, dot, 0.0f);
         g.setColour (colour.withAlpha (alpha));
-        g.fillEllipse (centre.x + std::sin (angle) * distance - 0.5f * size,
-                       centre.y - std::cos (angle) * distance - 0.5f * size, size, size);
+        g.fillEllipse (dot);
     }
 }
 
@@ -36,9 +39,12 @@ void drawGlowDot (juce::Graphics& g, juce::Point<float> centre, float radius, ju
     if (! (radius > 0.0f) || ! std::isfinite (radius))
         return;
 
+    const juce::Rectangle<float> dot (centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius);
+    juce::Graphics::ScopedSaveState saved (g);
+    narrowClipToFootprint (g, dot, 0.0f);
     g.setGradientFill (juce::ColourGradient (colour.withAlpha (0.3f * intensity), centre,
                                              colour.withAlpha (0.0f), { centre.x, centre.y - radius }, true));
-    g.fillEllipse (centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius);
+    g.fillEllipse (dot);
 }
 
 void drawChip (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour)

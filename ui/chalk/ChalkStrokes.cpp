@@ -4,6 +4,7 @@
 #include "ui/chalk/ChalkSeeds.h"
 
 #include <cmath>
+#include <optional>
 
 namespace kelvane::ui
 {
@@ -21,7 +22,52 @@ namespace
 
         return true;
     }
+
 } // namespace
+
+namespace
+{
+    // The whole-pixel area a shape reaching `reach` beyond `bounds` can touch, with a margin that
+    // also covers the rounding of the clip under a scaled context; nothing for a non-finite or
+    // absurd area.
+    std::optional<juce::Rectangle<int>> footprintArea (juce::Rectangle<float> bounds, float reach)
+    {
+        const auto area = bounds.expanded (reach + 2.0f);
+        if (std::isfinite (area.getX()) && std::isfinite (area.getY()) && std::isfinite (area.getRight())
+            && std::isfinite (area.getBottom()) && std::abs (area.getX()) < 1.0e8f && std::abs (area.getY()) < 1.0e8f
+            && std::abs (area.getRight()) < 1.0e8f && std::abs (area.getBottom()) < 1.0e8f)
+            return area.getSmallestIntegerContainer();
+        return std::nullopt;
+    }
+} // namespace
+
+void narrowClipToFootprint (juce::Graphics& g, juce::Rectangle<float> bounds, float reach)
+{
+    if (const auto area = footprintArea (bounds, reach))
+        g.reduceClipRegion (*area);
+}
+
+void drawShortLine (juce::Graphics& g, juce::Line<float> line, float thickness)
+{
+    // Handed to the renderer as Graphics::drawLine does, but also when the narrowed clip is
+    // empty, so the renderer sees every piece a stroke is made of.
+    juce::Path p;
+    p.addLineSegment (line, thickness);
+
+    // Under a clip hardly taller than the piece (a cell's hover repaint) narrowing costs more
+    // than it saves; outside the clip the renderer drops the piece at once.
+    const auto area = footprintArea ({ line.getStart(), line.getEnd() }, 0.5f * std::abs (thickness));
+    if (area && g.clipRegionIntersects (*area) && g.getClipBounds().getHeight() > 2 * area->getHeight() + 24)
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (*area);
+        g.getInternalContext().fillPath (p, {});
+    }
+    else
+    {
+        g.getInternalContext().fillPath (p, {});
+    }
+}
 
 void drawChalkSegment (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, ChalkSegmentState& state)
 {
@@ -41,7 +87,7 @@ void drawChalkSegment (juce::Graphics& g, juce::Point<float> a, juce::Point<floa
         const auto t1 = juce::jlimit (0.0f, 1.0f, (float) (i + 1) / (float) n + 0.18f * (hash01 (s + 7u + 29u * ui) - 0.5f));
 
         g.setColour (state.colour.withMultipliedAlpha (0.72f + 0.28f * hash01 (s + 3u + 53u * ui)));
-        g.drawLine (juce::Line<float> (a + delta * t0, a + delta * t1), state.thickness);
+        drawShortLine (g, juce::Line<float> (a + delta * t0, a + delta * t1), state.thickness);
     }
 
     state.seed += 97u;
@@ -57,6 +103,9 @@ void drawChalkStroke (juce::Graphics& g, const juce::Path& path, juce::Colour co
     // such points); its segments guard themselves.
     if (! skipHalo && hasOnlyFinitePoints (path))
     {
+        // Clipped to the stroke's own reach, for the same reason as drawShortLine.
+        juce::Graphics::ScopedSaveState saved (g);
+        narrowClipToFootprint (g, path.getBounds(), 1.3f * std::abs (thickness));
         g.setColour (colour.withAlpha (0.10f));
         g.strokePath (path, juce::PathStrokeType (2.6f * thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         g.setColour (colour.withAlpha (0.16f));

@@ -18,6 +18,17 @@ struct ChalkSegmentState
     float thickness;
 };
 
+// Narrows the clip to the whole pixels a shape reaching `reach` beyond `bounds` can touch, with a
+// margin that covers the rounding of the clip under a scaled context, so filling the shape
+// afterwards gives the same pixels at a cost set by its own size (the software renderer sizes
+// the edge table of every filled shape by the whole clip). A non-finite or absurd area narrows
+// nothing. Callers hold a juce::Graphics::ScopedSaveState around it.
+void narrowClipToFootprint (juce::Graphics& g, juce::Rectangle<float> bounds, float reach);
+
+// Draws what Graphics::drawLine draws, pixel for pixel, at a cost set by the line's own size: a
+// 3 px piece under a window-high clip would otherwise cost as much as the clip is tall.
+void drawShortLine (juce::Graphics& g, juce::Line<float> line, float thickness);
+
 // Draws a path in chalk: every segment as short jittered pieces of their own brightness, with a
 // soft two-layer halo unless skipHalo. Curves are drawn as straight lines to their end points,
 // so callers pass polylines. The same arguments always draw the same pixels.

@@ -2,7 +2,6 @@
 
 #include "processor/QuorvinaQAudioProcessor.h"
 #include "ui/chalk/ChalkFonts.h"
-#include "ui/chalk/ChalkSurfaces.h"
 #include "ui/chalk/Palette.h"
 
 #include <cmath>
@@ -248,7 +247,7 @@ void ContextBar::paint (juce::Graphics& g)
     const auto w = getWidth();
     const auto h = getHeight();
 
-    drawWoodPanel (g, getLocalBounds().toFloat(), 30631u, juce::Colour (0xff5a3c22u), Palette::wood);
+    wood.draw (g, w, h);
 
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 26));
     g.fillRect (0, 0, w, 1);

@@ -12,6 +12,8 @@
 #include "processor/ParameterIds.h"
 #include "ui/board/ControlLabel.h"
 #include "ui/board/FineDragSlider.h"
+#include "ui/chalk/Palette.h"
+#include "ui/chalk/WoodPanelImage.h"
 
 class QuorvinaQAudioProcessor;
 
@@ -102,6 +104,8 @@ private:
     // Whether any band was on at the last tick: the hint line switches between the welcome text
     // and the hint on this, and a host, preset or undo change brings no new hint to repaint it.
     bool anyBandOnShown = false;
+    // The wooden bar, kept: the hint line repaints its part of the bar at every hover.
+    WoodPanelImage wood { 30631u, juce::Colour (0xff5a3c22u), Palette::wood };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ContextBar)
 };

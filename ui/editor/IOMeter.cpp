@@ -187,7 +187,35 @@ void IOMeter::rebuildBackground (int width, int height)
     }
 }
 
-void IOMeter::drawBar (juce::Graphics& g, juce::Rectangle<float> bar, const MeterState& state) const
+void IOMeter::drawDash (juce::Graphics& g, float left, float width, float y, float redLine, float yellowLine)
+{
+    // The dash pattern depends only on its height, so a steady level redraws identically.
+    const auto s = (juce::uint32) (juce::int32) y * 197u + 61713u;
+    const auto colour = y < redLine ? Palette::chalkRed : (y < yellowLine ? Palette::chalkYellow : bandColour (3));
+    g.setColour (colour.withAlpha (0.55f + 0.35f * hash01 (s + 13u)));
+    drawShortLine (g, { left + 1.0f + 1.5f * hash01 (s), y,
+                        left + width - 1.0f - 1.5f * hash01 (s + 7u), y - 0.6f + 1.2f * hash01 (s + 23u) },
+                   2.0f);
+}
+
+void IOMeter::rebuildDashStrip (juce::Rectangle<float> bar, float scale)
+{
+    const BarInner inner (bar);
+    const int w = juce::roundToInt (bar.getWidth() * scale);
+    const int h = juce::roundToInt (bar.getBottom() * scale);
+    dashStrip = juce::Image (juce::Image::ARGB, juce::jmax (1, w), juce::jmax (1, h), true);
+    dashStripScale = scale;
+    dashStripBar = bar;
+
+    juce::Graphics g (dashStrip);
+    g.addTransform (juce::AffineTransform::translation (-bar.getX(), 0.0f).scaled (scale));
+    const float redLine = inner.bottom - inner.height * 19.0f / 21.0f;      // -3 dB
+    const float yellowLine = inner.bottom - inner.height * 16.0f / 21.0f;   // -12 dB
+    for (float y = inner.bottom - 2.0f; y > inner.top; y -= 3.0f)
+        drawDash (g, inner.left, inner.width, y, redLine, yellowLine);
+}
+
+void IOMeter::drawBar (juce::Graphics& g, juce::Rectangle<float> bar, const MeterState& state)
 {
     const BarInner inner (bar);
     if (! (inner.height > 0.0f))
@@ -196,20 +224,37 @@ void IOMeter::drawBar (juce::Graphics& g, juce::Rectangle<float> bar, const Mete
     const float f = juce::jmin (levelToFraction (state.level), 1.0f);
     if (f > 0.001f)
     {
-        const float redLine = inner.bottom - inner.height * 19.0f / 21.0f;      // -3 dB
-        const float yellowLine = inner.bottom - inner.height * 16.0f / 21.0f;   // -12 dB
         const float topOfLevel = inner.bottom - f * inner.height;
-        const auto green = bandColour (3);
-
-        for (float y = inner.bottom - 2.0f; y > topOfLevel; y -= 3.0f)
+        float topDash = inner.bottom - 2.0f;
+        if (topDash > topOfLevel)
         {
-            // The dash pattern depends only on its height, so a steady level redraws identically.
-            const auto s = (juce::uint32) (juce::int32) y * 197u + 61713u;
-            const auto colour = y < redLine ? Palette::chalkRed : (y < yellowLine ? Palette::chalkYellow : green);
-            g.setColour (colour.withAlpha (0.55f + 0.35f * hash01 (s + 13u)));
-            g.drawLine (inner.left + 1.0f + 1.5f * hash01 (s), y,
-                        inner.left + inner.width - 1.0f - 1.5f * hash01 (s + 7u), y - 0.6f + 1.2f * hash01 (s + 23u),
-                        2.0f);
+            while (topDash - 3.0f > topOfLevel)
+                topDash -= 3.0f;
+
+            // Every dash is drawn once into a strip; a bar copies the part of it from its top
+            // dash down. Dashes reach 1.6 px above and below their height and lie 3 px apart,
+            // so the rows from one above the top dash down hold exactly the dashes the level
+            // covers, and the top dash's upper rows are drawn on their own.
+            const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+            const auto stripBar = bar.withX (0.0f);
+            if (dashStrip.isNull() || dashStripScale != scale || dashStripBar != stripBar)
+                rebuildDashStrip (stripBar, scale);
+
+            const int barX = (int) bar.getX();
+            const int cut = (int) topDash - 1;
+            {
+                juce::Graphics::ScopedSaveState saved (g);
+                // An image takes the current colour's opacity: the strip is drawn whole.
+                g.setOpacity (1.0f);
+                if (g.reduceClipRegion (juce::Rectangle<int> (barX, cut, (int) bar.getWidth(), (int) std::ceil (bar.getBottom()) - cut)))
+                    g.drawImageTransformed (dashStrip, juce::AffineTransform::scale (1.0f / scale).translated ((float) barX, 0.0f));
+            }
+            {
+                juce::Graphics::ScopedSaveState saved (g);
+                if (g.reduceClipRegion (juce::Rectangle<int> (barX, cut - 4, (int) bar.getWidth(), 4)))
+                    drawDash (g, inner.left, inner.width, topDash, inner.bottom - inner.height * 19.0f / 21.0f,
+                              inner.bottom - inner.height * 16.0f / 21.0f);
+            }
         }
     }
 
@@ -237,6 +282,8 @@ void IOMeter::paint (juce::Graphics& g)
     const int h = getHeight();
     if (background.isNull() || background.getWidth() != juce::jmax (1, w) || background.getHeight() != juce::jmax (1, h))
         rebuildBackground (w, h);
+    // An image takes the current colour's opacity, and a parent's paint leaves its last colour.
+    g.setOpacity (1.0f);
     g.drawImageAt (background, 0, 0);
 
     drawBar (g, barBounds (0), inputMeter);

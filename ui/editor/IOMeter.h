@@ -58,11 +58,19 @@ public:
 
 private:
     void rebuildBackground (int width, int height);
-    void drawBar (juce::Graphics&, juce::Rectangle<float> bar, const MeterState&) const;
+    // One bar's dashes up to its level and its hold line. Not const: it keeps the dash strip.
+    void drawBar (juce::Graphics&, juce::Rectangle<float> bar, const MeterState&);
+    void rebuildDashStrip (juce::Rectangle<float> bar, float scale);
+    static void drawDash (juce::Graphics&, float left, float width, float y, float redLine, float yellowLine);
     void drawReadout (juce::Graphics&, int centreX, int width, const MeterState&, bool clipped) const;
     juce::Rectangle<float> barBounds (int index) const noexcept;
 
     juce::Image background;
+    // Every dash of a full bar, drawn once at the device scale for the bars' size (all three bars
+    // share it: their dashes depend on height alone), from the bar's left edge and the top.
+    juce::Image dashStrip;
+    float dashStripScale = 0.0f;
+    juce::Rectangle<float> dashStripBar;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IOMeter)
 };

@@ -5,7 +5,6 @@
 #include "ui/chalk/ChalkMarks.h"
 #include "ui/chalk/ChalkPaths.h"
 #include "ui/chalk/ChalkStrokes.h"
-#include "ui/chalk/ChalkSurfaces.h"
 #include "ui/chalk/Juce7Compat.h"
 #include "ui/chalk/Palette.h"
 #include "ui/editor/EditorWindowing.h"
@@ -212,26 +211,9 @@ void TopBar::paint (juce::Graphics& g)
 
 void TopBar::paintWood (juce::Graphics& g)
 {
-    const int w = getWidth();
-    const int h = getHeight();
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const int pw = juce::roundToInt ((float) w * scale);
-    const int ph = juce::roundToInt ((float) h * scale);
-    if (pw <= 0 || ph <= 0 || ! std::isfinite (scale))
-        return;
-
-    if (woodImage.getWidth() != pw || woodImage.getHeight() != ph || woodImageScale != scale)
-    {
-        woodImage = juce::Image (juce::Image::RGB, pw, ph, false);
-        woodImageScale = scale;
-        juce::Graphics wood (woodImage);
-        wood.addTransform (juce::AffineTransform::scale ((float) pw / (float) w, (float) ph / (float) h));
-        drawWoodPanel (wood, getLocalBounds().toFloat(), 461730u, juce::Colour (0xff5a3c22u), Palette::wood);
-        wood.setColour (Palette::wood);
-        wood.fillRect (0, h - 1, w, 1);
-    }
-
-    g.drawImageTransformed (woodImage, juce::AffineTransform::scale ((float) w / (float) pw, (float) h / (float) ph));
+    wood.draw (g, getWidth(), getHeight());
+    g.setColour (Palette::wood);
+    g.fillRect (0, getHeight() - 1, getWidth(), 1);
 }
 
 //==============================================================================

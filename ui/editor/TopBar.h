@@ -4,6 +4,9 @@
 
 #include <functional>
 
+#include "ui/chalk/Palette.h"
+#include "ui/chalk/WoodPanelImage.h"
+
 class QuorvinaQAudioProcessor;
 
 namespace kelvane::ui
@@ -137,10 +140,8 @@ public:
     MenuPresenter showMenu = asyncMenuPresenter();
 
 private:
-    // The wooden background as last drawn, at the device pixel scale it was drawn for: the grain
-    // strokes cost milliseconds, and the correlation read-out repaints its corner often.
-    juce::Image woodImage;
-    float woodImageScale = 0.0f;
+    // The wooden background, kept: the correlation read-out repaints its corner often.
+    WoodPanelImage wood { 461730u, juce::Colour (0xff5a3c22u), Palette::wood };
 
     void paintWood (juce::Graphics& g);
     void showPresetMenu();
