@@ -56,6 +56,16 @@ void fillDashedCircle (juce::Graphics& g, juce::Point<float> centre)
     g.fillPath (dashed);
 }
 
+// Narrows the clip to the area the following shapes stay in. Every path fill is rasterised into a
+// table as tall as the clip, so on a small clip a node's small shapes cost little; the pixels are
+// the same as long as the area holds the shapes with their anti-aliased edges.
+void clipToArea (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    if (std::isfinite (area.getX()) && std::isfinite (area.getY()) && std::isfinite (area.getWidth())
+        && std::isfinite (area.getHeight()) && area.getWidth() < 1.0e6f && area.getHeight() < 1.0e6f)
+        g.reduceClipRegion (area.getSmallestIntegerContainer());
+}
+
 // Chalk strokes join a curve's end points straight: a curved path is handed over as its polyline.
 juce::Path flattened (const juce::Path& path)
 {
@@ -110,6 +120,18 @@ void EqDisplay::drawNode (juce::Graphics& g, int band, int channel) const
     if (listenGlow > 0.02f && band != listenGlowBand)
         colour = alphaTimes (colour, 1.0f - 0.65f * listenGlow);
 
+    channel = juce::jlimit (0, 4, channel);
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const juce::Rectangle<float> tagArea (juce::jlimit (2.0f, juce::jmax (2.0f, w - 16.0f), pos.x + t + 3.0f),
+                                          juce::jlimit (2.0f, juce::jmax (2.0f, h - 12.0f), pos.y - t - 13.0f), 14.0f, 10.0f);
+    // The glow reaches t + 7 from the centre, the drag ring t + 4.7; the tag's glyph stays within
+    // a few pixels of its box.
+    juce::Graphics::ScopedSaveState saved (g);
+    auto area = juce::Rectangle<float> (pos, pos).expanded (t + 10.0f);
+    if (channel != 0)
+        area = area.getUnion (tagArea.expanded (8.0f));
+    clipToArea (g, area);
+
     const bool dragged = draggingNode && dragBand == band;
     const float u = dragged ? 0.3f : 0.12f * select + 0.1f * hover + 0.2f * multi;
     if (dragged || u > 0.005f)
@@ -140,16 +162,12 @@ void EqDisplay::drawNode (juce::Graphics& g, int band, int channel) const
                                       juce::roundToInt (2.0f * t)),
                 juce::Justification::centred, true);
 
-    channel = juce::jlimit (0, 4, channel);
     if (channel != 0)
     {
         static const char* const tags[] = { "", "L", "R", "M", "S" };
-        const float w = (float) getWidth(), h = (float) getHeight();
-        const float x = juce::jlimit (2.0f, juce::jmax (2.0f, w - 16.0f), pos.x + t + 3.0f);
-        const float y = juce::jlimit (2.0f, juce::jmax (2.0f, h - 12.0f), pos.y - t - 13.0f);
         g.setFont (handFont (11.0f));
         g.setColour (alphaTimes (colour, chalkStrength));
-        g.drawText (tags[channel], juce::Rectangle<float> (x, y, 14.0f, 10.0f), juce::Justification::centred, true);
+        g.drawText (tags[channel], tagArea, juce::Justification::centred, true);
     }
 }
 
@@ -168,10 +186,15 @@ void EqDisplay::drawDynamicHandle (juce::Graphics& g, int band) const
     if (isOn (bp.dynOn))
     {
         const auto target = dynTargetPosition (band);
+        const float level = finiteOr (bandGainDb (band) + engineDynamicGain (band), 0.0f);
+        // The handle, the level dot and the arc (radius at most 15) lie within 22 of the line's ends.
+        juce::Graphics::ScopedSaveState saved (g);
+        clipToArea (g, juce::Rectangle<float> (node, target)
+                           .getUnion (juce::Rectangle<float> (node.x, dbToY (level), 0.0f, 0.0f))
+                           .expanded (22.0f));
         g.setColour (atAlpha (colour, 0.3f * chalkStrength));
         g.drawLine (juce::Line<float> (node, target), 2.0f);
 
-        const float level = finiteOr (bandGainDb (band) + engineDynamicGain (band), 0.0f);
         g.setColour (atAlpha (colour, 0.85f * chalkStrength));
         g.fillEllipse (node.x - 2.5f, dbToY (level) - 2.5f, 5.0f, 5.0f);
 
@@ -202,6 +225,10 @@ void EqDisplay::drawDynamicHandle (juce::Graphics& g, int band) const
                 d = juce::jmin (target.y, node.y) - 28.0f;
             const float e = d + 9.0f;
             const float x0 = juce::jlimit (4.0f, juce::jmax (w - 68.0f, 4.0f), node.x - 32.0f);
+            // The trace stays within 8 of its base line.
+            g.restoreState();
+            g.saveState();
+            clipToArea (g, juce::Rectangle<float> (x0, e - 8.0f, 64.0f, 16.0f).expanded (4.0f));
             g.setColour (atAlpha (Palette::dim, 0.2f * chalkStrength));
             g.drawHorizontalLine (juce::roundToInt (e), x0, x0 + 64.0f);
 
@@ -231,6 +258,9 @@ void EqDisplay::drawDynamicHandle (juce::Graphics& g, int band) const
         return;
     const float s = 5.0f + 1.5f * dynHoverAnim[band];
     const bool handleHovered = hoveredDynHandle == band;
+    // Both chevrons lie within 15 + 0.6 s up and s across of the node; the label is drawn after.
+    juce::Graphics::ScopedSaveState saved (g);
+    clipToArea (g, juce::Rectangle<float> (node, node).expanded (s + 4.0f, 15.0f + s + 4.0f));
     g.setColour (atAlpha (colour, (0.35f + 0.6f * dynHoverAnim[band]) * emphasis * chalkStrength));
     const juce::PathStrokeType chevronStroke (handleHovered ? 2.0f : 1.6f, juce::PathStrokeType::curved,
                                               juce::PathStrokeType::rounded);
@@ -255,6 +285,8 @@ void EqDisplay::drawDynamicHandle (juce::Graphics& g, int band) const
         const juce::Rectangle<float> label (x, y, 140.0f, 12.0f);
         if (inspector.isVisible() && inspector.getBounds().toFloat().intersects (label))
             return;
+        g.restoreState();
+        g.saveState();
         g.setFont (handFont (11.0f));
         g.setColour (atAlpha (colour, emphasis * 0.85f * chalkStrength));
         g.drawText ("DRAG FOR DYNAMIC EQ", label, juce::Justification::centred, true);
