@@ -211,6 +211,8 @@ public:
     double bandMagnitude (int band, int type, int slope, float freqHz, float gainDb, float q, double atHz,
                           double sampleRate) const;
     std::vector<juce::Point<float>> buildSumCurve (bool dynamic) const;
+    // The dynamic sum, rebuilt only when the sections it comes from changed.
+    const std::vector<juce::Point<float>>& dynamicSumCurve() const;
     // A job's linear magnitude at hz: its linear-phase response, or its static or dynamic sections.
     double jobMagnitude (const BandCurveJob& job, double hz, bool dynamic) const;
     // The band engine's live dynamic gain of a band, 0 when the read-out is not finite.
@@ -303,6 +305,11 @@ public:
     void spectrumToPixels (const std::vector<float>& spectrumDb, int pixels, std::vector<float>& out) const;
     void drawSpectrum (juce::Graphics& g, float width, float height, const std::vector<float>& spectrumDb, bool post) const;
     void drawPeakHold (juce::Graphics& g, float width, float height) const;
+    // The dust and the fade under the post spectrum, over an area.
+    void fillPostSpectrum (juce::Graphics& g, juce::Rectangle<float> area, float height) const;
+    // The board with its letters and the post fill over all of it, so the spectrum's region is a copy.
+    void updatePostFillBoard();
+    bool postFillBoardUsable (juce::Graphics& g) const;
     void drawAnalyzerOverlay (juce::Graphics& g, float height) const;
     void drawAnalyzerChannelTag (juce::Graphics& g) const;
     void drawResonanceMarkers (juce::Graphics& g, float height) const;
@@ -496,6 +503,10 @@ public:
     std::vector<juce::Path> bandCurvePaths;
     std::vector<juce::Point<float>> sumCurveCache;
     std::vector<BandCurveJob> curveJobs;   // the jobs of the current paint
+    mutable std::vector<juce::Point<float>> dynamicSumCache;
+    mutable juce::uint64 dynamicSumKey = 0;
+    juce::Image postFillBoard;
+    int postFillBoardSlot = -1, postFillBoardBuild = -1;
     juce::Image boardLayer;
     juce::Image dustTile;
     juce::Image overlayLayer;

@@ -139,6 +139,43 @@ std::vector<juce::Point<float>> EqDisplay::buildSumCurve (bool dynamic) const
     return points;
 }
 
+const std::vector<juce::Point<float>>& EqDisplay::dynamicSumCurve() const
+{
+    // 64-bit FNV-1a over everything buildSumCurve (true) reads beyond the curve key.
+    juce::uint64 key = 14695981039346656037ull;
+    auto bytes = [&key] (const void* data, size_t size)
+    {
+        const auto* b = static_cast<const unsigned char*> (data);
+        for (size_t i = 0; i < size; ++i)
+            key = (key ^ b[i]) * 1099511628211ull;
+    };
+    const double rates[] = { effectiveSampleRate(), hostSampleRate() };
+    const int sizes[] = { getWidth(), getHeight(), linearPhaseLength() };
+    bytes (&lastCurveHash, sizeof (lastCurveHash));
+    bytes (rates, sizeof (rates));
+    bytes (sizes, sizeof (sizes));
+    bytes (&displayRangeDb, sizeof (displayRangeDb));
+    for (const auto& job : curveJobs)
+    {
+        const int head[] = { job.band, job.bypassed ? 1 : 0, job.linearPhase ? 1 : 0, job.numSections[1] };
+        bytes (head, sizeof (head));
+        const int n = juce::jlimit (0, maxBandSections, job.numSections[1]);
+        for (int k = 0; k < n; ++k)
+        {
+            const auto& c = job.dynamicSections[k];
+            const double coefficients[] = { c.b0, c.b1, c.b2, c.a0, c.a1, c.a2 };
+            bytes (coefficients, sizeof (coefficients));
+        }
+    }
+    // An empty cache never matches, so the first call always builds.
+    if (dynamicSumCache.empty() || key != dynamicSumKey)
+    {
+        dynamicSumCache = buildSumCurve (true);
+        dynamicSumKey = key;
+    }
+    return dynamicSumCache;
+}
+
 juce::Path EqDisplay::pathThroughPoints (const std::vector<juce::Point<float>>& points)
 {
     juce::Path path;
@@ -390,7 +427,7 @@ void EqDisplay::drawBandCurves (juce::Graphics& g) const
 
     if (anyDynamic && ! points.empty())
     {
-        const auto dyn = buildSumCurve (true);
+        const auto& dyn = dynamicSumCurve();
         const auto blue = tintForBypass (Palette::chalkBlue);
         juce::Path region = pathThroughPoints (points);
         for (size_t k = dyn.size(); k-- > 0;)
