@@ -505,6 +505,12 @@ public:
     std::vector<BandCurveJob> curveJobs;   // the jobs of the current paint
     mutable std::vector<juce::Point<float>> dynamicSumCache;
     mutable juce::uint64 dynamicSumKey = 0;
+    // The live-drawn sum as last drawn while it held still (EqDisplayCurves.cpp).
+    mutable juce::Image liveSumLayer;
+    mutable juce::RectangleList<int> liveSumTiles;
+    mutable std::vector<juce::Point<float>> liveSumPoints;
+    mutable int liveSumAlpha = -1;
+    mutable juce::uint32 liveSumSeed = 0;
     juce::Image postFillBoard;
     int postFillBoardSlot = -1, postFillBoardBuild = -1;
     juce::Image boardLayer;

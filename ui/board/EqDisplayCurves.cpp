@@ -272,8 +272,34 @@ void EqDisplay::drawSumCurve (juce::Graphics& g, const std::vector<juce::Point<f
     if (live)
     {
         const int a = juce::jmin (255, juce::roundToInt (255.0f * alpha));
-        drawChalkStroke (g, pathThroughPoints (points), Palette::chalkWhite.withAlpha ((juce::uint8) a), 2.2f,
-                         lastCurveHash, true);
+        const auto colour = Palette::chalkWhite.withAlpha ((juce::uint8) a);
+        // A sum drawn live only because a band has dynamics holds still between changes: then
+        // its chalk is kept as a picture and blitted. A curve rebuilt at this paint is drawn
+        // directly, since it will not be drawn the same way again.
+        const int w = getWidth(), h = getHeight();
+        if (curvesRebuiltLastPaint || w < 1 || h < 1 || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+        {
+            drawChalkStroke (g, pathThroughPoints (points), colour, 2.2f, lastCurveHash, true);
+            return;
+        }
+        if (! liveSumLayer.isValid() || liveSumLayer.getWidth() != w || liveSumLayer.getHeight() != h
+            || liveSumAlpha != a || liveSumSeed != lastCurveHash || liveSumPoints != points)
+        {
+            if (! liveSumLayer.isValid() || liveSumLayer.getWidth() != w || liveSumLayer.getHeight() != h)
+                liveSumLayer = juce::Image (juce::Image::ARGB, w, h, true);
+            else
+                liveSumLayer.clear (liveSumLayer.getBounds());
+            liveSumAlpha = a;
+            liveSumSeed = lastCurveHash;
+            liveSumPoints = points;
+            const auto path = pathThroughPoints (points);
+            {
+                juce::Graphics lg (liveSumLayer);
+                drawChalkStroke (lg, path, colour, 2.2f, lastCurveHash, true);
+            }
+            liveSumTiles = visibleTiles (liveSumLayer);
+        }
+        drawLayer (g, liveSumLayer, liveSumTiles, 1.0f);
         return;
     }
     drawLayer (g, sumChalkLayer, sumChalkTiles, alpha);
@@ -373,7 +399,22 @@ void EqDisplay::updateBandLayer()
         juce::Graphics g (bandLayer);
         drawBandShapes (g);
     }
-    bandLayerTiles = juce::RectangleList<int> (bandLayer.getBounds());
+    // Until the exact tiles are worked out, each band's box (its curve down or up to the 0 dB
+    // line, with room for the stroke) holds all it drew; the rest of the layer is clear.
+    bandLayerTiles.clear();
+    const float y0 = dbToY (0.0f);
+    for (const auto& path : bandCurvePaths)
+    {
+        const auto bounds = path.getBounds();
+        const auto box = juce::Rectangle<float>::leftTopRightBottom (bounds.getX(), juce::jmin (bounds.getY(), y0),
+                                                                     bounds.getRight(), juce::jmax (bounds.getBottom(), y0))
+                             .expanded (4.0f);
+        if (std::isfinite (box.getX()) && std::isfinite (box.getY()) && std::isfinite (box.getWidth())
+            && std::isfinite (box.getHeight()))
+            bandLayerTiles.add (box.getSmallestIntegerContainer().getIntersection (bandLayer.getBounds()));
+        else
+            bandLayerTiles = juce::RectangleList<int> (bandLayer.getBounds());
+    }
     bandLayerTilesExact = false;
     bandLayerKey = key;
     bandLayerValid = true;
