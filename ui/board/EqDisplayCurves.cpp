@@ -273,11 +273,11 @@ void EqDisplay::drawSumCurve (juce::Graphics& g, const std::vector<juce::Point<f
     {
         const int a = juce::jmin (255, juce::roundToInt (255.0f * alpha));
         const auto colour = Palette::chalkWhite.withAlpha ((juce::uint8) a);
-        // A sum drawn live only because a band has dynamics holds still between changes: then
-        // its chalk is kept as a picture and blitted. A curve rebuilt at this paint is drawn
-        // directly, since it will not be drawn the same way again.
+        // The live chalk goes through a picture of its own, kept while the sum holds still (as
+        // it does between changes when only a band's dynamics make it live), so every paint of
+        // one state shows the same pixels whether the picture was just drawn or kept.
         const int w = getWidth(), h = getHeight();
-        if (curvesRebuiltLastPaint || w < 1 || h < 1 || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+        if (w < 1 || h < 1 || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
         {
             drawChalkStroke (g, pathThroughPoints (points), colour, 2.2f, lastCurveHash, true);
             return;
@@ -288,7 +288,8 @@ void EqDisplay::drawSumCurve (juce::Graphics& g, const std::vector<juce::Point<f
             if (! liveSumLayer.isValid() || liveSumLayer.getWidth() != w || liveSumLayer.getHeight() != h)
                 liveSumLayer = juce::Image (juce::Image::ARGB, w, h, true);
             else
-                liveSumLayer.clear (liveSumLayer.getBounds());
+                for (const auto& r : liveSumTiles)
+                    liveSumLayer.clear (r);
             liveSumAlpha = a;
             liveSumSeed = lastCurveHash;
             liveSumPoints = points;
@@ -297,7 +298,14 @@ void EqDisplay::drawSumCurve (juce::Graphics& g, const std::vector<juce::Point<f
                 juce::Graphics lg (liveSumLayer);
                 drawChalkStroke (lg, path, colour, 2.2f, lastCurveHash, true);
             }
-            liveSumTiles = visibleTiles (liveSumLayer);
+            // The chalk keeps within its width (2.2) of the polyline.
+            const auto box = path.getBounds().expanded (5.0f);
+            liveSumTiles.clear();
+            if (std::abs (box.getX()) < 1.0e6f && std::abs (box.getY()) < 1.0e6f && box.getWidth() < 1.0e6f
+                && box.getHeight() < 1.0e6f)
+                liveSumTiles.add (box.getSmallestIntegerContainer().getIntersection (liveSumLayer.getBounds()));
+            else
+                liveSumTiles.add (liveSumLayer.getBounds());
         }
         drawLayer (g, liveSumLayer, liveSumTiles, 1.0f);
         return;
@@ -409,8 +417,8 @@ void EqDisplay::updateBandLayer()
         const auto box = juce::Rectangle<float>::leftTopRightBottom (bounds.getX(), juce::jmin (bounds.getY(), y0),
                                                                      bounds.getRight(), juce::jmax (bounds.getBottom(), y0))
                              .expanded (4.0f);
-        if (std::isfinite (box.getX()) && std::isfinite (box.getY()) && std::isfinite (box.getWidth())
-            && std::isfinite (box.getHeight()))
+        if (std::abs (box.getX()) < 1.0e6f && std::abs (box.getY()) < 1.0e6f && box.getWidth() < 1.0e6f
+            && box.getHeight() < 1.0e6f)
             bandLayerTiles.add (box.getSmallestIntegerContainer().getIntersection (bandLayer.getBounds()));
         else
             bandLayerTiles = juce::RectangleList<int> (bandLayer.getBounds());

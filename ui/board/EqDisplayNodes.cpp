@@ -61,8 +61,8 @@ void fillDashedCircle (juce::Graphics& g, juce::Point<float> centre)
 // the same as long as the area holds the shapes with their anti-aliased edges.
 void clipToArea (juce::Graphics& g, juce::Rectangle<float> area)
 {
-    if (std::isfinite (area.getX()) && std::isfinite (area.getY()) && std::isfinite (area.getWidth())
-        && std::isfinite (area.getHeight()) && area.getWidth() < 1.0e6f && area.getHeight() < 1.0e6f)
+    if (std::abs (area.getX()) < 1.0e6f && std::abs (area.getY()) < 1.0e6f && area.getWidth() < 1.0e6f
+        && area.getHeight() < 1.0e6f)
         g.reduceClipRegion (area.getSmallestIntegerContainer());
 }
 

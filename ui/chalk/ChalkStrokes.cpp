@@ -40,7 +40,8 @@ void drawChalkSegment (juce::Graphics& g, juce::Point<float> a, juce::Point<floa
     juce::Graphics::ScopedSaveState saved (g);
     const auto margin = std::abs (state.thickness) + 2.0f;
     const auto box = juce::Rectangle<float> (a, b).expanded (margin);
-    if (std::isfinite (margin) && box.getWidth() < 1.0e6f && box.getHeight() < 1.0e6f)
+    if (std::isfinite (margin) && std::abs (box.getX()) < 1.0e6f && std::abs (box.getY()) < 1.0e6f
+        && box.getWidth() < 1.0e6f && box.getHeight() < 1.0e6f)
         g.reduceClipRegion (box.getSmallestIntegerContainer());
 
     for (int i = 0; i < n; ++i)
