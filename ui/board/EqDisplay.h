@@ -264,6 +264,16 @@ public:
     // EqDisplayNodes.cpp: nodes, handles, readouts, previews, mascot.
     void startMascotReaction (MascotReactionKind kind);
     void drawNode (juce::Graphics& g, int band, int channel) const;
+    // Everything a node's body is drawn from, its position's fraction of a pixel included.
+    struct NodeLook
+    {
+        float radius = 0.0f, fill = 0.0f, select = 0.0f, thickness = 0.0f, chalk = 0.0f, fracX = 0.0f, fracY = 0.0f;
+        juce::uint32 colour = 0;
+        int centreX = 0, centreY = 0;   // where the node's whole pixel lies in its cached picture
+        bool dragged = false;
+        bool operator== (const NodeLook& other) const noexcept;
+    };
+    void drawNodeBody (juce::Graphics& g, int band, juce::Point<float> pos, const NodeLook& look) const;
     void drawDynamicHandle (juce::Graphics& g, int band) const;
     void drawMemoLabel (juce::Graphics& g, int band) const;
     void drawValueToast (juce::Graphics& g) const;
@@ -512,6 +522,13 @@ public:
     mutable int liveSumAlpha = -1;
     mutable juce::uint32 liveSumSeed = 0;
     juce::Image postFillBoard;
+    // Each node's body as last drawn, with the look it was drawn from (EqDisplayNodes.cpp).
+    struct NodeSprite
+    {
+        NodeLook look;
+        juce::Image image;
+    };
+    mutable NodeSprite nodeSprites[numBands];
     int postFillBoardSlot = -1, postFillBoardBuild = -1;
     juce::Image boardLayer;
     juce::Image dustTile;

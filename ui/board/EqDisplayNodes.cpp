@@ -137,30 +137,43 @@ void EqDisplay::drawNode (juce::Graphics& g, int band, int channel) const
     if (dragged || u > 0.005f)
         drawGlowDot (g, pos, t + 7.0f, colour, 3.3f * u * chalkStrength);
 
-    const juce::Rectangle<float> disc (pos.x - t, pos.y - t, 2.0f * t, 2.0f * t);
-    g.setColour (nodeDisc);
-    g.fillEllipse (disc);
-    const float fill = juce::jmax (0.35f * multi, select);
-    if (fill > 0.01f)
+    NodeLook look;
+    look.radius = t;
+    look.fill = juce::jmax (0.35f * multi, select);
+    look.select = select;
+    look.thickness = 2.0f + 0.4f * juce::jmax (multi, select, hover);
+    look.chalk = chalkStrength;
+    look.colour = colour.getARGB();
+    look.dragged = dragged;
+
+    // Where one board unit is one device pixel, the body comes from a picture of it drawn at the
+    // same fraction of a pixel, kept while its look holds: a blit instead of some thirty chalk pieces.
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f && std::abs (pos.x) < 1.0e6f
+        && std::abs (pos.y) < 1.0e6f)
     {
-        g.setColour (atAlpha (colour, fill * chalkStrength));
-        g.fillEllipse (disc);
+        const juce::Point<int> whole ((int) std::floor (pos.x), (int) std::floor (pos.y));
+        look.fracX = pos.x - (float) whole.x;
+        look.fracY = pos.y - (float) whole.y;
+        // The drag ring reaches t + 4.7 with its width, the number stays inside the disc.
+        const int half = (int) std::ceil (t) + 8;
+        // The picture sits an even number of pixels from the board's origin, so the number's box,
+        // rounded half to even, lands on the same pixels as when drawn on the board itself.
+        const juce::Point<int> origin ((whole.x - half) & ~1, (whole.y - half) & ~1);
+        look.centreX = whole.x - origin.x;
+        look.centreY = whole.y - origin.y;
+        auto& sprite = nodeSprites[band];
+        if (! sprite.image.isValid() || ! (sprite.look == look))
+        {
+            sprite.look = look;
+            sprite.image = juce::Image (juce::Image::ARGB, 2 * half + 2, 2 * half + 2, true);
+            juce::Graphics sg (sprite.image);
+            drawNodeBody (sg, band, { (float) look.centreX + look.fracX, (float) look.centreY + look.fracY }, look);
+        }
+        g.setOpacity (1.0f);
+        g.drawImageAt (sprite.image, origin.x, origin.y);
     }
-
-    const auto b = (juce::uint32) band;
-    drawChalkStroke (g, makeWobblyCircle (pos, t, 61u * b + 36877u, 1.0f), alphaTimes (colour, chalkStrength),
-                     2.0f + 0.4f * juce::jmax (multi, select, hover), 61u * b + 36882u, true);
-    if (dragged)
-        drawChalkStroke (g, makeWobblyCircle (pos, t + 3.0f, 17u * b + 54182u, 1.2f),
-                         atAlpha (juce::Colours::white, 0.6f * chalkStrength), 1.0f, 17u * b + 54187u, true);
-
-    // A selected node shows a dark number on a filled disc.
-    g.setFont (monoFont (10.0f));
-    g.setColour (alphaTimes (colour.interpolatedWith (nodeDisc, juce::jmax (select, 0.0f)), chalkStrength));
-    g.drawText (juce::String (band + 1),
-                juce::Rectangle<int> (juce::roundToInt (pos.x - t), juce::roundToInt (pos.y - t), juce::roundToInt (2.0f * t),
-                                      juce::roundToInt (2.0f * t)),
-                juce::Justification::centred, true);
+    else
+        drawNodeBody (g, band, pos, look);
 
     if (channel != 0)
     {
@@ -169,6 +182,43 @@ void EqDisplay::drawNode (juce::Graphics& g, int band, int channel) const
         g.setColour (alphaTimes (colour, chalkStrength));
         g.drawText (tags[channel], tagArea, juce::Justification::centred, true);
     }
+}
+
+bool EqDisplay::NodeLook::operator== (const NodeLook& other) const noexcept
+{
+    return radius == other.radius && fill == other.fill && select == other.select && thickness == other.thickness
+           && chalk == other.chalk && fracX == other.fracX && fracY == other.fracY && colour == other.colour
+           && centreX == other.centreX && centreY == other.centreY && dragged == other.dragged;
+}
+
+// The disc, its fill, the chalk ring (and the drag ring) and the number of one node at pos.
+void EqDisplay::drawNodeBody (juce::Graphics& g, int band, juce::Point<float> pos, const NodeLook& look) const
+{
+    const float t = look.radius;
+    const juce::Colour colour (look.colour);
+    const juce::Rectangle<float> disc (pos.x - t, pos.y - t, 2.0f * t, 2.0f * t);
+    g.setColour (nodeDisc);
+    g.fillEllipse (disc);
+    if (look.fill > 0.01f)
+    {
+        g.setColour (atAlpha (colour, look.fill * look.chalk));
+        g.fillEllipse (disc);
+    }
+
+    const auto b = (juce::uint32) band;
+    drawChalkStroke (g, makeWobblyCircle (pos, t, 61u * b + 36877u, 1.0f), alphaTimes (colour, look.chalk),
+                     look.thickness, 61u * b + 36882u, true);
+    if (look.dragged)
+        drawChalkStroke (g, makeWobblyCircle (pos, t + 3.0f, 17u * b + 54182u, 1.2f),
+                         atAlpha (juce::Colours::white, 0.6f * look.chalk), 1.0f, 17u * b + 54187u, true);
+
+    // A selected node shows a dark number on a filled disc.
+    g.setFont (monoFont (10.0f));
+    g.setColour (alphaTimes (colour.interpolatedWith (nodeDisc, juce::jmax (look.select, 0.0f)), look.chalk));
+    g.drawText (juce::String (band + 1),
+                juce::Rectangle<int> (juce::roundToInt (pos.x - t), juce::roundToInt (pos.y - t), juce::roundToInt (2.0f * t),
+                                      juce::roundToInt (2.0f * t)),
+                juce::Justification::centred, true);
 }
 
 //==============================================================================
