@@ -91,7 +91,7 @@ void paintInto (kelvane::ui::EqDisplay& board, juce::Image& image)
 const BenchSection boardPaintSection ("41 board: repaint", []
 {
     std::printf ("board 1300 x 572 (the 1400 x 680 editor at scale 1), 8 bells on, analyzer Pre+Post\n");
-    std::printf ("(the analyzer drawing is not written yet: its spectra are stand-ins and draw nothing)\n");
+    std::printf ("(stand-in spectra: two sloping lines, drawn as the analyzer draws real ones)\n");
     std::printf ("%-44s %9s\n", "repaint", "ms");
     auto p = makeProcessor (8);
     setParameter (*p, ParameterIds::analyzer, 3.0f);
@@ -141,6 +141,13 @@ const BenchSection boardPaintSection ("41 board: repaint", []
 
     setParameter (*p, ParameterIds::bandParameterId (3, ParameterIds::dynOn), 1.0f);
     const double dynamic = microsecondsPerCall (30, [&] { paintInto (board, image); });
-    std::printf ("%-44s %9.2f\n", "one dynamic band (dynamic sum every paint)", ms (dynamic));
+    std::printf ("%-44s %9.2f\n", "one dynamic band, its gain holding", ms (dynamic));
+
+    const double dynamicMoving = microsecondsPerCall (30, [&]
+    {
+        p->bandEngine.dynamicGainDb[3].store ((step++ % 2 == 0) ? -2.0f : -3.0f);
+        paintInto (board, image);
+    });
+    std::printf ("%-44s %9.2f\n", "one dynamic band, its gain moving", ms (dynamicMoving));
 });
 } // namespace

@@ -211,6 +211,8 @@ public:
     double bandMagnitude (int band, int type, int slope, float freqHz, float gainDb, float q, double atHz,
                           double sampleRate) const;
     std::vector<juce::Point<float>> buildSumCurve (bool dynamic) const;
+    // The dynamic sum, rebuilt only when the sections it comes from changed.
+    const std::vector<juce::Point<float>>& dynamicSumCurve() const;
     // A job's linear magnitude at hz: its linear-phase response, or its static or dynamic sections.
     double jobMagnitude (const BandCurveJob& job, double hz, bool dynamic) const;
     // The band engine's live dynamic gain of a band, 0 when the read-out is not finite.
@@ -262,6 +264,16 @@ public:
     // EqDisplayNodes.cpp: nodes, handles, readouts, previews, mascot.
     void startMascotReaction (MascotReactionKind kind);
     void drawNode (juce::Graphics& g, int band, int channel) const;
+    // Everything a node's body is drawn from, its position's fraction of a pixel included.
+    struct NodeLook
+    {
+        float radius = 0.0f, fill = 0.0f, select = 0.0f, thickness = 0.0f, chalk = 0.0f, fracX = 0.0f, fracY = 0.0f;
+        juce::uint32 colour = 0;
+        int centreX = 0, centreY = 0;   // where the node's whole pixel lies in its cached picture
+        bool dragged = false;
+        bool operator== (const NodeLook& other) const noexcept;
+    };
+    void drawNodeBody (juce::Graphics& g, int band, juce::Point<float> pos, const NodeLook& look) const;
     void drawDynamicHandle (juce::Graphics& g, int band) const;
     void drawMemoLabel (juce::Graphics& g, int band) const;
     void drawValueToast (juce::Graphics& g) const;
@@ -303,6 +315,11 @@ public:
     void spectrumToPixels (const std::vector<float>& spectrumDb, int pixels, std::vector<float>& out) const;
     void drawSpectrum (juce::Graphics& g, float width, float height, const std::vector<float>& spectrumDb, bool post) const;
     void drawPeakHold (juce::Graphics& g, float width, float height) const;
+    // The dust and the fade under the post spectrum, over an area.
+    void fillPostSpectrum (juce::Graphics& g, juce::Rectangle<float> area, float height) const;
+    // The board with its letters and the post fill over all of it, so the spectrum's region is a copy.
+    void updatePostFillBoard();
+    bool postFillBoardUsable (juce::Graphics& g) const;
     void drawAnalyzerOverlay (juce::Graphics& g, float height) const;
     void drawAnalyzerChannelTag (juce::Graphics& g) const;
     void drawResonanceMarkers (juce::Graphics& g, float height) const;
@@ -496,6 +513,23 @@ public:
     std::vector<juce::Path> bandCurvePaths;
     std::vector<juce::Point<float>> sumCurveCache;
     std::vector<BandCurveJob> curveJobs;   // the jobs of the current paint
+    mutable std::vector<juce::Point<float>> dynamicSumCache;
+    mutable juce::uint64 dynamicSumKey = 0;
+    // The live-drawn sum as last drawn while it held still (EqDisplayCurves.cpp).
+    mutable juce::Image liveSumLayer;
+    mutable juce::RectangleList<int> liveSumTiles;
+    mutable std::vector<juce::Point<float>> liveSumPoints;
+    mutable int liveSumAlpha = -1;
+    mutable juce::uint32 liveSumSeed = 0;
+    juce::Image postFillBoard;
+    // Each node's body as last drawn, with the look it was drawn from (EqDisplayNodes.cpp).
+    struct NodeSprite
+    {
+        NodeLook look;
+        juce::Image image;
+    };
+    mutable NodeSprite nodeSprites[numBands];
+    int postFillBoardSlot = -1, postFillBoardBuild = -1;
     juce::Image boardLayer;
     juce::Image dustTile;
     juce::Image overlayLayer;

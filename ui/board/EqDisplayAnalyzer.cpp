@@ -217,17 +217,17 @@ void EqDisplay::drawSpectrum (juce::Graphics& g, float width, float height, cons
     region.lineTo (0.0f, height);
     region.closeSubPath();
     {
-        // The region is rasterised once, as the clip, and both fills cover it.
+        // The region is rasterised once, as the clip, and both fills cover it; where the board
+        // is drawn one unit to a pixel, the board already filled (postFillBoard) is copied instead.
         juce::Graphics::ScopedSaveState save (g);
         g.reduceClipRegion (region);
-        if (dustTile.isValid())
+        if (postFillBoardUsable (g))
         {
-            g.setTiledImageFill (dustTile, 0, 0, 0.55f);
-            g.fillRect (region.getBounds());
+            g.setOpacity (1.0f);
+            g.drawImageAt (postFillBoard, 0, 0);
         }
-        g.setGradientFill (juce::ColourGradient (Palette::chalkWhite.withAlpha ((juce::uint8) 26), 0.0f, 0.15f * height,
-                                                 Palette::chalkWhite.withAlpha ((juce::uint8) 0), 0.0f, height, false));
-        g.fillRect (region.getBounds());
+        else
+            fillPostSpectrum (g, region.getBounds(), height);
     }
 
     // The chalk outline follows every third column; its seed moves every 8 ticks, so it shimmers.
@@ -242,6 +242,45 @@ void EqDisplay::drawSpectrum (juce::Graphics& g, float width, float height, cons
     }
     drawChalkStroke (g, outline, Palette::chalkWhite.withAlpha ((juce::uint8) 102), 1.2f,
                      (juce::uint32) (tickCount / 8) ^ 0xA11CEu, true);
+}
+
+void EqDisplay::fillPostSpectrum (juce::Graphics& g, juce::Rectangle<float> area, float height) const
+{
+    if (dustTile.isValid())
+    {
+        g.setTiledImageFill (dustTile, 0, 0, 0.55f);
+        g.fillRect (area);
+    }
+    g.setGradientFill (juce::ColourGradient (Palette::chalkWhite.withAlpha ((juce::uint8) 26), 0.0f, 0.15f * height,
+                                             Palette::chalkWhite.withAlpha ((juce::uint8) 0), 0.0f, height, false));
+    g.fillRect (area);
+}
+
+bool EqDisplay::postFillBoardUsable (juce::Graphics& g) const
+{
+    // What lies under the spectrum must be exactly the board and its letters, drawn unscaled.
+    return postFillBoard.isValid() && postFillBoard.getWidth() == getWidth() && postFillBoard.getHeight() == getHeight()
+           && postFillBoardSlot == processor.activeABSlot && postFillBoardBuild == boardLayerBuildCount
+           && mascotTicks < 1 && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+}
+
+void EqDisplay::updatePostFillBoard()
+{
+    const int w = getWidth(), h = getHeight();
+    if (w < 1 || h < 1 || ! boardLayer.isValid())
+        return;
+    if (postFillBoard.isValid() && postFillBoard.getWidth() == w && postFillBoard.getHeight() == h
+        && postFillBoardSlot == processor.activeABSlot && postFillBoardBuild == boardLayerBuildCount)
+        return;
+    postFillBoardSlot = processor.activeABSlot;
+    postFillBoardBuild = boardLayerBuildCount;
+    // The same steps paint takes under the spectrum, over the whole board.
+    postFillBoard = juce::Image (juce::Image::RGB, w, h, false);
+    juce::Graphics g (postFillBoard);
+    g.setOpacity (1.0f);
+    g.drawImageAt (boardLayer, 0, 0);
+    drawABLetters (g, (float) h);
+    fillPostSpectrum (g, { 0.0f, 0.0f, (float) w, (float) h }, (float) h);
 }
 
 void EqDisplay::drawPeakHold (juce::Graphics& g, float width, float height) const

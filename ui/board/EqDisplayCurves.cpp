@@ -139,6 +139,43 @@ std::vector<juce::Point<float>> EqDisplay::buildSumCurve (bool dynamic) const
     return points;
 }
 
+const std::vector<juce::Point<float>>& EqDisplay::dynamicSumCurve() const
+{
+    // 64-bit FNV-1a over everything buildSumCurve (true) reads beyond the curve key.
+    juce::uint64 key = 14695981039346656037ull;
+    auto bytes = [&key] (const void* data, size_t size)
+    {
+        const auto* b = static_cast<const unsigned char*> (data);
+        for (size_t i = 0; i < size; ++i)
+            key = (key ^ b[i]) * 1099511628211ull;
+    };
+    const double rates[] = { effectiveSampleRate(), hostSampleRate() };
+    const int sizes[] = { getWidth(), getHeight(), linearPhaseLength() };
+    bytes (&lastCurveHash, sizeof (lastCurveHash));
+    bytes (rates, sizeof (rates));
+    bytes (sizes, sizeof (sizes));
+    bytes (&displayRangeDb, sizeof (displayRangeDb));
+    for (const auto& job : curveJobs)
+    {
+        const int head[] = { job.band, job.bypassed ? 1 : 0, job.linearPhase ? 1 : 0, job.numSections[1] };
+        bytes (head, sizeof (head));
+        const int n = juce::jlimit (0, maxBandSections, job.numSections[1]);
+        for (int k = 0; k < n; ++k)
+        {
+            const auto& c = job.dynamicSections[k];
+            const double coefficients[] = { c.b0, c.b1, c.b2, c.a0, c.a1, c.a2 };
+            bytes (coefficients, sizeof (coefficients));
+        }
+    }
+    // An empty cache never matches, so the first call always builds.
+    if (dynamicSumCache.empty() || key != dynamicSumKey)
+    {
+        dynamicSumCache = buildSumCurve (true);
+        dynamicSumKey = key;
+    }
+    return dynamicSumCache;
+}
+
 juce::Path EqDisplay::pathThroughPoints (const std::vector<juce::Point<float>>& points)
 {
     juce::Path path;
@@ -235,8 +272,42 @@ void EqDisplay::drawSumCurve (juce::Graphics& g, const std::vector<juce::Point<f
     if (live)
     {
         const int a = juce::jmin (255, juce::roundToInt (255.0f * alpha));
-        drawChalkStroke (g, pathThroughPoints (points), Palette::chalkWhite.withAlpha ((juce::uint8) a), 2.2f,
-                         lastCurveHash, true);
+        const auto colour = Palette::chalkWhite.withAlpha ((juce::uint8) a);
+        // The live chalk goes through a picture of its own, kept while the sum holds still (as
+        // it does between changes when only a band's dynamics make it live), so every paint of
+        // one state shows the same pixels whether the picture was just drawn or kept.
+        const int w = getWidth(), h = getHeight();
+        if (w < 1 || h < 1 || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+        {
+            drawChalkStroke (g, pathThroughPoints (points), colour, 2.2f, lastCurveHash, true);
+            return;
+        }
+        if (! liveSumLayer.isValid() || liveSumLayer.getWidth() != w || liveSumLayer.getHeight() != h
+            || liveSumAlpha != a || liveSumSeed != lastCurveHash || liveSumPoints != points)
+        {
+            if (! liveSumLayer.isValid() || liveSumLayer.getWidth() != w || liveSumLayer.getHeight() != h)
+                liveSumLayer = juce::Image (juce::Image::ARGB, w, h, true);
+            else
+                for (const auto& r : liveSumTiles)
+                    liveSumLayer.clear (r);
+            liveSumAlpha = a;
+            liveSumSeed = lastCurveHash;
+            liveSumPoints = points;
+            const auto path = pathThroughPoints (points);
+            {
+                juce::Graphics lg (liveSumLayer);
+                drawChalkStroke (lg, path, colour, 2.2f, lastCurveHash, true);
+            }
+            // The chalk keeps within its width (2.2) of the polyline.
+            const auto box = path.getBounds().expanded (5.0f);
+            liveSumTiles.clear();
+            if (std::abs (box.getX()) < 1.0e6f && std::abs (box.getY()) < 1.0e6f && box.getWidth() < 1.0e6f
+                && box.getHeight() < 1.0e6f)
+                liveSumTiles.add (box.getSmallestIntegerContainer().getIntersection (liveSumLayer.getBounds()));
+            else
+                liveSumTiles.add (liveSumLayer.getBounds());
+        }
+        drawLayer (g, liveSumLayer, liveSumTiles, 1.0f);
         return;
     }
     drawLayer (g, sumChalkLayer, sumChalkTiles, alpha);
@@ -336,7 +407,22 @@ void EqDisplay::updateBandLayer()
         juce::Graphics g (bandLayer);
         drawBandShapes (g);
     }
-    bandLayerTiles = juce::RectangleList<int> (bandLayer.getBounds());
+    // Until the exact tiles are worked out, each band's box (its curve down or up to the 0 dB
+    // line, with room for the stroke) holds all it drew; the rest of the layer is clear.
+    bandLayerTiles.clear();
+    const float y0 = dbToY (0.0f);
+    for (const auto& path : bandCurvePaths)
+    {
+        const auto bounds = path.getBounds();
+        const auto box = juce::Rectangle<float>::leftTopRightBottom (bounds.getX(), juce::jmin (bounds.getY(), y0),
+                                                                     bounds.getRight(), juce::jmax (bounds.getBottom(), y0))
+                             .expanded (4.0f);
+        if (std::abs (box.getX()) < 1.0e6f && std::abs (box.getY()) < 1.0e6f && box.getWidth() < 1.0e6f
+            && box.getHeight() < 1.0e6f)
+            bandLayerTiles.add (box.getSmallestIntegerContainer().getIntersection (bandLayer.getBounds()));
+        else
+            bandLayerTiles = juce::RectangleList<int> (bandLayer.getBounds());
+    }
     bandLayerTilesExact = false;
     bandLayerKey = key;
     bandLayerValid = true;
@@ -390,7 +476,7 @@ void EqDisplay::drawBandCurves (juce::Graphics& g) const
 
     if (anyDynamic && ! points.empty())
     {
-        const auto dyn = buildSumCurve (true);
+        const auto& dyn = dynamicSumCurve();
         const auto blue = tintForBypass (Palette::chalkBlue);
         juce::Path region = pathThroughPoints (points);
         for (size_t k = dyn.size(); k-- > 0;)

@@ -56,6 +56,16 @@ void fillDashedCircle (juce::Graphics& g, juce::Point<float> centre)
     g.fillPath (dashed);
 }
 
+// Narrows the clip to the area the following shapes stay in. Every path fill is rasterised into a
+// table as tall as the clip, so on a small clip a node's small shapes cost little; the pixels are
+// the same as long as the area holds the shapes with their anti-aliased edges.
+void clipToArea (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    if (std::abs (area.getX()) < 1.0e6f && std::abs (area.getY()) < 1.0e6f && area.getWidth() < 1.0e6f
+        && area.getHeight() < 1.0e6f)
+        g.reduceClipRegion (area.getSmallestIntegerContainer());
+}
+
 // Chalk strokes join a curve's end points straight: a curved path is handed over as its polyline.
 juce::Path flattened (const juce::Path& path)
 {
@@ -110,47 +120,105 @@ void EqDisplay::drawNode (juce::Graphics& g, int band, int channel) const
     if (listenGlow > 0.02f && band != listenGlowBand)
         colour = alphaTimes (colour, 1.0f - 0.65f * listenGlow);
 
+    channel = juce::jlimit (0, 4, channel);
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const juce::Rectangle<float> tagArea (juce::jlimit (2.0f, juce::jmax (2.0f, w - 16.0f), pos.x + t + 3.0f),
+                                          juce::jlimit (2.0f, juce::jmax (2.0f, h - 12.0f), pos.y - t - 13.0f), 14.0f, 10.0f);
+    // The glow reaches t + 7 from the centre, the drag ring t + 4.7; the tag's glyph stays within
+    // a few pixels of its box.
+    juce::Graphics::ScopedSaveState saved (g);
+    auto area = juce::Rectangle<float> (pos, pos).expanded (t + 10.0f);
+    if (channel != 0)
+        area = area.getUnion (tagArea.expanded (8.0f));
+    clipToArea (g, area);
+
     const bool dragged = draggingNode && dragBand == band;
     const float u = dragged ? 0.3f : 0.12f * select + 0.1f * hover + 0.2f * multi;
     if (dragged || u > 0.005f)
         drawGlowDot (g, pos, t + 7.0f, colour, 3.3f * u * chalkStrength);
 
+    NodeLook look;
+    look.radius = t;
+    look.fill = juce::jmax (0.35f * multi, select);
+    look.select = select;
+    look.thickness = 2.0f + 0.4f * juce::jmax (multi, select, hover);
+    look.chalk = chalkStrength;
+    look.colour = colour.getARGB();
+    look.dragged = dragged;
+
+    // Where one board unit is one device pixel, the body comes from a picture of it drawn at the
+    // same fraction of a pixel, kept while its look holds: a blit instead of some thirty chalk pieces.
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f && std::abs (pos.x) < 1.0e6f
+        && std::abs (pos.y) < 1.0e6f)
+    {
+        const juce::Point<int> whole ((int) std::floor (pos.x), (int) std::floor (pos.y));
+        look.fracX = pos.x - (float) whole.x;
+        look.fracY = pos.y - (float) whole.y;
+        // The drag ring reaches t + 4.7 with its width, the number stays inside the disc.
+        const int half = (int) std::ceil (t) + 8;
+        // The picture sits an even number of pixels from the board's origin, so the number's box,
+        // rounded half to even, lands on the same pixels as when drawn on the board itself.
+        const juce::Point<int> origin ((whole.x - half) & ~1, (whole.y - half) & ~1);
+        look.centreX = whole.x - origin.x;
+        look.centreY = whole.y - origin.y;
+        auto& sprite = nodeSprites[band];
+        if (! sprite.image.isValid() || ! (sprite.look == look))
+        {
+            sprite.look = look;
+            sprite.image = juce::Image (juce::Image::ARGB, 2 * half + 2, 2 * half + 2, true);
+            juce::Graphics sg (sprite.image);
+            drawNodeBody (sg, band, { (float) look.centreX + look.fracX, (float) look.centreY + look.fracY }, look);
+        }
+        g.setOpacity (1.0f);
+        g.drawImageAt (sprite.image, origin.x, origin.y);
+    }
+    else
+        drawNodeBody (g, band, pos, look);
+
+    if (channel != 0)
+    {
+        static const char* const tags[] = { "", "L", "R", "M", "S" };
+        g.setFont (handFont (11.0f));
+        g.setColour (alphaTimes (colour, chalkStrength));
+        g.drawText (tags[channel], tagArea, juce::Justification::centred, true);
+    }
+}
+
+bool EqDisplay::NodeLook::operator== (const NodeLook& other) const noexcept
+{
+    return radius == other.radius && fill == other.fill && select == other.select && thickness == other.thickness
+           && chalk == other.chalk && fracX == other.fracX && fracY == other.fracY && colour == other.colour
+           && centreX == other.centreX && centreY == other.centreY && dragged == other.dragged;
+}
+
+// The disc, its fill, the chalk ring (and the drag ring) and the number of one node at pos.
+void EqDisplay::drawNodeBody (juce::Graphics& g, int band, juce::Point<float> pos, const NodeLook& look) const
+{
+    const float t = look.radius;
+    const juce::Colour colour (look.colour);
     const juce::Rectangle<float> disc (pos.x - t, pos.y - t, 2.0f * t, 2.0f * t);
     g.setColour (nodeDisc);
     g.fillEllipse (disc);
-    const float fill = juce::jmax (0.35f * multi, select);
-    if (fill > 0.01f)
+    if (look.fill > 0.01f)
     {
-        g.setColour (atAlpha (colour, fill * chalkStrength));
+        g.setColour (atAlpha (colour, look.fill * look.chalk));
         g.fillEllipse (disc);
     }
 
     const auto b = (juce::uint32) band;
-    drawChalkStroke (g, makeWobblyCircle (pos, t, 61u * b + 36877u, 1.0f), alphaTimes (colour, chalkStrength),
-                     2.0f + 0.4f * juce::jmax (multi, select, hover), 61u * b + 36882u, true);
-    if (dragged)
+    drawChalkStroke (g, makeWobblyCircle (pos, t, 61u * b + 36877u, 1.0f), alphaTimes (colour, look.chalk),
+                     look.thickness, 61u * b + 36882u, true);
+    if (look.dragged)
         drawChalkStroke (g, makeWobblyCircle (pos, t + 3.0f, 17u * b + 54182u, 1.2f),
-                         atAlpha (juce::Colours::white, 0.6f * chalkStrength), 1.0f, 17u * b + 54187u, true);
+                         atAlpha (juce::Colours::white, 0.6f * look.chalk), 1.0f, 17u * b + 54187u, true);
 
     // A selected node shows a dark number on a filled disc.
     g.setFont (monoFont (10.0f));
-    g.setColour (alphaTimes (colour.interpolatedWith (nodeDisc, juce::jmax (select, 0.0f)), chalkStrength));
+    g.setColour (alphaTimes (colour.interpolatedWith (nodeDisc, juce::jmax (look.select, 0.0f)), look.chalk));
     g.drawText (juce::String (band + 1),
                 juce::Rectangle<int> (juce::roundToInt (pos.x - t), juce::roundToInt (pos.y - t), juce::roundToInt (2.0f * t),
                                       juce::roundToInt (2.0f * t)),
                 juce::Justification::centred, true);
-
-    channel = juce::jlimit (0, 4, channel);
-    if (channel != 0)
-    {
-        static const char* const tags[] = { "", "L", "R", "M", "S" };
-        const float w = (float) getWidth(), h = (float) getHeight();
-        const float x = juce::jlimit (2.0f, juce::jmax (2.0f, w - 16.0f), pos.x + t + 3.0f);
-        const float y = juce::jlimit (2.0f, juce::jmax (2.0f, h - 12.0f), pos.y - t - 13.0f);
-        g.setFont (handFont (11.0f));
-        g.setColour (alphaTimes (colour, chalkStrength));
-        g.drawText (tags[channel], juce::Rectangle<float> (x, y, 14.0f, 10.0f), juce::Justification::centred, true);
-    }
 }
 
 //==============================================================================
@@ -168,10 +236,15 @@ void EqDisplay::drawDynamicHandle (juce::Graphics& g, int band) const
     if (isOn (bp.dynOn))
     {
         const auto target = dynTargetPosition (band);
+        const float level = finiteOr (bandGainDb (band) + engineDynamicGain (band), 0.0f);
+        // The handle, the level dot and the arc (radius at most 15) lie within 22 of the line's ends.
+        juce::Graphics::ScopedSaveState saved (g);
+        clipToArea (g, juce::Rectangle<float> (node, target)
+                           .getUnion (juce::Rectangle<float> (node.x, dbToY (level), 0.0f, 0.0f))
+                           .expanded (22.0f));
         g.setColour (atAlpha (colour, 0.3f * chalkStrength));
         g.drawLine (juce::Line<float> (node, target), 2.0f);
 
-        const float level = finiteOr (bandGainDb (band) + engineDynamicGain (band), 0.0f);
         g.setColour (atAlpha (colour, 0.85f * chalkStrength));
         g.fillEllipse (node.x - 2.5f, dbToY (level) - 2.5f, 5.0f, 5.0f);
 
@@ -202,6 +275,10 @@ void EqDisplay::drawDynamicHandle (juce::Graphics& g, int band) const
                 d = juce::jmin (target.y, node.y) - 28.0f;
             const float e = d + 9.0f;
             const float x0 = juce::jlimit (4.0f, juce::jmax (w - 68.0f, 4.0f), node.x - 32.0f);
+            // The trace stays within 8 of its base line.
+            g.restoreState();
+            g.saveState();
+            clipToArea (g, juce::Rectangle<float> (x0, e - 8.0f, 64.0f, 16.0f).expanded (4.0f));
             g.setColour (atAlpha (Palette::dim, 0.2f * chalkStrength));
             g.drawHorizontalLine (juce::roundToInt (e), x0, x0 + 64.0f);
 
@@ -231,6 +308,9 @@ void EqDisplay::drawDynamicHandle (juce::Graphics& g, int band) const
         return;
     const float s = 5.0f + 1.5f * dynHoverAnim[band];
     const bool handleHovered = hoveredDynHandle == band;
+    // Both chevrons lie within 15 + 0.6 s up and s across of the node; the label is drawn after.
+    juce::Graphics::ScopedSaveState saved (g);
+    clipToArea (g, juce::Rectangle<float> (node, node).expanded (s + 4.0f, 15.0f + s + 4.0f));
     g.setColour (atAlpha (colour, (0.35f + 0.6f * dynHoverAnim[band]) * emphasis * chalkStrength));
     const juce::PathStrokeType chevronStroke (handleHovered ? 2.0f : 1.6f, juce::PathStrokeType::curved,
                                               juce::PathStrokeType::rounded);
@@ -255,6 +335,8 @@ void EqDisplay::drawDynamicHandle (juce::Graphics& g, int band) const
         const juce::Rectangle<float> label (x, y, 140.0f, 12.0f);
         if (inspector.isVisible() && inspector.getBounds().toFloat().intersects (label))
             return;
+        g.restoreState();
+        g.saveState();
         g.setFont (handFont (11.0f));
         g.setColour (atAlpha (colour, emphasis * 0.85f * chalkStrength));
         g.drawText ("DRAG FOR DYNAMIC EQ", label, juce::Justification::centred, true);

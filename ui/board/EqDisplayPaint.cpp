@@ -47,6 +47,7 @@ void EqDisplay::paint (juce::Graphics& g)
         const int mode = analyzerMode();
         if (mode == 2 || mode == 3)
         {
+            updatePostFillBoard();
             drawSpectrum (g, w, h, postSpectrumDb, true);
             postSpectrumPixels = spectrumPixels;
             if (peakHoldEnabled)
