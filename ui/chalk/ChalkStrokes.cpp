@@ -80,15 +80,11 @@ void drawChalkSegment (juce::Graphics& g, juce::Point<float> a, juce::Point<floa
     const auto n = (int) juce::jlimit (1.0, (double) maxChalkPiecesPerSegment, std::floor ((double) length / 3.2));
     const auto s = state.seed;
 
-    // Every piece is rasterised into a table as tall as the clip; clipped to the segment's own box
-    // (with room for the stroke width and its anti-aliased edge) the pieces draw the same pixels
-    // at a fraction of the cost.
+    // Every piece is rasterised into a table as tall as the clip: clipped once to the segment's
+    // own reach, its pieces draw the same pixels at a fraction of the cost (and drawShortLine then
+    // finds no tall clip left to narrow).
     juce::Graphics::ScopedSaveState saved (g);
-    const auto margin = std::abs (state.thickness) + 2.0f;
-    const auto box = juce::Rectangle<float> (a, b).expanded (margin);
-    if (std::isfinite (margin) && std::abs (box.getX()) < 1.0e6f && std::abs (box.getY()) < 1.0e6f
-        && box.getWidth() < 1.0e6f && box.getHeight() < 1.0e6f)
-        g.reduceClipRegion (box.getSmallestIntegerContainer());
+    narrowClipToFootprint (g, juce::Rectangle<float> (a, b), std::abs (state.thickness));
 
     for (int i = 0; i < n; ++i)
     {
