@@ -13,13 +13,30 @@ struct Plans
     fftwf_plan forward = nullptr, inverse = nullptr;
 };
 
-// Plans live as long as the process, one pair per size, so every instance (and every processor)
-// runs the same algorithm and gets the same rounding.
+// One pair of plans per size, kept until the module is unloaded, so every instance (and every
+// processor) runs the same algorithm and gets the same rounding. Destroyed with the module, after
+// every processor has gone.
+struct PlanCache
+{
+    std::map<int, Plans> plans;
+
+    ~PlanCache()
+    {
+        for (auto& [length, pair] : plans)
+        {
+            if (pair.forward != nullptr)
+                fftwf_destroy_plan (pair.forward);
+            if (pair.inverse != nullptr)
+                fftwf_destroy_plan (pair.inverse);
+        }
+    }
+};
+
 Plans plansFor (int length)
 {
     const std::lock_guard<std::mutex> guard (RealFft::plannerLock());
-    static std::map<int, Plans> cache;
-    auto& plans = cache[length];
+    static PlanCache cache;
+    auto& plans = cache.plans[length];
     if (plans.forward == nullptr)
     {
         // Measured plans (a few milliseconds once) run about twice as fast as estimated ones. The
