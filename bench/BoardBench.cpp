@@ -1,3 +1,4 @@
+#include "CallTiming.h"
 #include "BenchRegistry.h"
 
 #include "processor/ParameterIds.h"
@@ -35,21 +36,6 @@ std::unique_ptr<QuorvinaQAudioProcessor> makeProcessor (int numActive)
     p->setRateAndBufferSizeDetails (48000.0, 512);
     p->prepareToPlay (48000.0, 512);
     return p;
-}
-
-// Best of five runs of `count` calls, in microseconds per call.
-double microsecondsPerCall (int count, const std::function<void()>& call)
-{
-    double best = 1e30;
-    for (int run = 0; run < 5; ++run)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < count; ++i)
-            call();
-        const auto us = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
-        best = std::min (best, us / count);
-    }
-    return best;
 }
 
 const BenchSection boardTimerSection ("40 board: timer tick and curve key", []

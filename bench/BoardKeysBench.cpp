@@ -1,3 +1,4 @@
+#include "CallTiming.h"
 #include "BenchRegistry.h"
 
 #include "processor/ParameterIds.h"
@@ -17,21 +18,6 @@ void setBandValue (QuorvinaQAudioProcessor& p, int band, const char* suffix, flo
 {
     auto* param = p.apvts.getParameter (ParameterIds::bandParameterId (band, suffix));
     param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
-
-// Best of five runs of `count` calls, in microseconds per call.
-double microsecondsPer (int count, const std::function<void()>& call)
-{
-    double best = 1e30;
-    for (int run = 0; run < 5; ++run)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < count; ++i)
-            call();
-        const auto us = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
-        best = std::min (best, us / count);
-    }
-    return best;
 }
 
 const BenchSection boardKeysSection ("41 board: keys and hints", []
@@ -55,16 +41,16 @@ const BenchSection boardKeysSection ("41 board: keys and hints", []
     board.onHint = [&hintCalls] (const juce::String&) { ++hintCalls; };
 
     volatile int sink = 0;
-    const double hint = microsecondsPer (20000, [&] { sink = sink + board.hintText().length(); });
-    const double publish = microsecondsPer (20000, [&] { board.publishHint(); });
+    const double hint = microsecondsPerCall (20000, [&] { sink = sink + board.hintText().length(); });
+    const double publish = microsecondsPerCall (20000, [&] { board.publishHint(); });
     bool up = true;
-    const double nudge = microsecondsPer (2000, [&]
+    const double nudge = microsecondsPerCall (2000, [&]
     {
         board.keyPressed (juce::KeyPress (up ? juce::KeyPress::upKey : juce::KeyPress::downKey));
         up = ! up;
     });
     board.endWheelGesture();
-    const double tab = microsecondsPer (2000, [&] { board.keyPressed (juce::KeyPress (juce::KeyPress::tabKey)); });
+    const double tab = microsecondsPerCall (2000, [&] { board.keyPressed (juce::KeyPress (juce::KeyPress::tabKey)); });
 
     std::printf ("%-28s %9.2f\n", "hintText (selection)", hint);
     std::printf ("%-28s %9.2f\n", "publishHint", publish);

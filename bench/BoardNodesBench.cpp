@@ -1,3 +1,4 @@
+#include "CallTiming.h"
 #include "BenchRegistry.h"
 
 #include "processor/ParameterIds.h"
@@ -17,21 +18,6 @@ void setParameter (QuorvinaQAudioProcessor& p, const juce::String& id, float val
 {
     auto* param = p.apvts.getParameter (id);
     param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
-
-// Best of five runs of `count` calls, in microseconds per call.
-double microsecondsPerCall (int count, const std::function<void()>& call)
-{
-    double best = 1e30;
-    for (int run = 0; run < 5; ++run)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < count; ++i)
-            call();
-        const auto us = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
-        best = std::min (best, us / count);
-    }
-    return best;
 }
 
 juce::MouseEvent moveEvent (juce::Component& c, juce::Point<float> p)

@@ -1,3 +1,4 @@
+#include "CallTiming.h"
 #include "BenchRegistry.h"
 
 #include "processor/QuorvinaQAudioProcessor.h"
@@ -12,21 +13,6 @@
 
 namespace
 {
-// Best of five runs, microseconds per call.
-double microsecondsPerCall (int calls, const std::function<void()>& call)
-{
-    double best = 1e30;
-    for (int run = 0; run < 5; ++run)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < calls; ++i)
-            call();
-        const std::chrono::duration<double, std::micro> elapsed = std::chrono::steady_clock::now() - start;
-        best = std::min (best, elapsed.count() / calls);
-    }
-    return best;
-}
-
 // What the board's floating panels cost per 33 ms tick: the inspector's placement (called every
 // board tick), its own timer tick, and painting the inspector and the value editor.
 const BenchSection panelsSection ("40 board panels", []

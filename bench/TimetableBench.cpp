@@ -1,3 +1,4 @@
+#include "CallTiming.h"
 #include "BenchRegistry.h"
 
 #include "processor/QuorvinaQAudioProcessor.h"
@@ -10,22 +11,6 @@
 
 namespace
 {
-// Best of five runs of `repeats` calls, in microseconds per call.
-template <typename Fn>
-double microsecondsPerCall (int repeats, Fn&& fn)
-{
-    double best = 1e30;
-    for (int run = 0; run < 5; ++run)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < repeats; ++i)
-            fn();
-        const auto us = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
-        best = std::min (best, us / repeats);
-    }
-    return best;
-}
-
 // Paints a component's own paint into an image of its size, clipped to an area.
 double paintMicroseconds (juce::Component& c, juce::Rectangle<int> clip, int repeats)
 {
