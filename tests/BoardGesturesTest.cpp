@@ -39,12 +39,7 @@ protected:
     void SetUp() override
     {
         BoardTest::SetUp();
-        // The first bands start switched on; every test builds its own set.
-        for (int b = 0; b < EqDisplay::numBands; ++b)
-            setParameter (bandId (b, ParameterIds::on), 0.0f);
-        for (auto& level : processor->bandEngine.bandLevelDb)
-            level.store (-120.0f);
-        gestures->reset();
+        switchEveryBandOff();
     }
 
     juce::MouseEvent event (juce::Point<float> p, juce::ModifierKeys mods, int clicks = 1)

@@ -71,20 +71,6 @@ protected:
         board->selectedBand = primary;
     }
 
-    float value (int band, const char* suffix) { return parameterValue (bandId (band, suffix)); }
-
-    // An undo history that starts here: the set-up's parameter writes are flushed and dropped.
-    void startCleanHistory()
-    {
-        flushToUndo();
-        processor->undoManager.clearUndoHistory();
-    }
-
-    juce::String lastUndoName()
-    {
-        flushToUndo();
-        return processor->undoManager.getUndoDescription();
-    }
 
     void setMemo (int band, const juce::String& text)
     {

@@ -71,19 +71,6 @@ protected:
         BoardTest::TearDown();
     }
 
-    float value (int band, const char* suffix) { return parameterValue (bandId (band, suffix)); }
-
-    void startCleanHistory()
-    {
-        flushToUndo();
-        processor->undoManager.clearUndoHistory();
-    }
-
-    juce::String lastUndoName()
-    {
-        flushToUndo();
-        return processor->undoManager.getUndoDescription();
-    }
 
     void fillEveryBand()
     {

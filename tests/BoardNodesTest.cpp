@@ -37,11 +37,7 @@ protected:
     void SetUp() override
     {
         BoardTest::SetUp();
-        for (int b = 0; b < EqDisplay::numBands; ++b)
-            setParameter (bandId (b, ParameterIds::on), 0.0f);
-        for (auto& level : processor->bandEngine.bandLevelDb)
-            level.store (-120.0f);
-        gestures->reset();
+        switchEveryBandOff();
     }
 
     // One drawing of the board on a transparent image of the board's size.

@@ -141,6 +141,31 @@ protected:
     // timer; copying the state flushes them, so undo checks see every change made so far.
     void flushToUndo() { (void) processor->apvts.copyState(); }
 
+    float value (int band, const char* suffix) { return parameterValue (bandId (band, suffix)); }
+
+    // An undo history that starts here: the set-up's parameter writes are flushed and dropped.
+    void startCleanHistory()
+    {
+        flushToUndo();
+        processor->undoManager.clearUndoHistory();
+    }
+
+    juce::String lastUndoName()
+    {
+        flushToUndo();
+        return processor->undoManager.getUndoDescription();
+    }
+
+    // Every band off and every level at the floor, so a test builds its own set of bands.
+    void switchEveryBandOff()
+    {
+        for (int b = 0; b < ParameterIds::numBands; ++b)
+            setParameter (bandId (b, ParameterIds::on), 0.0f);
+        for (auto& level : processor->bandEngine.bandLevelDb)
+            level.store (-120.0f);
+        gestures->reset();
+    }
+
     // The board painted into an image the size of the board.
     juce::Image paintBoard()
     {
