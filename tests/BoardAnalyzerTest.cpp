@@ -278,12 +278,12 @@ TEST_F (BoardAnalyzerTest, ANewGenerationResetsEverythingInTheSameTickAndNothing
     processor->prepareToPlay (96000.0, 512);
     ASSERT_NE (processor->analyzerGeneration.load(), board->analyzerGenerationSeen);
 
-    // Before the board has seen the new generation: no spectrum drawn, no cut.
-    board->spectrumPixels.clear();
-    board->postSpectrumPixels.clear();
-    (void) paintBoard();
-    EXPECT_TRUE (board->spectrumPixels.empty());
-    EXPECT_TRUE (board->postSpectrumPixels.empty());
+    // Before the board has seen the new generation: no spectrum drawn (the board looks as with
+    // the analyzer Off), no cut.
+    const auto beforeTheReset = paintBoard();
+    setMode (0);
+    EXPECT_TRUE (kelvane::test::sameImages (beforeTheReset, paintBoard()));
+    setMode (3);
     const int on = bandsOn();
     board->cutResonance (0);
     EXPECT_EQ (bandsOn(), on);
@@ -562,19 +562,19 @@ TEST_F (BoardAnalyzerTest, ASilentFrozenOrOffAnalyzerAsksForNoRepaint)
     (void) paintBoard();
     ASSERT_TRUE (settle());
     tick (3);
-    EXPECT_FALSE (board->lastTickRepaint.whole);
+    EXPECT_FALSE (board->lastTickRepaint.any());
 
     // A value sinking to -90 asks for one more repaint once there, then none.
     board->postSpectrumDb[100] = -87.0f;
     tick();
-    EXPECT_TRUE (board->lastTickRepaint.whole);
+    EXPECT_TRUE (board->lastTickRepaint.any());
     (void) paintBoard();
     tick();
     EXPECT_EQ (board->postSpectrumDb[100], -90.0f);
-    EXPECT_TRUE (board->lastTickRepaint.whole);
+    EXPECT_TRUE (board->lastTickRepaint.any());
     (void) paintBoard();
     tick();
-    EXPECT_FALSE (board->lastTickRepaint.whole);
+    EXPECT_FALSE (board->lastTickRepaint.any());
 
     struct Row { const char* what; std::function<void()> stop; };
     const Row rows[] = { { "frozen", [this] { board->analyzerFrozen = true; } },
@@ -585,13 +585,13 @@ TEST_F (BoardAnalyzerTest, ASilentFrozenOrOffAnalyzerAsksForNoRepaint)
         board->analyzerFrozen = false;
         setMode (3);
         feed (3, sineFrame (100, 1.0f), sineFrame (100, 1.0f));
-        EXPECT_TRUE (board->lastTickRepaint.whole);
+        EXPECT_TRUE (board->lastTickRepaint.any());
         r.stop();
         (void) paintBoard();
         tick();
         (void) paintBoard();
         feed (3, sineFrame (100, 1.0f), sineFrame (100, 1.0f));
-        EXPECT_FALSE (board->lastTickRepaint.whole);
+        EXPECT_FALSE (board->lastTickRepaint.any());
         EXPECT_FALSE (board->analyzerSilent);
     }
 }

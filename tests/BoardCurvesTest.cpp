@@ -210,8 +210,8 @@ TEST_F (BoardCurvesTest, CurvesAreRebuiltOnlyWhenTheKeyChanges)
     (void) paintBoard();
     EXPECT_EQ (board->curveRebuildCount, 1);
     EXPECT_EQ (board->sumChalkBuildCount, 1);
-    EXPECT_EQ (board->boardLayerBuildCount, 1);
-    EXPECT_EQ (board->overlayBuildCount, 1);
+    EXPECT_EQ (board->boardLayer.builds, 1);
+    EXPECT_EQ (board->overlayLayer.builds, 1);
 
     setParameter (bandId (0, Ids::dynRange), -12.0f);
     (void) paintBoard();
@@ -236,8 +236,8 @@ TEST_F (BoardCurvesTest, CurvesAreRebuiltOnlyWhenTheKeyChanges)
         EXPECT_EQ (board->curveRebuildCount, before + 1);
     }
     // Only a new size rebuilds the board layer.
-    EXPECT_EQ (board->boardLayerBuildCount, 2);
-    EXPECT_EQ (board->boardLayer.getWidth(), 1000);
+    EXPECT_EQ (board->boardLayer.builds, 2);
+    EXPECT_EQ (board->boardLayer.image.getWidth(), 1000);
 }
 
 TEST_F (BoardCurvesTest, SnapshotKeepsTheOldSumForGhostAndMorph)

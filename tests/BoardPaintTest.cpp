@@ -103,10 +103,10 @@ TEST_F (BoardPaintTest, BannersAndLayersChangePixelsOnlyInTheirOwnArea)
         // the hatch is compared on the static overlay it belongs to.
         const bool overlayOnly = juce::String (row.what) == "Nyquist hatch";
         (void) paintBoard();
-        const auto before = overlayOnly ? board->overlayLayer.createCopy() : paintBoard();
+        const auto before = overlayOnly ? board->overlayLayer.image.createCopy() : paintBoard();
         row.change (*board);
         const auto after = paintBoard();
-        const auto changed = diffBounds (before, overlayOnly ? board->overlayLayer : after);
+        const auto changed = diffBounds (before, overlayOnly ? board->overlayLayer.image : after);
         EXPECT_FALSE (changed.isEmpty());
         EXPECT_TRUE (row.area.contains (changed)) << changed.toString() << " outside " << row.area.toString();
     }
@@ -155,7 +155,7 @@ TEST_F (BoardPaintTest, EmptyBoardAndUndecodablePicturePaintWithoutACrash)
     openBoard (0, 0);
     const auto image = paintBoard();
     EXPECT_EQ (image.getWidth(), 1);
-    EXPECT_EQ (board->boardLayer.getWidth(), 1);
+    EXPECT_EQ (board->boardLayer.image.getWidth(), 1);
     tick (3);
 
     const char garbage[] = "not a picture at all";

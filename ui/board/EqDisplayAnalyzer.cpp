@@ -100,9 +100,10 @@ void EqDisplay::resetAnalyzer (int generation)
     postSpectrumDb.assign ((size_t) sa::spectrumBins, sa::restingDb);
     preSpectrumDb.assign ((size_t) sa::spectrumBins, sa::restingDb);
     peakHoldDb.assign ((size_t) sa::spectrumBins, sa::axisFloorDb);
-    spectrumPixels.clear();
+    preSpectrumPixels.clear();
     peakHoldPixels.clear();
     postSpectrumPixels.clear();
+    spectrumStrips.clear();
     resonanceProminence.assign ((size_t) sa::spectrumBins, 0.0f);
     resonancePersistence.assign ((size_t) sa::spectrumBins, 0.0f);
     spectrumPrefixSums.assign ((size_t) sa::spectrumBins + 1, 0.0);
@@ -196,45 +197,81 @@ void EqDisplay::cutResonance (int pickIndex)
 }
 
 //==============================================================================
-void EqDisplay::drawSpectrum (juce::Graphics& g, float width, float height, const std::vector<float>& spectrumDb,
+void EqDisplay::resized()
+{
+    // The columns follow the width at once, so the first paint after a resize shows the spectra.
+    updateSpectrumPixels();
+}
+
+void EqDisplay::updateSpectrumPixels()
+{
+    const int w = getWidth();
+    const float h = (float) getHeight();
+    spectrumStrips = SpectrumZone::emptyStrips (w);
+    if (w < 2)
+    {
+        postSpectrumPixels.clear();
+        preSpectrumPixels.clear();
+        peakHoldPixels.clear();
+        return;
+    }
+    spectrumToPixels (postSpectrumDb, w, postSpectrumPixels);
+    spectrumToPixels (preSpectrumDb, w, preSpectrumPixels);
+    if (peakHoldEnabled)
+        spectrumToPixels (peakHoldDb, w, peakHoldPixels);
+    else
+        peakHoldPixels.clear();
+
+    // The rows the lines of the shown spectra reach, and the resonance markers.
+    const int mode = analyzerMode();
+    auto addLine = [&] (const std::vector<float>& pixels)
+    {
+        spectrumLineYs.resize (pixels.size());
+        for (size_t i = 0; i < pixels.size(); ++i)
+            spectrumLineYs[i] = sa::levelToY (pixels[i], h);
+        SpectrumZone::addLine (spectrumStrips, spectrumLineYs, SpectrumZone::lineReach);
+    };
+    if (mode == 2 || mode == 3)
+    {
+        addLine (postSpectrumPixels);
+        if (peakHoldEnabled)
+            addLine (peakHoldPixels);
+    }
+    if (mode == 1 || mode == 3)
+        addLine (preSpectrumPixels);
+    if (mode != 0 && resonanceHunterEnabled)
+        for (int i = 0; i < juce::jmin (resonancePickCount, sa::maxPicks); ++i)
+            SpectrumZone::addArea (spectrumStrips, juce::Rectangle<float> (40.0f, 40.0f).withCentre (resonanceMarkerCentre (resonancePicks[i], h)));
+}
+
+juce::Point<float> EqDisplay::resonanceMarkerCentre (const ResonancePick& pick, float height) const noexcept
+{
+    const float span = (float) (std::log10 (40000.0) - std::log10 (20.0));
+    const float level = juce::jlimit (sa::axisFloorDb, sa::axisTopDb, tiltCompensate (pick.levelDb, pick.frequencyHz));
+    const float x = (std::log10 (juce::jlimit (20.0f, 40000.0f, pick.frequencyHz)) - std::log10 (20.0f)) / span * (float) getWidth();
+    return { x, sa::levelToY (level, height) };
+}
+
+void EqDisplay::drawSpectrum (juce::Graphics& g, float width, float height, const std::vector<float>& pixels,
                               bool post) const
 {
     const int n = (int) width;
-    if (n < 2)
+    if (n < 2 || (int) pixels.size() != n)
         return;
-    spectrumToPixels (spectrumDb, n, spectrumPixels);
-    const auto line = pathThroughColumns (spectrumPixels, height);
 
     if (! post)
     {
         g.setColour (Palette::dim.withAlpha ((juce::uint8) 140));
-        g.strokePath (line, juce::PathStrokeType (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.strokePath (pathThroughColumns (pixels, height),
+                      juce::PathStrokeType (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         return;
-    }
-
-    auto region = line;
-    region.lineTo ((float) (n - 1), height);
-    region.lineTo (0.0f, height);
-    region.closeSubPath();
-    {
-        // The region is rasterised once, as the clip, and both fills cover it; where the board
-        // is drawn one unit to a pixel, the board already filled (postFillBoard) is copied instead.
-        juce::Graphics::ScopedSaveState save (g);
-        g.reduceClipRegion (region);
-        if (postFillBoardUsable (g))
-        {
-            g.setOpacity (1.0f);
-            g.drawImageAt (postFillBoard, 0, 0);
-        }
-        else
-            fillPostSpectrum (g, region.getBounds(), height);
     }
 
     // The chalk outline follows every third column; its seed moves every 8 ticks, so it shimmers.
     juce::Path outline;
     for (int i = 0; i < n; i += 3)
     {
-        const juce::Point<float> p ((float) i, sa::levelToY (spectrumPixels[(size_t) i], height));
+        const juce::Point<float> p ((float) i, sa::levelToY (pixels[(size_t) i], height));
         if (i == 0)
             outline.startNewSubPath (p);
         else
@@ -242,6 +279,18 @@ void EqDisplay::drawSpectrum (juce::Graphics& g, float width, float height, cons
     }
     drawChalkStroke (g, outline, Palette::chalkWhite.withAlpha ((juce::uint8) 102), 1.2f,
                      (juce::uint32) (tickCount / 8) ^ 0xA11CEu, true);
+}
+
+juce::Path EqDisplay::postSpectrumRegion (float height) const
+{
+    const int n = (int) postSpectrumPixels.size();
+    if (n < 2 || n != getWidth())
+        return {};
+    auto region = pathThroughColumns (postSpectrumPixels, height);
+    region.lineTo ((float) (n - 1), height);
+    region.lineTo (0.0f, height);
+    region.closeSubPath();
+    return region;
 }
 
 void EqDisplay::fillPostSpectrum (juce::Graphics& g, juce::Rectangle<float> area, float height) const
@@ -256,37 +305,9 @@ void EqDisplay::fillPostSpectrum (juce::Graphics& g, juce::Rectangle<float> area
     g.fillRect (area);
 }
 
-bool EqDisplay::postFillBoardUsable (juce::Graphics& g) const
-{
-    // What lies under the spectrum must be exactly the board and its letters, drawn unscaled.
-    return postFillBoard.isValid() && postFillBoard.getWidth() == getWidth() && postFillBoard.getHeight() == getHeight()
-           && postFillBoardSlot == processor.activeABSlot && postFillBoardBuild == boardLayerBuildCount
-           && mascotTicks < 1 && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
-}
-
-void EqDisplay::updatePostFillBoard()
-{
-    const int w = getWidth(), h = getHeight();
-    if (w < 1 || h < 1 || ! boardLayer.isValid())
-        return;
-    if (postFillBoard.isValid() && postFillBoard.getWidth() == w && postFillBoard.getHeight() == h
-        && postFillBoardSlot == processor.activeABSlot && postFillBoardBuild == boardLayerBuildCount)
-        return;
-    postFillBoardSlot = processor.activeABSlot;
-    postFillBoardBuild = boardLayerBuildCount;
-    // The same steps paint takes under the spectrum, over the whole board.
-    postFillBoard = juce::Image (juce::Image::RGB, w, h, false);
-    juce::Graphics g (postFillBoard);
-    g.setOpacity (1.0f);
-    g.drawImageAt (boardLayer, 0, 0);
-    drawABLetters (g, (float) h);
-    fillPostSpectrum (g, { 0.0f, 0.0f, (float) w, (float) h }, (float) h);
-}
-
 void EqDisplay::drawPeakHold (juce::Graphics& g, float width, float height) const
 {
-    spectrumToPixels (peakHoldDb, (int) width, peakHoldPixels);
-    if (peakHoldPixels.size() < 2)
+    if (peakHoldPixels.size() < 2 || (int) peakHoldPixels.size() != (int) width)
         return;
     auto towardsWhite = [] (juce::uint8 c) { return (juce::uint8) (255.0f - (255.0f - (float) c) * 0.625f); };
     const auto c = Palette::chalkWhite;
@@ -304,13 +325,16 @@ void EqDisplay::drawAnalyzerOverlay (juce::Graphics& g, float height) const
     if (resonanceHunterEnabled)
         drawResonanceMarkers (g, height);
     if (mode == 3)
-    {
-        g.setFont (monoFont (10.0f));
-        g.setColour (Palette::dim.withAlpha ((juce::uint8) 230));
-        g.drawText ("PRE", juce::Rectangle<float> (8.0f, 6.0f, 32.0f, 12.0f), juce::Justification::topLeft, false);
-        g.setColour (Palette::chalkWhite.withAlpha ((juce::uint8) 191));
-        g.drawText ("POST", juce::Rectangle<float> (44.0f, 6.0f, 40.0f, 12.0f), juce::Justification::topLeft, false);
-    }
+        drawAnalyzerLegend (g);
+}
+
+void EqDisplay::drawAnalyzerLegend (juce::Graphics& g) const
+{
+    g.setFont (monoFont (10.0f));
+    g.setColour (Palette::dim.withAlpha ((juce::uint8) 230));
+    g.drawText ("PRE", juce::Rectangle<float> (8.0f, 6.0f, 32.0f, 12.0f), juce::Justification::topLeft, false);
+    g.setColour (Palette::chalkWhite.withAlpha ((juce::uint8) 191));
+    g.drawText ("POST", juce::Rectangle<float> (44.0f, 6.0f, 40.0f, 12.0f), juce::Justification::topLeft, false);
 }
 
 void EqDisplay::drawAnalyzerChannelTag (juce::Graphics& g) const
@@ -327,14 +351,11 @@ void EqDisplay::drawAnalyzerChannelTag (juce::Graphics& g) const
 
 void EqDisplay::drawResonanceMarkers (juce::Graphics& g, float height) const
 {
-    const float w = (float) getWidth();
-    const float span = (float) (std::log10 (40000.0) - std::log10 (20.0));
     for (int i = 0; i < juce::jmin (resonancePickCount, sa::maxPicks); ++i)
     {
         const auto& pick = resonancePicks[i];
-        const float level = juce::jlimit (sa::axisFloorDb, sa::axisTopDb, tiltCompensate (pick.levelDb, pick.frequencyHz));
-        const float y = sa::levelToY (level, height);
-        const float x = (std::log10 (juce::jlimit (20.0f, 40000.0f, pick.frequencyHz)) - std::log10 (20.0f)) / span * w;
+        const auto centre = resonanceMarkerCentre (pick, height);
+        const float x = centre.x, y = centre.y;
         const bool hovered = i == hoveredResonance;
         const float alpha = 0.3f + 0.55f * juce::jlimit (0.0f, 1.0f, pick.persistence) * (hovered ? 1.0f : 0.8f);
         const auto colour = Palette::chalkYellow.withAlpha (alpha);
@@ -347,11 +368,27 @@ void EqDisplay::drawResonanceMarkers (juce::Graphics& g, float height) const
     }
 }
 
+bool EqDisplay::crosshairShown() const noexcept
+{
+    return mouseOverBoard && ! draggingNode && ! draggingDynHandle && hoveredBand < 0 && hoveredDynHandle < 0
+           && analyzerMode() != 0;
+}
+
+juce::Rectangle<int> EqDisplay::crosshairReadoutArea() const noexcept
+{
+    // The box lies on either side of the pointer, at most some 250 px wide.
+    const float top = juce::jmax (mousePosition.y - 16.0f, 4.0f) - 2.0f;
+    const juce::Rectangle<float> area (mousePosition.x - 280.0f, top, 560.0f, 18.0f);
+    if (! (std::abs (area.getX()) < 1.0e6f && std::abs (area.getY()) < 1.0e6f))
+        return getLocalBounds();
+    return area.getSmallestIntegerContainer();
+}
+
 void EqDisplay::drawCrosshair (juce::Graphics& g, float width, float height) const
 {
-    const int mode = analyzerMode();
-    if (! mouseOverBoard || draggingNode || draggingDynHandle || hoveredBand >= 0 || hoveredDynHandle >= 0 || mode == 0)
+    if (! crosshairShown())
         return;
+    const int mode = analyzerMode();
 
     int x = 0;
     if (width >= 2.0f && mousePosition.x > 0.0f)

@@ -73,6 +73,13 @@ void EqDisplay::timerCallback()
     if (resonanceHunterEnabled && (analyzerRaw == nullptr || (int) rawOr (analyzerRaw, 2.0f) != 0) && ! analyzerFrozen)
         huntResonances();
 
+    // The spectra as paint shows them, and the rows their lines reach now and reached before.
+    const auto stripsBefore = spectrumStrips;
+    if (analyzerMode() != 0)
+        updateSpectrumPixels();
+    else
+        spectrumStrips.clear();
+
     // 7. A/B label: only the letters' strip repaints.
     if (processor.activeABSlot != abSlotSeen)
     {
@@ -104,6 +111,8 @@ void EqDisplay::timerCallback()
 
     // 13 to 16. Bypass tint, count-downs with motion, eraser, history position.
     bool motion = ease (bypassAmount, isOn (bypassParam) ? 1.0f : 0.0f, 0.25f);
+    // The foreground fades to 30 % while bypassed.
+    chalkStrength = 1.0f - 0.7f * bypassAmount;
     for (int* ticks : { &morphTicks, &ghostTicks, &drawFitTicks, &readoutTicks, &mascotTicks })
         if (*ticks > 0)
         {
@@ -176,14 +185,28 @@ void EqDisplay::timerCallback()
     // 23.
     ++tickCount;
 
-    // 24 to 26. Repaint decision.
+    // 24 to 26. Repaint decision. When only the analyzer moved, what its lines covered before
+    // and cover now is enough (with the crosshair's read-out of the level under the pointer).
     const bool analyzerMoving = analyzerMoves();
     const bool animating = ongoingAnimation();
-    // The chalk render of the sum lags one paint behind a change (the changing curve is drawn
-    // live), so a board whose render is behind paints once more when it comes to rest.
-    const bool curvesStale = stateHash (w, h, effectiveSampleRate()) != lastCurveHash || sumChalkKey != lastCurveHash;
-    if (analyzerReset || motion || analyzerMoving || animating || curvesStale)
+    const bool curvesStale = stateHash (w, h, effectiveSampleRate()) != lastCurveHash;
+    if (analyzerReset || motion || animating || curvesStale)
         lastTickRepaint.whole = true;
+    else if (analyzerMoving)
+    {
+        const int width = getWidth(), height = getHeight();
+        if (stripsBefore.size() != spectrumStrips.size() || spectrumStrips.size() != SpectrumZone::emptyStrips (width).size())
+            lastTickRepaint.whole = true;
+        else
+        {
+            auto area = SpectrumZone::changedArea (stripsBefore, spectrumStrips, width, height);
+            if (crosshairShown())
+                area.add (crosshairReadoutArea().getIntersection (getLocalBounds()));
+            lastTickRepaint.spectrum = area;
+            for (const auto& r : area)
+                repaint (r);
+        }
+    }
     if (lastTickRepaint.whole)
         repaint();
 }
