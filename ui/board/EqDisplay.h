@@ -23,6 +23,11 @@ struct AnalyzerFifo;
 
 namespace kelvane::ui
 {
+class ChalkRaster;
+}
+
+namespace kelvane::ui
+{
 // The response board: every band as a node on a frequency-response graph with its curve, the
 // summed response, the analyzer behind it, and the floating band inspector and value editor.
 //
@@ -258,8 +263,8 @@ public:
     // True when the resting chalk sum lies directly on the band shapes, drawn from its cached
     // render with no ghost between them, and so holds still with them.
     bool sumHoldsStill() const;
-    // Draws the cached chalk sum over a context in device pixels at an opacity.
-    void drawSumChalk (juce::Graphics& device, float alpha) const;
+    // Draws the cached chalk sum over an area of a context in device pixels at an opacity.
+    void drawSumChalk (juce::Graphics& device, float alpha, juce::Rectangle<int> area) const;
     // Ghost, dynamic region and the sum where the curves layer does not hold them.
     void drawBandCurves (juce::Graphics& g, const DeviceGrid& grid) const;
     void drawSumCurve (juce::Graphics& g, const DeviceGrid& grid, const std::vector<juce::Point<float>>& points,
@@ -283,11 +288,20 @@ public:
     // band shapes), for the clip of a context in device pixels: what holds still is copied from
     // the flat pictures, and only the rows the analyzer's lines reach are put together anew.
     void composeBoard (juce::Graphics& device, const DeviceGrid& grid);
-    // Puts the board together in `target` (device pixels) over `area`: the board copied, the post
-    // fill copied over `filled` and drawn along its edge within `lines`, where the analyzer's
-    // lines are drawn too, then the grid, markers, legend and band shapes over all of `area`.
-    void composeArea (juce::Image& target, const DeviceGrid& grid, const juce::RectangleList<int>& area,
-                      const juce::RectangleList<int>& filled, const juce::RectangleList<int>& lines) const;
+    // A part of a strip that paint puts together anew (device pixels): all of `area`, with the
+    // post fill copied over `filled` and drawn along its edge within `lines`, where the analyzer's
+    // lines are.
+    struct ComposedPart
+    {
+        int strip = 0;
+        juce::Rectangle<int> area, filled, lines;
+    };
+    // Puts the board together over the parts in `target` (device pixels): the board copied, the
+    // fill, the mascot, the analyzer's lines, then the grid, markers, legend and band shapes.
+    void composeParts (juce::Image& target, const DeviceGrid& grid, const std::vector<ComposedPart>& parts) const;
+    // Copies the pixels of an area from a picture whose top-left pixel lies at `origin`.
+    static void copyPixels (juce::Graphics& device, const juce::Image& picture, juce::Rectangle<int> area,
+                            juce::Point<int> origin = {}, float opacity = 1.0f);
     // The analyzer mode paint shows: Off (0) while a new generation is not yet taken.
     int shownAnalyzerMode() const noexcept;
     // Everything the flat pictures are made of; equal keys mean they hold.
@@ -301,8 +315,10 @@ public:
     // Builds the flat pictures when the still parts held between two paints; true when they hold.
     bool updateFlatLayers (const DeviceGrid& grid);
     // Draws the grid, the analyzer legend and channel tag (with the markers between them when
-    // asked) and the curves layer over a context in device pixels.
-    void drawOverTheSpectrum (juce::Graphics& device, const DeviceGrid& grid, bool markers) const;
+    // asked), the curves layer and the resting sum when it holds still, over areas of a context
+    // in device pixels (what the marks draw beyond the areas' bounds is left to the caller).
+    void drawOverTheSpectrum (juce::Graphics& device, const DeviceGrid& grid, const std::vector<juce::Rectangle<int>>& areas,
+                              bool markers) const;
     void drawBoardLayer (juce::Graphics& g, float w, float h) const;
     static void drawPicture (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> box, float alpha);
     void drawPianoRuler (juce::Graphics& g, float w, float h) const;
@@ -375,9 +391,11 @@ public:
     void updateSpectrumPixels();
     void resized() override;
     // The line of a spectrum's columns: the post spectrum's chalk outline, or the pre one's.
-    void drawSpectrum (juce::Graphics& g, float width, float height, const std::vector<float>& pixels, bool post) const;
-    // The area under the post spectrum's columns, down to the bottom edge.
-    juce::Path postSpectrumRegion (float height) const;
+    // The post outline's chalk goes through the raster when one is given (made for g's picture).
+    void drawSpectrum (juce::Graphics& g, ChalkRaster* raster, float width, float height, const std::vector<float>& pixels,
+                       bool post) const;
+    // The area under the post spectrum's columns (of a range), down to the bottom edge.
+    juce::Path postSpectrumRegion (float height, juce::Range<int> columns = { 0, 1 << 30 }) const;
     void drawPeakHold (juce::Graphics& g, float width, float height) const;
     // The dust and the fade under the post spectrum, over an area.
     void fillPostSpectrum (juce::Graphics& g, juce::Rectangle<float> area, float height) const;
@@ -611,8 +629,8 @@ public:
     KeptPicture boardLayer, underLayer, postUnderLayer, overlayLayer, curvesLayer, flatLayer, flatPostLayer;
     juce::RectangleList<int> overlayTiles, curvesTiles;   // visible parts of the two layers
     juce::uint64 stillKeySeen = 0;   // the still key of the last paint
-    // Where paint puts together the rows the analyzer's lines reach.
-    juce::Image composeTarget;
+    // Where paint puts together what it does not copy from the flat pictures.
+    mutable juce::Image composeTarget;
     juce::Image dustTile;
 
     // Each node's body as last drawn, with the look it was drawn from (EqDisplayNodes.cpp).

@@ -7,6 +7,7 @@
 #include "ui/board/SpectrumAnalysis.h"
 #include "ui/chalk/ChalkFonts.h"
 #include "ui/chalk/ChalkPaths.h"
+#include "ui/chalk/ChalkRaster.h"
 #include "ui/chalk/ChalkStrokes.h"
 #include "ui/chalk/Juce7Compat.h"
 #include "ui/chalk/Palette.h"
@@ -26,16 +27,17 @@ double analyzerHostRate (const QuorvinaQAudioProcessor& p) noexcept
     return sa::analyzerRate (p.currentSampleRate.load (std::memory_order_relaxed));
 }
 
-// Path through one y per pixel column on the analyzer's level axis.
-juce::Path pathThroughColumns (const std::vector<float>& columns, float height)
+// Path through one y per pixel column on the analyzer's level axis, for the columns of a range.
+juce::Path pathThroughColumns (const std::vector<float>& columns, float height, juce::Range<int> range)
 {
+    range = range.getIntersectionWith ({ 0, (int) columns.size() });
     juce::Path path;
-    path.preallocateSpace ((int) columns.size() * 3 + 8);
-    for (size_t i = 0; i < columns.size(); ++i)
+    path.preallocateSpace (range.getLength() * 3 + 8);
+    for (int i = range.getStart(); i < range.getEnd(); ++i)
     {
-        const float y = sa::levelToY (columns[i], height);
-        if (i == 0)
-            path.startNewSubPath (0.0f, y);
+        const float y = sa::levelToY (columns[(size_t) i], height);
+        if (i == range.getStart())
+            path.startNewSubPath ((float) i, y);
         else
             path.lineTo ((float) i, y);
     }
@@ -252,8 +254,8 @@ juce::Point<float> EqDisplay::resonanceMarkerCentre (const ResonancePick& pick, 
     return { x, sa::levelToY (level, height) };
 }
 
-void EqDisplay::drawSpectrum (juce::Graphics& g, float width, float height, const std::vector<float>& pixels,
-                              bool post) const
+void EqDisplay::drawSpectrum (juce::Graphics& g, ChalkRaster* raster, float width, float height,
+                              const std::vector<float>& pixels, bool post) const
 {
     const int n = (int) width;
     if (n < 2 || (int) pixels.size() != n)
@@ -262,7 +264,7 @@ void EqDisplay::drawSpectrum (juce::Graphics& g, float width, float height, cons
     if (! post)
     {
         g.setColour (Palette::dim.withAlpha ((juce::uint8) 140));
-        g.strokePath (pathThroughColumns (pixels, height),
+        g.strokePath (pathThroughColumns (pixels, height, { 0, n }),
                       juce::PathStrokeType (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         return;
     }
@@ -277,18 +279,25 @@ void EqDisplay::drawSpectrum (juce::Graphics& g, float width, float height, cons
         else
             outline.lineTo (p);
     }
-    drawChalkStroke (g, outline, Palette::chalkWhite.withAlpha ((juce::uint8) 102), 1.2f,
-                     (juce::uint32) (tickCount / 8) ^ 0xA11CEu, true);
+    const auto colour = Palette::chalkWhite.withAlpha ((juce::uint8) 102);
+    const auto seed = (juce::uint32) (tickCount / 8) ^ 0xA11CEu;
+    if (raster != nullptr)
+        drawChalkStroke (g, *raster, outline, colour, 1.2f, seed);
+    else
+        drawChalkStroke (g, outline, colour, 1.2f, seed, true);
 }
 
-juce::Path EqDisplay::postSpectrumRegion (float height) const
+juce::Path EqDisplay::postSpectrumRegion (float height, juce::Range<int> columns) const
 {
+    // Four columns beyond the range on either side keep the sides the region has there, where
+    // the whole one has none, out of the range.
     const int n = (int) postSpectrumPixels.size();
-    if (n < 2 || n != getWidth())
+    if (n < 2 || n != getWidth() || columns.getStart() >= n || columns.getEnd() <= 0)
         return {};
-    auto region = pathThroughColumns (postSpectrumPixels, height);
-    region.lineTo ((float) (n - 1), height);
-    region.lineTo (0.0f, height);
+    auto region = pathThroughColumns (postSpectrumPixels, height, { columns.getStart() - 4, columns.getEnd() + 4 });
+    const auto line = region.getBounds();
+    region.lineTo (line.getRight(), height);
+    region.lineTo (line.getX(), height);
     region.closeSubPath();
     return region;
 }
@@ -313,7 +322,7 @@ void EqDisplay::drawPeakHold (juce::Graphics& g, float width, float height) cons
     const auto c = Palette::chalkWhite;
     g.setColour (juce::Colour (towardsWhite (c.getRed()), towardsWhite (c.getGreen()), towardsWhite (c.getBlue()),
                                (juce::uint8) 89));
-    g.strokePath (pathThroughColumns (peakHoldPixels, height),
+    g.strokePath (pathThroughColumns (peakHoldPixels, height, { 0, (int) peakHoldPixels.size() }),
                   juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 

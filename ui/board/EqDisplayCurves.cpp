@@ -281,13 +281,11 @@ void EqDisplay::updateSumChalk (const DeviceGrid& grid)
     }
 }
 
-void EqDisplay::drawSumChalk (juce::Graphics& device, float alpha) const
+void EqDisplay::drawSumChalk (juce::Graphics& device, float alpha, juce::Rectangle<int> area) const
 {
     if (! sumChalk.valid || sumCurve.size() < 2 || alpha <= 0.01f)
         return;
-    device.setOpacity (alpha);
-    device.drawImageAt (sumChalk.image, sumChalk.origin.x, sumChalk.origin.y);
-    device.setOpacity (1.0f);
+    copyPixels (device, sumChalk.image, area, sumChalk.origin, alpha);
 }
 
 void EqDisplay::drawSumCurve (juce::Graphics& g, const DeviceGrid& grid, const std::vector<juce::Point<float>>& points,
@@ -298,7 +296,7 @@ void EqDisplay::drawSumCurve (juce::Graphics& g, const DeviceGrid& grid, const s
     ScopedDevicePixels device (g, grid);
     if (! live)
     {
-        drawSumChalk (g, alpha);
+        drawSumChalk (g, alpha, sumChalk.image.getBounds() + sumChalk.origin);
         return;
     }
     const int a = juce::jmin (255, juce::roundToInt (255.0f * alpha));

@@ -166,12 +166,14 @@ bool EqDisplay::updateFlatLayers (const DeviceGrid& grid)
     if (hold || ! heldStill)
         return hold;
 
+    // The band shapes hold still too: only their visible tiles go on from now on.
+    curvesTiles = visibleTiles (curvesLayer.image);
     auto flatten = [&] (KeptPicture& flat, const juce::Image& under)
     {
         preparePicture (flat.image, grid, getWidth(), getHeight(), juce::Image::RGB);
         juce::Graphics g (flat.image);
         g.drawImageAt (under, 0, 0);
-        drawOverTheSpectrum (g, grid, false);
+        drawOverTheSpectrum (g, grid, { flat.image.getBounds() }, false);
         flat.kept (key, grid);
     };
     flatten (flatLayer, underLayer.image);
@@ -180,11 +182,26 @@ bool EqDisplay::updateFlatLayers (const DeviceGrid& grid)
     return true;
 }
 
-void EqDisplay::drawOverTheSpectrum (juce::Graphics& device, const DeviceGrid& grid, bool markers) const
+void EqDisplay::drawOverTheSpectrum (juce::Graphics& device, const DeviceGrid& grid,
+                                     const std::vector<juce::Rectangle<int>>& areas, bool markers) const
 {
-    drawLayer (device, overlayLayer.image, overlayTiles, 1.0f);
+    // A layer goes on through its visible tiles within each area.
+    auto drawLayerOver = [&device, &areas] (const juce::Image& layer, const juce::RectangleList<int>& tiles)
+    {
+        for (const auto& area : areas)
+            for (const auto& tile : tiles)
+                copyPixels (device, layer, tile.getIntersection (area));
+    };
+    juce::Rectangle<int> bounds;
+    for (const auto& area : areas)
+        bounds = bounds.isEmpty() ? area : bounds.getUnion (area);
+    if (bounds.isEmpty())
+        return;
+
+    drawLayerOver (overlayLayer.image, overlayTiles);
     {
         juce::Graphics::ScopedSaveState saved (device);
+        device.reduceClipRegion (bounds);
         device.addTransform (grid.toPixels());
         const int mode = shownAnalyzerMode();
         if (markers && mode != 0 && resonanceHunterEnabled)
@@ -193,9 +210,10 @@ void EqDisplay::drawOverTheSpectrum (juce::Graphics& device, const DeviceGrid& g
             drawAnalyzerLegend (device);
         drawAnalyzerChannelTag (device);
     }
-    drawLayer (device, curvesLayer.image, curvesTiles, 1.0f);
+    drawLayerOver (curvesLayer.image, curvesTiles);
     if (sumHoldsStill())
-        drawSumChalk (device, (1.0f - 0.65f * listenGlow) * chalkStrength);
+        for (const auto& area : areas)
+            drawSumChalk (device, (1.0f - 0.65f * listenGlow) * chalkStrength, area);
 }
 
 juce::RectangleList<int> EqDisplay::visibleTiles (const juce::Image& image)

@@ -4,6 +4,7 @@
 #include "ui/board/BoardPictures.h"
 #include "ui/chalk/ChalkFonts.h"
 #include "ui/chalk/ChalkMarks.h"
+#include "ui/chalk/ChalkRaster.h"
 #include "ui/chalk/ChalkPaths.h"
 #include "ui/chalk/ChalkStrokes.h"
 #include "ui/chalk/ChalkSurfaces.h"
@@ -130,22 +131,21 @@ void EqDisplay::paint (juce::Graphics& g)
 //==============================================================================
 namespace
 {
-// Copies a picture made on the context's device grid over an area of its pixels.
-void copyPicture (juce::Graphics& device, const juce::Image& picture, const juce::RectangleList<int>& area)
-{
-    if (area.isEmpty() || ! picture.isValid())
-        return;
-    juce::Graphics::ScopedSaveState saved (device);
-    if (device.reduceClipRegion (area))
-    {
-        device.setOpacity (1.0f);
-        device.drawImageAt (picture, 0, 0);
-    }
-}
-
 // Where the mascot's reactions draw, with their dust.
 const juce::Rectangle<float> mascotArea (170.0f, 2.0f, 36.0f, 48.0f);
 } // namespace
+
+void EqDisplay::copyPixels (juce::Graphics& device, const juce::Image& picture, juce::Rectangle<int> area,
+                            juce::Point<int> origin, float opacity)
+{
+    area = area.getIntersection (picture.getBounds() + origin);
+    if (area.isEmpty() || ! picture.isValid())
+        return;
+    device.setOpacity (opacity);
+    device.drawImage (picture, area.getX(), area.getY(), area.getWidth(), area.getHeight(), area.getX() - origin.x,
+                      area.getY() - origin.y, area.getWidth(), area.getHeight());
+    device.setOpacity (1.0f);
+}
 
 int EqDisplay::shownAnalyzerMode() const noexcept
 {
@@ -153,6 +153,9 @@ int EqDisplay::shownAnalyzerMode() const noexcept
     return processor.analyzerGeneration.load (std::memory_order_relaxed) == analyzerGenerationSeen ? analyzerMode() : 0;
 }
 
+// Strip by strip, so every copy meets a clip of one rectangle (a clip of many costs every drawing
+// under it a pass over all of them): what holds still is copied from the flat pictures, and the
+// rest is put together in composeTarget, a picture of the board's device pixels, and copied over.
 void EqDisplay::composeBoard (juce::Graphics& device, const DeviceGrid& grid)
 {
     const int w = getWidth(), h = getHeight();
@@ -177,111 +180,119 @@ void EqDisplay::composeBoard (juce::Graphics& device, const DeviceGrid& grid)
     if (mascotTicks >= 1)
         SpectrumZone::addArea (strips, mascotArea);
 
-    juce::RectangleList<int> above, below, lines;
-    auto add = [&clip] (juce::RectangleList<int>& list, juce::Rectangle<int> r)
-    {
-        r = r.getIntersection (clip);
-        if (! r.isEmpty())
-            list.addWithoutMerging (r);
-    };
+    const bool flats = updateFlatLayers (grid);
+    std::vector<ComposedPart> parts;
+    parts.reserve (strips.size());
     for (size_t k = 0; k < strips.size(); ++k)
     {
         const auto columns = SpectrumZone::stripColumns ((int) k, w);
-        const int x0 = k == 0 ? 0 : grid.column ((float) columns.getStart());
+        const int x0 = k == 0 ? board.getX() : grid.column ((float) columns.getStart());
         const int x1 = columns.getEnd() >= w ? board.getRight() : grid.column ((float) columns.getEnd());
-        if (x1 <= x0 || x1 <= clip.getX() || x0 >= clip.getRight())
+        if (x1 <= juce::jmax (x0, clip.getX()) || x0 >= clip.getRight())
             continue;
+        juce::Rectangle<int> area;
+        {
+            juce::Graphics::ScopedSaveState saved (device);
+            if (! device.reduceClipRegion (juce::Rectangle<int> (x0, board.getY(), x1 - x0, board.getHeight())))
+                continue;
+            area = device.getClipBounds().getIntersection (board);
+        }
         int y0 = board.getBottom(), y1 = board.getBottom();
         if (! strips[k].isEmpty())
         {
             y0 = juce::jlimit (0, board.getBottom(), grid.row ((float) strips[k].top));
             y1 = juce::jlimit (y0, board.getBottom(), (int) std::ceil ((float) strips[k].bottom * grid.scale + grid.fraction.y));
         }
-        add (above, { x0, 0, x1 - x0, y0 });
-        add (lines, { x0, y0, x1 - x0, y1 - y0 });
-        add (below, { x0, y1, x1 - x0, board.getBottom() - y1 });
-    }
-    if (! post)
-    {
-        above.add (below);
-        below.clear();
-    }
+        const auto above = area.withBottom (juce::jmax (area.getY(), y0));
+        const auto lines = area.withTop (juce::jmax (area.getY(), y0)).withBottom (juce::jmax (area.getY(), y1));
+        const auto below = area.withTop (juce::jmin (area.getBottom(), juce::jmax (area.getY(), y1)));
 
-    if (updateFlatLayers (grid))
-    {
-        copyPicture (device, flatLayer.image, above);
-        copyPicture (device, flatPostLayer.image, below);
-        composeArea (composeTarget, grid, lines, {}, lines);
-        copyPicture (device, composeTarget, lines);
+        if (flats)
+        {
+            copyPixels (device, flatLayer.image, above);
+            copyPixels (device, post ? flatPostLayer.image : flatLayer.image, below);
+            if (! lines.isEmpty())
+                parts.push_back ({ (int) k, lines, {}, lines });
+        }
+        else
+            parts.push_back ({ (int) k, area, post ? below : juce::Rectangle<int>(), lines });
     }
-    else
-    {
-        const juce::RectangleList<int> all (clip);
-        composeArea (composeTarget, grid, all, below, lines);
-        copyPicture (device, composeTarget, all);
-    }
+    if (parts.empty())
+        return;
+
+    composeParts (composeTarget, grid, parts);
+    for (const auto& part : parts)
+        copyPixels (device, composeTarget, part.area);
 }
 
-void EqDisplay::composeArea (juce::Image& target, const DeviceGrid& grid, const juce::RectangleList<int>& area,
-                             const juce::RectangleList<int>& filled, const juce::RectangleList<int>& lines) const
+void EqDisplay::composeParts (juce::Image& target, const DeviceGrid& grid, const std::vector<ComposedPart>& parts) const
 {
-    if (area.isEmpty())
-        return;
     const float w = (float) getWidth(), h = (float) getHeight();
     const auto size = grid.pixelsOfSize (getWidth(), getHeight());
     if (target.getBounds() != size || target.getFormat() != juce::Image::RGB)
         target = juce::Image (juce::Image::RGB, size.getWidth(), size.getHeight(), false);
-
-    juce::Graphics c (target);
-    c.reduceClipRegion (area);
-    c.drawImageAt (underLayer.image, 0, 0);
-    if (! filled.isEmpty())
-    {
-        juce::Graphics::ScopedSaveState saved (c);
-        if (c.reduceClipRegion (filled))
-            c.drawImageAt (postUnderLayer.image, 0, 0);
-    }
-    if (mascotTicks >= 1)
-    {
-        juce::Graphics::ScopedSaveState saved (c);
-        c.addTransform (grid.toPixels());
-        drawMascotReaction (c);
-    }
-
     const int mode = shownAnalyzerMode();
     const bool post = mode == 2 || mode == 3;
-    if (mode != 0 && ! lines.isEmpty())
+
+    juce::Graphics c (target);
+    juce::Rectangle<int> linesBounds;
+    for (const auto& part : parts)
     {
         juce::Graphics::ScopedSaveState saved (c);
-        c.reduceClipRegion (lines);
+        c.reduceClipRegion (part.area);
+        copyPixels (c, underLayer.image, part.area);
+        copyPixels (c, postUnderLayer.image, part.filled);
+        if (mascotTicks >= 1 && grid.pixelsOf (mascotArea).intersects (part.area))
+        {
+            juce::Graphics::ScopedSaveState transformed (c);
+            c.addTransform (grid.toPixels());
+            drawMascotReaction (c);
+        }
+        if (! post || part.lines.isEmpty() || ! c.reduceClipRegion (part.lines))
+            continue;
+        linesBounds = linesBounds.isEmpty() ? part.lines : linesBounds.getUnion (part.lines);
+        // Along its edge the fill is copied through the region's outline; under the mascot,
+        // which the copy does not hold, it is drawn.
+        c.addTransform (grid.toPixels());
+        const auto region = postSpectrumRegion (h, SpectrumZone::stripColumns (part.strip, getWidth()));
+        if (! region.isEmpty() && c.reduceClipRegion (region))
+        {
+            if (mascotTicks >= 1)
+                fillPostSpectrum (c, region.getBounds(), h);
+            else
+            {
+                ScopedDevicePixels pixels (c, grid);
+                copyPixels (c, postUnderLayer.image, part.lines);
+            }
+        }
+    }
+    if (! post)
+        for (const auto& part : parts)
+            linesBounds = linesBounds.isEmpty() ? part.lines : linesBounds.getUnion (part.lines);
+
+    // The lines at once over all the parts' rows (what they draw between the parts is never
+    // copied out), the post outline's chalk straight into the picture's pixels.
+    if (mode != 0 && ! linesBounds.isEmpty())
+    {
+        juce::Graphics::ScopedSaveState saved (c);
+        c.reduceClipRegion (linesBounds);
         c.addTransform (grid.toPixels());
         if (post)
         {
-            {
-                // Along its edge the fill is copied through the region's outline; under the
-                // mascot, which the copy does not hold, it is drawn.
-                juce::Graphics::ScopedSaveState inRegion (c);
-                const auto region = postSpectrumRegion (h);
-                if (! region.isEmpty() && c.reduceClipRegion (region))
-                {
-                    if (mascotTicks >= 1)
-                        fillPostSpectrum (c, region.getBounds(), h);
-                    else
-                    {
-                        ScopedDevicePixels device (c, grid);
-                        c.setOpacity (1.0f);
-                        c.drawImageAt (postUnderLayer.image, 0, 0);
-                    }
-                }
-            }
-            drawSpectrum (c, w, h, postSpectrumPixels, true);
+            ChalkRaster raster (target, linesBounds, grid.toPixels());
+            drawSpectrum (c, &raster, w, h, postSpectrumPixels, true);
             if (peakHoldEnabled)
                 drawPeakHold (c, w, h);
         }
         if (mode == 1 || mode == 3)
-            drawSpectrum (c, w, h, preSpectrumPixels, false);
+            drawSpectrum (c, nullptr, w, h, preSpectrumPixels, false);
     }
-    drawOverTheSpectrum (c, grid, true);
+
+    std::vector<juce::Rectangle<int>> areas;
+    areas.reserve (parts.size());
+    for (const auto& part : parts)
+        areas.push_back (part.area);
+    drawOverTheSpectrum (c, grid, areas, true);
 }
 
 void EqDisplay::drawABLetters (juce::Graphics& g, float h) const

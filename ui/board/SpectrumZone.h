@@ -20,7 +20,7 @@ struct Strip
     bool operator== (const Strip& other) const noexcept { return top == other.top && bottom == other.bottom; }
 };
 
-inline constexpr int stripWidth = 16;
+inline constexpr int stripWidth = 32;
 
 // How far a line through column values reaches beyond the values it joins: half the widest pen
 // (the post outline's 1.2), the anti-aliased edge, the chalk's wobble along its segments and the
