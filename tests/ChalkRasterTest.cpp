@@ -101,7 +101,7 @@ TEST (ChalkRaster, ChalkStrokesThroughItMatchTheOnesThroughAGraphics)
             g.reduceClipRegion (scene.clip);
             g.addTransform (scene.transform);
             ChalkRaster raster (actual, scene.clip, scene.transform);
-            kelvane::ui::drawChalkStroke (g, raster, path, juce::Colour (0xccf0ede0u), 1.2f, 99u);
+            kelvane::ui::drawChalkStroke (g, raster, path, juce::Colour (0xccf0ede0u), 1.2f, 99u, true);
         }
         EXPECT_TRUE (sameImages (expected, actual));
     }

@@ -376,6 +376,7 @@ void EqDisplay::setPeakHold (bool on)
         analyzerModeSeen = analyzerMode();
         analyzerChannelSeen = processor.analyzerChannel.load (std::memory_order_relaxed);
     }
+    spectrumPixelsStale = true;
     repaint();
 }
 
@@ -392,6 +393,7 @@ void EqDisplay::setResonanceHunter (bool on)
         std::fill (resonancePersistence.begin(), resonancePersistence.end(), 0.0f);
         std::fill (resonanceFlags.begin(), resonanceFlags.end(), false);
     }
+    spectrumPixelsStale = true;
     publishHint();
     repaint();
 }

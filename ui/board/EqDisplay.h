@@ -15,6 +15,7 @@
 #include "processor/dsp/GuardedJuceFft.h"
 #include "ui/board/BandInspector.h"
 #include "ui/board/NodeValueEditor.h"
+#include "ui/board/SpectrumAnalysis.h"
 #include "ui/board/SpectrumZone.h"
 #include "ui/chalk/DevicePixels.h"
 
@@ -495,6 +496,9 @@ public:
     std::vector<float> postSpectrumPixels, preSpectrumPixels, peakHoldPixels;
     std::vector<SpectrumZone::Strip> spectrumStrips;
     std::vector<float> spectrumLineYs;   // work space of updateSpectrumPixels
+    bool spectrumPixelsStale = true;     // a spectrum or the peak line moved since they were worked out
+    int spectrumStripsMode = -1;         // the analyzer mode the strips were worked out for
+    mutable SpectrumAnalysis::ColumnPlan columnPlan;
 
     // Resonance hunter (EqDisplayAnalyzer.cpp).
     std::vector<float> resonanceProminence, resonancePersistence;

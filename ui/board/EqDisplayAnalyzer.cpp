@@ -58,7 +58,10 @@ float EqDisplay::resonanceCutGain (const ResonancePick& pick) noexcept { return 
 
 void EqDisplay::spectrumToPixels (const std::vector<float>& spectrumDb, int pixels, std::vector<float>& out) const
 {
-    sa::spectrumToPixels (spectrumDb, pixels, (float) getWidth(), analyzerHostRate (processor), out);
+    const auto rate = analyzerHostRate (processor);
+    if (! columnPlan.fits (pixels, (float) getWidth(), rate, (int) spectrumDb.size()))
+        columnPlan = sa::makeColumnPlan (pixels, (float) getWidth(), rate, (int) spectrumDb.size());
+    sa::spectrumToPixels (spectrumDb, columnPlan, out);
 }
 
 //==============================================================================
@@ -80,16 +83,31 @@ void EqDisplay::pullAnalyzer (AnalyzerFifo& queue, std::vector<float>& spectrumD
         ++framesRead;
         if (frozenOrOff)
             continue;
-        std::copy (analyzerFrame.begin(), analyzerFrame.begin() + sa::fftSize, fftBuffer.begin());
-        fftWindow.multiplyWithWindowingTable (fftBuffer.data(), (size_t) sa::fftSize);
-        fft->performFrequencyOnlyForwardTransform (fftBuffer.data(), true);
+        // A silent frame transforms to nothing at all, so its bins are at the floor without
+        // the transform (silence still streams frames while the transport runs).
+        const auto range = juce::FloatVectorOperations::findMinAndMax (analyzerFrame.data(), sa::fftSize);
+        const bool silent = range.getStart() == 0.0f && range.getEnd() == 0.0f;
+        if (! silent)
+        {
+            std::copy (analyzerFrame.begin(), analyzerFrame.begin() + sa::fftSize, fftBuffer.begin());
+            fftWindow.multiplyWithWindowingTable (fftBuffer.data(), (size_t) sa::fftSize);
+            fft->performFrequencyOnlyForwardTransform (fftBuffer.data(), true);
+        }
         for (size_t k = 0; k < bins; ++k)
-            spectrumDb[k] = sa::smoothTowards (spectrumDb[k], sa::magnitudeToDb (fftBuffer[k]));
+        {
+            const float before = spectrumDb[k];
+            spectrumDb[k] = sa::smoothTowards (before, sa::magnitudeToDb (silent ? 0.0f : fftBuffer[k]));
+            spectrumPixelsStale = spectrumPixelsStale || spectrumDb[k] != before;
+        }
     }
 
     if (framesRead == 0 && ! frozenOrOff)
         for (auto& v : spectrumDb)
+        {
+            const float before = v;
             v = sa::decayWithoutFrames (v);
+            spectrumPixelsStale = spectrumPixelsStale || v != before;
+        }
 }
 
 void EqDisplay::resetAnalyzer (int generation)
@@ -106,6 +124,7 @@ void EqDisplay::resetAnalyzer (int generation)
     peakHoldPixels.clear();
     postSpectrumPixels.clear();
     spectrumStrips.clear();
+    spectrumPixelsStale = true;
     resonanceProminence.assign ((size_t) sa::spectrumBins, 0.0f);
     resonancePersistence.assign ((size_t) sa::spectrumBins, 0.0f);
     spectrumPrefixSums.assign ((size_t) sa::spectrumBins + 1, 0.0);
@@ -194,6 +213,7 @@ void EqDisplay::cutResonance (int pickIndex)
         resonancePersistence[(size_t) pick.bin] = 0.0f;
         resonanceFlags[(size_t) pick.bin] = false;
     }
+    spectrumPixelsStale = true;
     publishHint();
     repaint();
 }
@@ -207,6 +227,8 @@ void EqDisplay::resized()
 
 void EqDisplay::updateSpectrumPixels()
 {
+    spectrumPixelsStale = false;
+    spectrumStripsMode = analyzerMode();
     const int w = getWidth();
     const float h = (float) getHeight();
     spectrumStrips = SpectrumZone::emptyStrips (w);
@@ -282,7 +304,7 @@ void EqDisplay::drawSpectrum (juce::Graphics& g, ChalkRaster* raster, float widt
     const auto colour = Palette::chalkWhite.withAlpha ((juce::uint8) 102);
     const auto seed = (juce::uint32) (tickCount / 8) ^ 0xA11CEu;
     if (raster != nullptr)
-        drawChalkStroke (g, *raster, outline, colour, 1.2f, seed);
+        drawChalkStroke (g, *raster, outline, colour, 1.2f, seed, true);
     else
         drawChalkStroke (g, outline, colour, 1.2f, seed, true);
 }

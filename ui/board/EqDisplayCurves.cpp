@@ -2,6 +2,7 @@
 
 #include "processor/QuorvinaQAudioProcessor.h"
 #include "ui/chalk/ChalkMarks.h"
+#include "ui/chalk/ChalkRaster.h"
 #include "ui/chalk/ChalkSeeds.h"
 #include "ui/chalk/ChalkStrokes.h"
 #include "ui/chalk/DevicePixels.h"
@@ -272,7 +273,8 @@ void EqDisplay::updateSumChalk (const DeviceGrid& grid)
         return;
     juce::Graphics g (sumChalk.image);
     g.addTransform (pictureTransform (sumChalk));
-    drawChalkStroke (g, path, Palette::chalkWhite, 2.4f, lastCurveHash, false);
+    ChalkRaster raster (sumChalk.image, sumChalk.image.getBounds(), pictureTransform (sumChalk));
+    drawChalkStroke (g, raster, path, Palette::chalkWhite, 2.4f, lastCurveHash, false);
     const size_t n = sumCurve.size();
     for (juce::uint32 k = 0; k < 12; ++k)
     {
@@ -314,7 +316,8 @@ void EqDisplay::drawSumCurve (juce::Graphics& g, const DeviceGrid& grid, const s
         liveSum.points = points;
         juce::Graphics lg (liveSum.image);
         lg.addTransform (pictureTransform (liveSum));
-        drawChalkStroke (lg, path, Palette::chalkWhite.withAlpha ((juce::uint8) a), 2.2f, lastCurveHash, true);
+        ChalkRaster raster (liveSum.image, liveSum.image.getBounds(), pictureTransform (liveSum));
+        drawChalkStroke (lg, raster, path, Palette::chalkWhite.withAlpha ((juce::uint8) a), 2.2f, lastCurveHash, true);
     }
     g.setOpacity (1.0f);
     g.drawImageAt (liveSum.image, liveSum.origin.x, liveSum.origin.y);

@@ -65,20 +65,29 @@ void EqDisplay::timerCallback()
             analyzerChannelSeen = channel;
         }
         if (mode != 0 && ! analyzerFrozen)
+        {
             for (size_t i = 0; i < peakHoldDb.size() && i < postSpectrumDb.size(); ++i)
                 peakHoldDb[i] = juce::jmax (peakHoldDb[i] - 0.15f, postSpectrumDb[i]);
+            spectrumPixelsStale = true;
+        }
     }
 
     // 6. Resonance hunter.
     if (resonanceHunterEnabled && (analyzerRaw == nullptr || (int) rawOr (analyzerRaw, 2.0f) != 0) && ! analyzerFrozen)
+    {
         huntResonances();
+        spectrumPixelsStale = true;   // its markers move with it
+    }
 
-    // The spectra as paint shows them, and the rows their lines reach now and reached before.
+    // The spectra as paint shows them, and the rows their lines reach now and reached before
+    // (worked out again only when something they come from moved).
     const auto stripsBefore = spectrumStrips;
-    if (analyzerMode() != 0)
-        updateSpectrumPixels();
-    else
+    const int shownMode = analyzerMode();
+    if (shownMode == 0)
         spectrumStrips.clear();
+    else if (spectrumPixelsStale || shownMode != spectrumStripsMode
+             || spectrumStrips.size() != SpectrumZone::emptyStrips (getWidth()).size())
+        updateSpectrumPixels();
 
     // 7. A/B label: only the letters' strip repaints.
     if (processor.activeABSlot != abSlotSeen)

@@ -157,16 +157,15 @@ void drawChalkSegment (juce::Graphics& g, juce::Point<float> a, juce::Point<floa
         state.seed += 97u;
 }
 
-void drawChalkStroke (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float thickness,
-                      juce::uint32 seed, bool skipHalo)
+namespace
 {
-    if (path.isEmpty())
-        return;
-
-    // A path with a non-finite point has no outline to stroke (the framework's bounds skip
-    // such points); its segments guard themselves.
-    if (! skipHalo && hasOnlyFinitePoints (path))
+    // The soft two-layer halo under a stroke's pieces.
+    void drawChalkHalo (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float thickness)
     {
+        // A path with a non-finite point has no outline to stroke (the framework's bounds skip
+        // such points); its segments guard themselves.
+        if (! hasOnlyFinitePoints (path))
+            return;
         // Clipped to the stroke's own reach, for the same reason as drawShortLine.
         juce::Graphics::ScopedSaveState saved (g);
         narrowClipToFootprint (g, path.getBounds(), 1.3f * std::abs (thickness));
@@ -175,6 +174,15 @@ void drawChalkStroke (juce::Graphics& g, const juce::Path& path, juce::Colour co
         g.setColour (colour.withAlpha (0.16f));
         g.strokePath (path, juce::PathStrokeType (1.6f * thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
+} // namespace
+
+void drawChalkStroke (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float thickness,
+                      juce::uint32 seed, bool skipHalo)
+{
+    if (path.isEmpty())
+        return;
+    if (! skipHalo)
+        drawChalkHalo (g, path, colour, thickness);
 
     juce::uint32 seedCounter = seed;
     ChalkSegmentState state { seedCounter, colour, thickness };
@@ -182,8 +190,13 @@ void drawChalkStroke (juce::Graphics& g, const juce::Path& path, juce::Colour co
 }
 
 void drawChalkStroke (juce::Graphics& g, ChalkRaster& raster, const juce::Path& path, juce::Colour colour,
-                      float thickness, juce::uint32 seed)
+                      float thickness, juce::uint32 seed, bool skipHalo)
 {
+    if (path.isEmpty())
+        return;
+    if (! skipHalo)
+        drawChalkHalo (g, path, colour, thickness);
+
     juce::uint32 seedCounter = seed;
     ChalkSegmentState state { seedCounter, colour, thickness };
     forEachChalkSegment (path, [&] (juce::Point<float> a, juce::Point<float> b)

@@ -40,12 +40,12 @@ void drawChalkStroke (juce::Graphics& g, const juce::Path& path, juce::Colour co
 // nothing and leaves the seed counter as it was.
 void drawChalkSegment (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, ChalkSegmentState& state);
 
-// The pieces of a chalk stroke without halo filled straight into the pixels of the image the
-// context draws into (through the raster, made with the context's transform and its clip of one
-// rectangle): the same pixels as drawChalkStroke (g, ..., true), at a fraction of the cost. A
-// piece too large for the raster goes through the context.
+// drawChalkStroke with its pieces filled straight into the pixels of the image the context draws
+// into (through the raster, made with the context's transform and its clip of one rectangle):
+// the same pixels at a fraction of the cost. A piece too large for the raster, and the halo, go
+// through the context.
 void drawChalkStroke (juce::Graphics& g, ChalkRaster& raster, const juce::Path& path, juce::Colour colour,
-                      float thickness, juce::uint32 seed);
+                      float thickness, juce::uint32 seed, bool skipHalo);
 
 // A straight chalk line without halo.
 void drawChalkLine (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, juce::Colour colour,
