@@ -240,6 +240,28 @@ TEST_F (BoardCurvesTest, CurvesAreRebuiltOnlyWhenTheKeyChanges)
     EXPECT_EQ (board->boardLayer.image.getWidth(), 1000);
 }
 
+// Automation rebuilds the curves at every paint; the resting sum still gets its halo and dust,
+// exactly as a board that opens on the final value draws it.
+TEST_F (BoardCurvesTest, TheRestingSumKeepsItsChalkWhileAutomationMovesABand)
+{
+    setBand (0, FilterType::bell, 1000.0f, 3.0f);
+    (void) paintBoard();
+    juce::Image automated;
+    for (const float gain : { 4.0f, 5.0f, 6.0f })
+    {
+        setParameter (bandId (0, Ids::gain), gain);
+        tick();
+        const int rebuilt = board->curveRebuildCount;
+        automated = paintBoard();
+        ASSERT_EQ (board->curveRebuildCount, rebuilt + 1);
+        EXPECT_FALSE (board->sumDrawnLive());
+    }
+
+    openBoard();
+    (void) paintBoard();
+    EXPECT_TRUE (kelvane::test::sameImages (automated, paintBoard()));
+}
+
 TEST_F (BoardCurvesTest, SnapshotKeepsTheOldSumForGhostAndMorph)
 {
     setBand (0, FilterType::bell, 1000.0f, 6.0f);

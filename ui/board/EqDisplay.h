@@ -666,6 +666,8 @@ private:
     // Timer steps (EqDisplayTimer.cpp).
     bool analyzerMoves();
     bool ongoingAnimation() const;
+    // True when the ongoing animation is only what holds still between ticks.
+    bool animationHoldsStill() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqDisplay)
 };

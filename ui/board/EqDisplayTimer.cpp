@@ -197,7 +197,7 @@ void EqDisplay::timerCallback()
     // 24 to 26. Repaint decision. When only the analyzer moved, what its lines covered before
     // and cover now is enough (with the crosshair's read-out of the level under the pointer).
     const bool analyzerMoving = analyzerMoves();
-    const bool animating = ongoingAnimation();
+    const bool animating = ongoingAnimation() && ! animationHoldsStill();
     const bool curvesStale = stateHash (w, h, effectiveSampleRate()) != lastCurveHash;
     if (analyzerReset || motion || animating || curvesStale)
         lastTickRepaint.whole = true;
@@ -240,6 +240,15 @@ bool EqDisplay::analyzerMoves()
     const bool moves = ! (silentNow && analyzerSilent) && toolMode != ToolMode::doodle;
     analyzerSilent = silentNow;
     return moves;
+}
+
+bool EqDisplay::animationHoldsStill() const
+{
+    // A fully shown add preview and an open inspector beside the selected band change nothing
+    // from one tick to the next: they move with the pointer or a value, which repaint themselves.
+    return ! anyDragActive() && toolMode == ToolMode::edit && ! lassoActive && ! lassoPending && toastTicks < 1
+           && toastFlashTicks < 1 && listenGlow <= 0.001f && emptyHintAlpha <= 0.02f
+           && (addPreviewAlpha <= 0.001f || addPreviewAlpha == 1.0f);
 }
 
 bool EqDisplay::ongoingAnimation() const
