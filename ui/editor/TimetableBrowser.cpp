@@ -160,16 +160,7 @@ bool TimetableBrowser::isCurrentPreset (const Cell& cell) const
 {
     if (cell.index < 0)
         return false;
-
-    const auto& current = processor.currentUserPresetName;
-    if (! cell.isUser)
-        return current.isEmpty() && cell.index == processor.currentPresetIndex
-               && cell.index < (int) processor.factoryPresets.size();
-
-    // The list holds file names: a preset saved as "Lead/Vox?" is listed as LeadVox, and is the
-    // same preset because it is the same file.
-    const auto name = presetNameOf (cell);
-    return current.isNotEmpty() && name.isNotEmpty() && (current == name || userPresetFileStem (current) == name);
+    return cell.isUser ? processor.isCurrentUserPreset (presetNameOf (cell)) : processor.isCurrentFactoryPreset (cell.index);
 }
 
 //==============================================================================
