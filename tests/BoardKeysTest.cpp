@@ -679,22 +679,80 @@ TEST_F (BoardKeysTest, HintsBySituation)
     }
 }
 
-TEST_F (BoardKeysTest, HintsNameTheResonanceCutAndTheNyquistLimit)
+TEST_F (BoardKeysTest, HintsNameTheResonanceCut)
 {
     board->resonancePicks[1].prominenceDb = 10.0f;
     board->resonancePickCount = 2;
     board->hoveredResonance = 1;
     const float cut = EqDisplay::resonanceCutGain (board->resonancePicks[1]);
     EXPECT_EQ (board->hintText(), "click: cut this resonance (" + juce::String (cut, 1) + " dB)");
+}
 
-    openBoard();
-    setParameter (Ids::phaseMode, 1.0f);
-    setBand (2, FilterType::highCut, 30000.0f, 0.0f, 0.7f, 6);
-    board->selectedBand = 2;
-    board->multiSelection.setBit (2);
-    const auto hint = board->hintText();
-    EXPECT_TRUE (hint.endsWith ("del: delete" + dot + "beyond Nyquist - no effect at this rate")) << hint;
-    EXPECT_FALSE (hint.contains ("brickwall"));
+// A cut at or above the host's Nyquist in the linear-phase engine: a high cut there passes
+// everything and a low cut removes everything, and the hint says which. Bands the minimum-phase
+// engine runs, and other types, design their filter inside the band and get no such hint. The
+// words are checked against the band's response as the linear-phase engine realises it.
+TEST_F (BoardKeysTest, TheNyquistHintSaysWhatTheCutDoes)
+{
+    const juce::String noEffect ("beyond Nyquist - no effect at this rate");
+    const juce::String removesAll ("beyond Nyquist - removes everything at this rate");
+    struct Row
+    {
+        const char* what;
+        bool linearPhase;
+        int type;
+        float freq;
+        int slope;
+        double rate;
+        bool dynamics;
+        juce::String nyquistPart;   // empty: no Nyquist hint
+    };
+    const Row rows[] = {
+        { "low cut above Nyquist", true, FilterType::lowCut, 30000.0f, 0, 48000.0, false, removesAll },
+        { "low cut at Nyquist", true, FilterType::lowCut, 24000.0f, 3, 48000.0, false, removesAll },
+        { "brickwall low cut above Nyquist", true, FilterType::lowCut, 30000.0f, 6, 48000.0, false, removesAll },
+        { "low cut at 44.1 kHz's Nyquist", true, FilterType::lowCut, 22050.0f, 1, 44100.0, false, removesAll },
+        { "high cut above Nyquist", true, FilterType::highCut, 30000.0f, 6, 48000.0, false, noEffect },
+        { "high cut at Nyquist", true, FilterType::highCut, 24000.0f, 0, 48000.0, false, noEffect },
+        { "high cut at 44.1 kHz's Nyquist", true, FilterType::highCut, 22050.0f, 3, 44100.0, false, noEffect },
+        { "low cut just below Nyquist", true, FilterType::lowCut, 23990.0f, 0, 48000.0, false, {} },
+        { "zero latency: low cut above Nyquist", false, FilterType::lowCut, 30000.0f, 0, 48000.0, false, {} },
+        { "zero latency: high cut above Nyquist", false, FilterType::highCut, 30000.0f, 0, 48000.0, false, {} },
+        { "dynamics keep the band at zero latency", true, FilterType::lowCut, 30000.0f, 0, 48000.0, true, {} },
+        { "a bell above Nyquist", true, FilterType::bell, 30000.0f, 0, 48000.0, false, {} },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        processor->currentSampleRate.store (row.rate);
+        openBoard();
+        setParameter (Ids::phaseMode, row.linearPhase ? 1.0f : 0.0f);
+        setBand (2, row.type, row.freq, 6.0f, 0.7f, row.slope);
+        setParameter (bandId (2, Ids::dynOn), row.dynamics ? 1.0f : 0.0f);
+        board->selectedBand = 2;
+        board->multiSelection.setBit (2);
+
+        const auto hint = board->hintText();
+        EXPECT_EQ (hint.contains ("beyond Nyquist"), row.nyquistPart.isNotEmpty()) << hint;
+        if (row.nyquistPart.isNotEmpty())
+        {
+            EXPECT_TRUE (hint.endsWith ("del: delete" + dot + row.nyquistPart)) << hint;
+        }
+
+        for (double probe : { 40.0, 1000.0, 15000.0, 0.47 * row.rate })
+        {
+            const double m = board->bandMagnitude (2, row.type, row.slope, row.freq, 6.0f, 0.7f, probe, row.rate);
+            if (row.nyquistPart == noEffect)
+            {
+                EXPECT_DOUBLE_EQ (m, 1.0) << probe;
+            }
+            else if (row.nyquistPart == removesAll)
+            {
+                EXPECT_LT (20.0 * std::log10 (m), -60.0) << probe;
+            }
+        }
+    }
+    processor->currentSampleRate.store (48000.0);
 }
 
 TEST_F (BoardKeysTest, TheSeparatorIsASpacedMiddleDotInUtf8)

@@ -203,6 +203,16 @@ protected:
         prompt->nameEditor.insertTextAtCaret (text);
     }
 
+    // The texts of the ticked entries of a menu (its sub-menus left out).
+    static juce::StringArray tickedPresets (const juce::PopupMenu& menu)
+    {
+        juce::StringArray ticked;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().isTicked)
+                ticked.add (it.getItem().text);
+        return ticked;
+    }
+
     juce::StringArray listedNames()
     {
         if (timetable->isVisible())
@@ -266,10 +276,12 @@ TEST_F (SavePresetInEditorTest, NamesAreSavedInsideThePresetFolderOrRefused)
         ASSERT_EQ (home.presetFiles().size(), 1);
         EXPECT_EQ (home.presetFiles()[0].getFileName(), row.listed + ".eqpreset");
 
-        // The timetable lists the file's name, rings it as the current preset, and loads it.
+        // The timetable lists the file's name, rings it as the current preset, and loads it;
+        // the top bar's menu ticks the same entry.
         ASSERT_EQ (listedNames(), juce::StringArray (row.listed));
         const auto& userCell = timetable->getCells()[20];
         EXPECT_TRUE (timetable->isCurrentPreset (userCell));
+        EXPECT_EQ (tickedPresets (topBar->buildPresetMenu()), juce::StringArray (row.listed));
         auto* gain = processor.apvts.getParameter (ParameterIds::outputGain);
         gain->setValueNotifyingHost (gain->getValue() > 0.5f ? 0.1f : 0.9f);   // so the load changes something
         timetable->mouseDown (mouseAt (*timetable, userCell.area.getCentre()));

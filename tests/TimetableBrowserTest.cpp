@@ -499,4 +499,17 @@ TEST_F (TimetableInEditorTest, WritesPicturesOfTheTimetable)
         writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "timetable-user-11.png");
         closeEditor (editor);
     }
+    {
+        // A long name in a flat after-school slot, ringed as the preset in use.
+        const juce::String longName ("Warm Vocal Presence with Air and Glue");
+        ASSERT_TRUE (processor.saveUserPreset (longName));
+        auto editor = openEditor();
+        auto& timetable = timetableOf (*editor);
+        topBarOf (*editor).onShowTimetable();
+        const auto listed = timetable.userPresetNames.indexOf (longName);
+        ASSERT_GE (listed, 0);
+        EXPECT_TRUE (timetable.isCurrentPreset (timetable.getCells()[20 + (size_t) listed]));
+        writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "timetable-long-name.png");
+        closeEditor (editor);
+    }
 }

@@ -445,8 +445,11 @@ juce::String EqDisplay::hintText() const
         double rate = processor.currentSampleRate.load (std::memory_order_relaxed);
         if (! (rate > 0.0))
             rate = 48000.0;
+        // The linear-phase engine passes everything through a high cut there but removes
+        // everything through a low cut, which it designs just below Nyquist.
         if (isLinearPhaseBand (selectedBand) && selectedIsCut && rawOr (sp.freq, 1000.0f) >= rate / 2.0)
-            parts.add ("beyond Nyquist - no effect at this rate");
+            parts.add ((int) rawOr (sp.type, 0.0f) == FilterType::highCut ? "beyond Nyquist - no effect at this rate"
+                                                                           : "beyond Nyquist - removes everything at this rate");
         return parts.joinIntoString (hintSeparator());
     }
 

@@ -275,14 +275,14 @@ juce::PopupMenu TopBar::buildPresetMenu()
     menu.addSeparator();
     for (int i = 0; i < (int) processor.factoryPresets.size(); ++i)
         menu.addItem (firstFactoryPresetId + i, processor.factoryPresets[(size_t) i].name, true,
-                      i == processor.currentPresetIndex);
+                      processor.isCurrentFactoryPreset (i));
 
     if (! userPresetNames.isEmpty())
     {
         menu.addSeparator();
         for (int j = 0; j < userPresetNames.size(); ++j)
             menu.addItem (firstUserPresetId + j, userPresetNames[j], true,
-                          userPresetNames[j] == processor.currentUserPresetName);
+                          processor.isCurrentUserPreset (userPresetNames[j]));
     }
 
     menu.addSeparator();
