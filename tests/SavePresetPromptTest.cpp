@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PresetBrowserTestSupport.h"
+#include "TopBarTestSupport.h"
 
 #include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
@@ -281,7 +282,7 @@ TEST_F (SavePresetInEditorTest, NamesAreSavedInsideThePresetFolderOrRefused)
         ASSERT_EQ (listedNames(), juce::StringArray (row.listed));
         const auto& userCell = timetable->getCells()[20];
         EXPECT_TRUE (timetable->isCurrentPreset (userCell));
-        EXPECT_EQ (tickedPresets (topBar->buildPresetMenu()), juce::StringArray (row.listed));
+        EXPECT_EQ (tickedPresets (kelvane::ui::TopBarTestAccess (*topBar).buildPresetMenu()), juce::StringArray (row.listed));
         auto* gain = processor.apvts.getParameter (ParameterIds::outputGain);
         gain->setValueNotifyingHost (gain->getValue() > 0.5f ? 0.1f : 0.9f);   // so the load changes something
         timetable->mouseDown (mouseAt (*timetable, userCell.area.getCentre()));

@@ -1,5 +1,7 @@
 #include "ui/board/DrawEqFit.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,8 +9,6 @@ namespace kelvane::ui::drawfit
 {
 namespace
 {
-using FittedBand = EqDisplay::FittedBand;
-
 const std::array<float, gridSize>& gridFrequencies()
 {
     static const auto table = []
@@ -22,6 +22,14 @@ const std::array<float, gridSize>& gridFrequencies()
 }
 
 constexpr float maxFittedGainDb = 30.0f;
+
+float finiteOr (float value, float fallback) noexcept { return std::isfinite (value) ? value : fallback; }
+
+// The processor widens low-gain bells by this factor when proportional Q is on.
+float proportionalQFactor (bool proportionalQ, float gainDb) noexcept
+{
+    return proportionalQ ? 0.55f + 0.45f * std::min (std::abs (gainDb), 15.0f) / 15.0f : 1.0f;
+}
 } // namespace
 
 float gridFrequency (int index) noexcept
@@ -200,8 +208,8 @@ std::vector<FittedBand> fitResidual (const DrawTarget& target, GridDb residual, 
             ++b;
 
         const float gain = juce::jlimit (-maxFittedGainDb, maxFittedGainDb, value (m));
-        // The processor widens low-gain bells by this factor; dividing it out keeps the measured width.
-        const float k = proportionalQ ? 0.55f + 0.45f * juce::jlimit (0.0f, 15.0f, std::abs (gain)) / 15.0f : 1.0f;
+        // Dividing the processor's widening out keeps the measured width.
+        const float k = proportionalQFactor (proportionalQ, gain);
         const float fm = gridFrequency (m);
         const float q = fm / std::max (0.05f * fm, gridFrequency (b) - gridFrequency (a)) / k;
         append (FilterType::bell, m, gain, juce::jlimit (0.4f, 12.0f, q));
@@ -239,13 +247,12 @@ float FittedBandDesign::responseDb (double hz) const noexcept
     return (float) std::max (20.0 * std::log10 (magnitude), -100.0);
 }
 
-FittedBandDesign designFittedBand (const EqDisplay::FitResponseContext& context, const FittedBand& band)
+FittedBandDesign designFittedBand (const FitResponseContext& context, const FittedBand& band)
 {
     FittedBandDesign d;
-    const auto* board = context.board;
-    const float gain = EqDisplay::finiteOr (band.gainDb, 0.0f);
-    const float freq = EqDisplay::finiteOr (band.frequencyHz, 1000.0f);
-    const float q = EqDisplay::finiteOr (band.q, 0.707f);
+    const float gain = finiteOr (band.gainDb, 0.0f);
+    const float freq = finiteOr (band.frequencyHz, 1000.0f);
+    const float q = finiteOr (band.q, 0.707f);
     d.sampleRate = context.sampleRate > 0.0 && std::isfinite (context.sampleRate) ? context.sampleRate : 48000.0;
     d.hostSampleRate = context.hostSampleRate > 0.0 && std::isfinite (context.hostSampleRate) ? context.hostSampleRate
                                                                                               : 48000.0;
@@ -259,19 +266,19 @@ FittedBandDesign designFittedBand (const EqDisplay::FitResponseContext& context,
         d.settings.q = q;
         d.settings.slope = FilterSlope::slope24;
         d.settings.dynamicsOn = false;
-        d.settings.proportionalQ = board != nullptr && EqDisplay::isOn (board->propQParam);
+        d.settings.proportionalQ = context.proportionalQ;
         return d;
     }
 
     const float designQ = band.type == FilterType::bell
-                              ? juce::jlimit (0.1f, 18.0f, q * (board != nullptr ? board->propQFactor (gain) : 1.0f))
+                              ? juce::jlimit (0.1f, 18.0f, q * proportionalQFactor (context.proportionalQ, gain))
                               : q;
     const float fc = juce::jlimit (20.0f, (float) std::min (0.45 * d.sampleRate, 40000.0), freq);
     designBandSections (band.type, d.sampleRate, fc, designQ, gain, FilterSlope::slope24, d.sections, &d.numSections);
     return d;
 }
 
-void fittedBandGridResponse (const EqDisplay::FitResponseContext& context, const FittedBand& band, GridDb& responseDb)
+void fittedBandGridResponse (const FitResponseContext& context, const FittedBand& band, GridDb& responseDb)
 {
     const auto design = designFittedBand (context, band);
     for (int i = 0; i < gridSize; ++i)

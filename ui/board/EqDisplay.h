@@ -14,6 +14,7 @@
 #include "processor/dsp/FilterDesign.h"
 #include "processor/dsp/GuardedJuceFft.h"
 #include "ui/board/BandInspector.h"
+#include "ui/board/DrawEqFit.h"
 #include "ui/board/NodeValueEditor.h"
 
 class QuorvinaQAudioProcessor;
@@ -94,31 +95,10 @@ public:
         float range;
     };
 
-    // Draw EQ fitting.
-    struct FittedBand
-    {
-        int type = 2;
-        float frequencyHz = 1000.0f;
-        float gainDb = 0.0f;
-        float q = 1.0f;
-    };
-
-    struct DrawFit
-    {
-        std::vector<FittedBand> bands;
-        float lowHz = 20.0f;
-        float highHz = 40000.0f;
-        bool valid = false;
-    };
-
-    struct FitResponseContext
-    {
-        const EqDisplay* board = nullptr;
-        double sampleRate = 48000.0;       // the oversampled rate IIR bands run at
-        bool linearPhase = false;
-        double hostSampleRate = 48000.0;
-        int kernelLength = 0;
-    };
+    // Draw EQ fitting: the fitter's own types (DrawEqFit.h), filled from the board's model.
+    using FittedBand = drawfit::FittedBand;
+    using DrawFit = drawfit::DrawFit;
+    using FitResponseContext = drawfit::FitResponseContext;
 
     // What the last timer tick asked to repaint (repaint is not virtual, so tests read this).
     struct TickRepaint

@@ -128,12 +128,12 @@ EqDisplay::DrawFit EqDisplay::fitDrawnCurve() const
     }
 
     FitResponseContext context;
-    context.board = this;
     context.sampleRate = rate;
     context.linearPhase = isOn (phaseParam);
     const double hostRate = processor.currentSampleRate.load (std::memory_order_relaxed);
     context.hostSampleRate = hostRate > 0.0 && std::isfinite (hostRate) ? hostRate : 48000.0;
     context.kernelLength = linearPhaseLength();
+    context.proportionalQ = isOn (propQParam);
 
     fit.bands = drawfit::fitResidual (target, residual, switchedOn (propQParam),
                                       [&context] (const FittedBand& band, drawfit::GridDb& out)

@@ -58,9 +58,7 @@ TopBar::TopBar (QuorvinaQAudioProcessor& p) : processor (p)
 
     undoButton.onClick = [this]
     {
-        if (undoButton.suppressClick)
-            undoButton.suppressClick = false;
-        else
+        if (! undoButton.takeSuppressedClick())
             undoOnce();
     };
     undoButton.onLongPress = [this] { showUndoHistoryMenu(); };
@@ -69,9 +67,7 @@ TopBar::TopBar (QuorvinaQAudioProcessor& p) : processor (p)
     nextButton.onClick = [this] { stepPreset (+1); };
     presetButton.onClick = [this]
     {
-        if (presetButton.suppressClick)
-            presetButton.suppressClick = false;
-        else
+        if (! presetButton.takeSuppressedClick())
             showPresetMenu();
     };
     presetButton.onLongPress = [this]
@@ -124,7 +120,7 @@ void TopBar::refresh()
         name = processor.factoryPresets[(size_t) i].name;
     presetButton.setButtonText (name);
 
-    abSwitch.slot = juce::jlimit (0, 1, processor.activeABSlot);
+    abSwitch.showSlot (processor.activeABSlot);
 
     prevButton.setEnabled (n > 0 && i != 0);
     nextButton.setEnabled (n > 0 && (i < 0 || i < n - 1));
@@ -220,16 +216,7 @@ void TopBar::paintWood (juce::Graphics& g)
 void TopBar::timerCallback()
 {
     refresh();
-
-    const auto target = (float) abSwitch.slot;
-    if (abSwitch.position != target)
-    {
-        auto p = abSwitch.position + (target - abSwitch.position) * switchEasing;
-        if (std::abs (target - p) < switchSnap)
-            p = target;
-        abSwitch.position = p;
-        abSwitch.repaint();
-    }
+    abSwitch.stepThumb();
 
     auto& undo = processor.undoManager;
     undoButton.setEnabled (undo.canUndo());
@@ -427,6 +414,13 @@ void TopBar::PressableButton::mouseExit (const juce::MouseEvent& e)
     juce::TextButton::mouseExit (e);
 }
 
+bool TopBar::PressableButton::takeSuppressedClick() noexcept
+{
+    const bool suppressed = suppressClick;
+    suppressClick = false;
+    return suppressed;
+}
+
 void TopBar::PressableButton::timerCallback()
 {
     if (longPressFired || ! isDown())
@@ -442,6 +436,23 @@ void TopBar::PressableButton::timerCallback()
 }
 
 //==============================================================================
+void TopBar::ABSwitch::showSlot (int activeSlot) noexcept
+{
+    slot = juce::jlimit (0, 1, activeSlot);
+}
+
+void TopBar::ABSwitch::stepThumb()
+{
+    const auto target = (float) slot;
+    if (position == target)
+        return;
+    auto p = position + (target - position) * switchEasing;
+    if (std::abs (target - p) < switchSnap)
+        p = target;
+    position = p;
+    repaint();
+}
+
 juce::PopupMenu TopBar::ABSwitch::buildCopyMenu()
 {
     juce::PopupMenu menu;
