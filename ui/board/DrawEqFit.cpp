@@ -201,7 +201,7 @@ std::vector<FittedBand> fitResidual (const DrawTarget& target, GridDb residual, 
 
         const float gain = juce::jlimit (-maxFittedGainDb, maxFittedGainDb, value (m));
         // The processor widens low-gain bells by this factor; dividing it out keeps the measured width.
-        const float k = proportionalQ ? 0.55f + 0.45f * juce::jlimit (0.0f, 15.0f, std::abs (gain)) / 15.0f : 1.0f;
+        const float k = proportionalQ ? BandRules::proportionalQFactor (gain) : 1.0f;
         const float fm = gridFrequency (m);
         const float q = fm / std::max (0.05f * fm, gridFrequency (b) - gridFrequency (a)) / k;
         append (FilterType::bell, m, gain, juce::jlimit (0.4f, 12.0f, q));
@@ -234,9 +234,7 @@ float FittedBandDesign::responseDb (double hz) const noexcept
     const double magnitude = linearPhase ? settings.linearPhaseMagnitudeAt (hz, hostSampleRate, kernelLength)
                                          : bandMagnitudeAt (sections, numSections, std::min (hz, 0.47 * sampleRate),
                                                             sampleRate);
-    if (! (magnitude > 0.0) || ! std::isfinite (magnitude))
-        return -100.0f;
-    return (float) std::max (20.0 * std::log10 (magnitude), -100.0);
+    return (float) BandRules::magnitudeToDb (magnitude);
 }
 
 FittedBandDesign designFittedBand (const EqDisplay::FitResponseContext& context, const FittedBand& band)
@@ -247,27 +245,18 @@ FittedBandDesign designFittedBand (const EqDisplay::FitResponseContext& context,
     const float freq = EqDisplay::finiteOr (band.frequencyHz, 1000.0f);
     const float q = EqDisplay::finiteOr (band.q, 0.707f);
     d.sampleRate = context.sampleRate > 0.0 && std::isfinite (context.sampleRate) ? context.sampleRate : 48000.0;
-    d.hostSampleRate = context.hostSampleRate > 0.0 && std::isfinite (context.hostSampleRate) ? context.hostSampleRate
-                                                                                              : 48000.0;
+    d.hostSampleRate = BandRules::hostRate (context.hostSampleRate);
     d.kernelLength = context.kernelLength;
     d.linearPhase = context.linearPhase;
-    if (d.linearPhase)
-    {
-        d.settings.type = band.type;
-        d.settings.frequency = freq;
-        d.settings.gainDb = gain;
-        d.settings.q = q;
-        d.settings.slope = FilterSlope::slope24;
-        d.settings.dynamicsOn = false;
-        d.settings.proportionalQ = board != nullptr && EqDisplay::isOn (board->propQParam);
-        return d;
-    }
-
-    const float designQ = band.type == FilterType::bell
-                              ? juce::jlimit (0.1f, 18.0f, q * (board != nullptr ? board->propQFactor (gain) : 1.0f))
-                              : q;
-    const float fc = juce::jlimit (20.0f, (float) std::min (0.45 * d.sampleRate, 40000.0), freq);
-    designBandSections (band.type, d.sampleRate, fc, designQ, gain, FilterSlope::slope24, d.sections, &d.numSections);
+    d.settings.type = band.type;
+    d.settings.frequency = freq;
+    d.settings.gainDb = gain;
+    d.settings.q = q;
+    d.settings.slope = FilterSlope::slope24;
+    d.settings.dynamicsOn = false;
+    d.settings.proportionalQ = board != nullptr && EqDisplay::isOn (board->propQParam);
+    if (! d.linearPhase)
+        BandRules::designSections (d.settings, d.sampleRate, d.sections, &d.numSections);
     return d;
 }
 
