@@ -5,49 +5,10 @@
 
 namespace BandRules
 {
-bool isOn (float switchValue) noexcept
-{
-    return switchValue > 0.5f;
-}
-
-int choiceIndex (float value, int fallback, int maxIndex) noexcept
-{
-    if (! std::isfinite (value))
-        return fallback;
-    // Clamped before the conversion, so no value is too large for an int.
-    return (int) std::clamp (value, 0.0f, (float) maxIndex);
-}
-
-int filterType (float typeValue) noexcept
-{
-    return choiceIndex (typeValue, FilterType::bell, FilterType::tilt);
-}
-
-bool isCut (int type) noexcept
-{
-    return type == FilterType::lowCut || type == FilterType::highCut;
-}
-
-bool hasGain (int type) noexcept
-{
-    return type == FilterType::lowShelf || type == FilterType::bell || type == FilterType::highShelf
-           || type == FilterType::tilt;
-}
-
-bool supportsDynamics (int type) noexcept
-{
-    return hasGain (type);
-}
-
 float designFrequency (float hz, double sampleRate) noexcept
 {
     const float highest = (float) std::min (0.45 * sampleRate, 40000.0);
     return hz < 20.0f ? 20.0f : std::min (hz, highest);
-}
-
-float clampQ (float q) noexcept
-{
-    return std::clamp (q, 0.1f, 18.0f);
 }
 
 float proportionalQFactor (float gainDb) noexcept
@@ -95,26 +56,6 @@ double magnitudeToDb (double magnitude) noexcept
 double hostRate (double sampleRate) noexcept
 {
     return sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 48000.0;
-}
-
-BandSettings withFiniteValues (BandSettings band) noexcept
-{
-    const BandSettings defaults;
-    auto finite = [] (float& value, float fallback)
-    {
-        if (! std::isfinite (value))
-            value = fallback;
-    };
-    finite (band.frequency, defaults.frequency);
-    finite (band.gainDb, defaults.gainDb);
-    finite (band.q, defaults.q);
-    finite (band.thresholdDb, defaults.thresholdDb);
-    finite (band.rangeDb, 0.0f);
-    finite (band.attackMs, defaults.attackMs);
-    finite (band.releaseMs, defaults.releaseMs);
-    finite (band.saturationDrive, 0.0f);
-    finite (band.saturationCharacter, defaults.saturationCharacter);
-    return band;
 }
 
 bool rendersInKernel (const BandSettings& band) noexcept

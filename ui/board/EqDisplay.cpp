@@ -19,6 +19,12 @@ namespace
 constexpr double log10Of20 = 1.3010299956639812;      // log10 (20)
 constexpr double log10Of40000 = 4.6020599913279625;   // log10 (40000)
 
+// The gain a band's node stands at: a cut has none, whatever its hidden gain value holds.
+float nodeGainDb (const BandSettings& band) noexcept
+{
+    return BandRules::isCut (band.type) ? 0.0f : band.gainDb;
+}
+
 juce::String constructionDateText()
 {
     const std::time_t now = std::time (nullptr);
@@ -236,19 +242,19 @@ bool EqDisplay::bandSupportsDynamics (int band) const noexcept
 
 float EqDisplay::bandGainDb (int band) const noexcept
 {
-    const auto s = bandSettings (band);
-    return BandRules::isCut (s.type) ? 0.0f : s.gainDb;
+    return nodeGainDb (bandSettings (band));
 }
 
 juce::Point<float> EqDisplay::nodePosition (int band) const noexcept
 {
-    return { freqToX (bandSettings (band).frequency), dbToY (bandGainDb (band)) };
+    const auto s = bandSettings (band);
+    return { freqToX (s.frequency), dbToY (nodeGainDb (s)) };
 }
 
 juce::Point<float> EqDisplay::dynTargetPosition (int band) const noexcept
 {
     const auto s = bandSettings (band);
-    return { freqToX (s.frequency), dbToY (bandGainDb (band) + s.rangeDb) };
+    return { freqToX (s.frequency), dbToY (nodeGainDb (s) + s.rangeDb) };
 }
 
 float EqDisplay::bandwidthOctaves (float q) noexcept
