@@ -145,7 +145,7 @@ public:
     // its clamp.
     float yToDb (float y) const noexcept;
 
-    // The host rate, 48 kHz when not known (not above 0): the linear-phase engine's rate.
+    // The host rate, 48 kHz when not known (BandRules::hostRate): the linear-phase engine's rate.
     double hostSampleRate() const noexcept;
     // The rate IIR bands run at: the host rate times the oversampling factor.
     double effectiveSampleRate() const noexcept;
