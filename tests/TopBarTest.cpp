@@ -824,6 +824,7 @@ TEST_F (TopBarTest, MenuLoadsAndDeletesTheNameItListed)
     // Listed as Bright, Crisp, Warm; "Apple" sorting first meanwhile does not shift the third.
     const auto deleteMenu = openPresetMenu().callback;
     ASSERT_TRUE (processor->saveUserPreset ("Apple"));
+    processor->currentUserPresetName = "Warm"; // saving made Apple the preset in use
     deleteMenu (3002);
     EXPECT_EQ (processor->getUserPresetNames(), juce::StringArray ({ "Apple", "Bright", "Crisp" }));
 

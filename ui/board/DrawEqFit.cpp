@@ -1,5 +1,7 @@
 #include "ui/board/DrawEqFit.h"
 
+#include "processor/dsp/BandRules.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -24,12 +26,6 @@ const std::array<float, gridSize>& gridFrequencies()
 constexpr float maxFittedGainDb = 30.0f;
 
 float finiteOr (float value, float fallback) noexcept { return std::isfinite (value) ? value : fallback; }
-
-// The processor widens low-gain bells by this factor when proportional Q is on.
-float proportionalQFactor (bool proportionalQ, float gainDb) noexcept
-{
-    return proportionalQ ? 0.55f + 0.45f * std::min (std::abs (gainDb), 15.0f) / 15.0f : 1.0f;
-}
 } // namespace
 
 float gridFrequency (int index) noexcept
@@ -208,8 +204,8 @@ std::vector<FittedBand> fitResidual (const DrawTarget& target, GridDb residual, 
             ++b;
 
         const float gain = juce::jlimit (-maxFittedGainDb, maxFittedGainDb, value (m));
-        // Dividing the processor's widening out keeps the measured width.
-        const float k = proportionalQFactor (proportionalQ, gain);
+        // The processor widens low-gain bells by this factor; dividing it out keeps the measured width.
+        const float k = proportionalQ ? BandRules::proportionalQFactor (gain) : 1.0f;
         const float fm = gridFrequency (m);
         const float q = fm / std::max (0.05f * fm, gridFrequency (b) - gridFrequency (a)) / k;
         append (FilterType::bell, m, gain, juce::jlimit (0.4f, 12.0f, q));
@@ -242,9 +238,7 @@ float FittedBandDesign::responseDb (double hz) const noexcept
     const double magnitude = linearPhase ? settings.linearPhaseMagnitudeAt (hz, hostSampleRate, kernelLength)
                                          : bandMagnitudeAt (sections, numSections, std::min (hz, 0.47 * sampleRate),
                                                             sampleRate);
-    if (! (magnitude > 0.0) || ! std::isfinite (magnitude))
-        return -100.0f;
-    return (float) std::max (20.0 * std::log10 (magnitude), -100.0);
+    return (float) BandRules::magnitudeToDb (magnitude);
 }
 
 FittedBandDesign designFittedBand (const FitResponseContext& context, const FittedBand& band)
@@ -254,27 +248,18 @@ FittedBandDesign designFittedBand (const FitResponseContext& context, const Fitt
     const float freq = finiteOr (band.frequencyHz, 1000.0f);
     const float q = finiteOr (band.q, 0.707f);
     d.sampleRate = context.sampleRate > 0.0 && std::isfinite (context.sampleRate) ? context.sampleRate : 48000.0;
-    d.hostSampleRate = context.hostSampleRate > 0.0 && std::isfinite (context.hostSampleRate) ? context.hostSampleRate
-                                                                                              : 48000.0;
+    d.hostSampleRate = BandRules::hostRate (context.hostSampleRate);
     d.kernelLength = context.kernelLength;
     d.linearPhase = context.linearPhase;
-    if (d.linearPhase)
-    {
-        d.settings.type = band.type;
-        d.settings.frequency = freq;
-        d.settings.gainDb = gain;
-        d.settings.q = q;
-        d.settings.slope = FilterSlope::slope24;
-        d.settings.dynamicsOn = false;
-        d.settings.proportionalQ = context.proportionalQ;
-        return d;
-    }
-
-    const float designQ = band.type == FilterType::bell
-                              ? juce::jlimit (0.1f, 18.0f, q * proportionalQFactor (context.proportionalQ, gain))
-                              : q;
-    const float fc = juce::jlimit (20.0f, (float) std::min (0.45 * d.sampleRate, 40000.0), freq);
-    designBandSections (band.type, d.sampleRate, fc, designQ, gain, FilterSlope::slope24, d.sections, &d.numSections);
+    d.settings.type = band.type;
+    d.settings.frequency = freq;
+    d.settings.gainDb = gain;
+    d.settings.q = q;
+    d.settings.slope = FilterSlope::slope24;
+    d.settings.dynamicsOn = false;
+    d.settings.proportionalQ = context.proportionalQ;
+    if (! d.linearPhase)
+        BandRules::designSections (d.settings, d.sampleRate, d.sections, &d.numSections);
     return d;
 }
 

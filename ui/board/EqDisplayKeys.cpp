@@ -28,18 +28,6 @@ juce::String joinHint (std::initializer_list<const char*> parts)
     return array.joinIntoString (hintSeparator());
 }
 
-// A cut (negative type, Low Cut or High Cut) has a slope and no gain.
-bool isCutType (float typeValue) noexcept
-{
-    const int t = (int) typeValue;
-    return typeValue < 0.0f || t == FilterType::lowCut || t == FilterType::highCut;
-}
-
-int slopeIndex (const std::atomic<float>* raw) noexcept
-{
-    return juce::jlimit (0, 6, (int) EqDisplay::rawOr (raw, 0.0f));
-}
-
 // Writes a nudged value inside a gesture the caller holds open. A fine step that rounds back to
 // the current value under the parameter's interval (1/96 octave at 60 Hz, 5 % of Q 0.10) moves
 // one interval instead, so a held key never stalls below the grid.
@@ -120,31 +108,28 @@ struct Nudge
     float target;
 };
 
-Nudge nudgeFor (const EqDisplay::BandParams& bp, NudgeKind kind, int direction, bool fine)
+Nudge nudgeFor (const BandSettings& band, NudgeKind kind, int direction, bool fine)
 {
     const float d = (float) direction;
     switch (kind)
     {
         case NudgeKind::frequency:
         {
-            const float hz = EqDisplay::rawOr (bp.freq, 1000.0f);
+            const float hz = band.frequency;
             const float factor = std::pow (2.0f, d / (fine ? 96.0f : 24.0f));
             return { ParameterIds::freq, hz, juce::jlimit (20.0f, 40000.0f, hz * factor) };
         }
         case NudgeKind::q:
         {
-            const float q = EqDisplay::rawOr (bp.q, 1.0f);
-            return { ParameterIds::q, q, juce::jlimit (0.1f, 18.0f, q * (direction > 0 ? 1.05f : 0.952381f)) };
+            const float q = band.q;
+            return { ParameterIds::q, q, BandRules::clampQ (q * (direction > 0 ? 1.05f : 0.952381f)) };
         }
         case NudgeKind::gainOrSlope:
             break;
     }
-    if (isCutType (EqDisplay::rawOr (bp.type, (float) FilterType::bell)))
-    {
-        const int slope = slopeIndex (bp.slope);
-        return { ParameterIds::slope, (float) slope, (float) juce::jlimit (0, 6, slope + direction) };
-    }
-    const float gain = EqDisplay::rawOr (bp.gain, 0.0f);
+    if (BandRules::isCut (band.type))
+        return { ParameterIds::slope, (float) band.slope, (float) juce::jlimit (0, 6, band.slope + direction) };
+    const float gain = band.gainDb;
     return { ParameterIds::gain, gain, juce::jlimit (-30.0f, 30.0f, gain + (fine ? 0.1f : 0.5f) * d) };
 }
 
@@ -167,7 +152,7 @@ void nudgeSelection (EqDisplay& board, NudgeKind kind, int direction, bool fine)
     const int p = board.selectedBand;
     if (board.multiSelection.countNumberOfSetBits() < 2)
     {
-        const auto nudge = nudgeFor (board.bandParams[p], kind, direction, fine);
+        const auto nudge = nudgeFor (board.bandSettings (p), kind, direction, fine);
         if (board.beginWheelGesture (p, nudge.suffix))
             if (auto* param = board.bandParameter (p, nudge.suffix))
                 writeNudged (*param, nudge.current, nudge.target);
@@ -177,7 +162,7 @@ void nudgeSelection (EqDisplay& board, NudgeKind kind, int direction, bool fine)
         board.endWheelGesture();
         for (int b : activeSelection (board))
         {
-            const auto nudge = nudgeFor (board.bandParams[b], kind, direction, fine);
+            const auto nudge = nudgeFor (board.bandSettings (b), kind, direction, fine);
             if (auto* param = board.bandParameter (b, nudge.suffix))
             {
                 param->beginChangeGesture();
@@ -187,19 +172,18 @@ void nudgeSelection (EqDisplay& board, NudgeKind kind, int direction, bool fine)
         }
     }
 
-    const auto& pp = board.bandParams[p];
+    const auto band = board.bandSettings (p);
     if (kind == NudgeKind::q)
     {
-        const float q = EqDisplay::rawOr (pp.q, 1.0f);
+        const float q = band.q;
         showToast (board, {}, "Q " + juce::String (q, 2) + hintSeparator()
                                   + juce::String (EqDisplay::bandwidthOctaves (q), 2) + " oct");
     }
     else
     {
-        const bool slopeShown = kind == NudgeKind::gainOrSlope && isCutType (EqDisplay::rawOr (pp.type, (float) FilterType::bell));
-        showToast (board, formatFrequency (EqDisplay::rawOr (pp.freq, 1000.0f)),
-                   slopeShown ? juce::String (filterSlopeNames[slopeIndex (pp.slope)])
-                              : "  " + formatGain (EqDisplay::rawOr (pp.gain, 0.0f)));
+        const bool slopeShown = kind == NudgeKind::gainOrSlope && BandRules::isCut (band.type);
+        showToast (board, formatFrequency (band.frequency),
+                   slopeShown ? juce::String (filterSlopeNames[band.slope]) : "  " + formatGain (band.gainDb));
     }
     // A slope step can bring or drop the brickwall warning.
     board.publishHint();
@@ -224,13 +208,13 @@ void cycleSelectionType (EqDisplay& board, int direction)
         beginNamedUndoStep (board.processor, "Cycle filter type");
         for (int b : bands)
         {
-            const int type = juce::jlimit (0, 7, (int) EqDisplay::rawOr (board.bandParams[b].type, (float) FilterType::bell));
+            const int type = board.bandType (b);
             board.setBandParameter (b, ParameterIds::type, (float) ((type + direction + 8) % 8));
         }
         endNamedUndoStep (board.processor);
 
         const int p = board.selectedBand;
-        showToast (board, formatFrequency (EqDisplay::rawOr (board.bandParams[p].freq, 1000.0f)), filterTypeNames[board.bandType (p)]);
+        showToast (board, formatFrequency (board.bandSettings (p).frequency), filterTypeNames[board.bandType (p)]);
     }
     // A new type can make the selection a cut, which the hint mentions.
     board.publishHint();
@@ -391,7 +375,7 @@ void EqDisplay::selectAdjacentBand (bool forward)
     std::vector<std::pair<float, int>> order;
     for (int b = 0; b < numBands; ++b)
         if (isOn (bandParams[b].on))
-            order.emplace_back (rawOr (bandParams[b].freq, 1000.0f), b);
+            order.emplace_back (bandSettings (b).frequency, b);
     if (order.empty())
         return;
 
@@ -428,28 +412,25 @@ juce::String EqDisplay::hintText() const
 
     if (selectedBand >= 0 && selectedBand < numBands)
     {
-        const auto& sp = bandParams[selectedBand];
-        const bool selectedIsCut = isCutType (rawOr (sp.type, (float) FilterType::bell));
+        const auto selected = bandSettings (selectedBand);
+        const bool selectedIsCut = BandRules::isCut (selected.type);
         bool anyCut = selectedIsCut;
         for (int b = 0; b < numBands; ++b)
             if (multiSelection[b] && isOn (bandParams[b].on))
-                anyCut = anyCut || isCutType (rawOr (bandParams[b].type, (float) FilterType::bell));
+                anyCut = anyCut || BandRules::isCut (bandType (b));
 
         juce::StringArray parts { "arrows: nudge", "tab: next band", "type: set values" };
         if (anyCut)
             parts.add ("up/down: slope");
         parts.addArray (juce::StringArray { "b: bypass", "t: type", "del: delete" });
 
-        if (selectedIsCut && (int) rawOr (sp.slope, 0.0f) == 6 && ! isOn (phaseParam))
+        if (selectedIsCut && selected.slope == FilterSlope::brickwall && ! isOn (phaseParam))
             parts.add ("brickwall: linear phase only (96dB here)");
-        double rate = processor.currentSampleRate.load (std::memory_order_relaxed);
-        if (! (rate > 0.0))
-            rate = 48000.0;
         // The linear-phase engine passes everything through a high cut there but removes
         // everything through a low cut, which it designs just below Nyquist.
-        if (isLinearPhaseBand (selectedBand) && selectedIsCut && rawOr (sp.freq, 1000.0f) >= rate / 2.0)
-            parts.add ((int) rawOr (sp.type, 0.0f) == FilterType::highCut ? "beyond Nyquist - no effect at this rate"
-                                                                           : "beyond Nyquist - removes everything at this rate");
+        if (isLinearPhaseBand (selectedBand) && selectedIsCut && selected.frequency >= hostSampleRate() / 2.0)
+            parts.add (selected.type == FilterType::highCut ? "beyond Nyquist - no effect at this rate"
+                                                            : "beyond Nyquist - removes everything at this rate");
         return parts.joinIntoString (hintSeparator());
     }
 
