@@ -1,6 +1,7 @@
 // The board's keys: the key map with and without a selection, nudges and their gestures, group
 // edits, Tab order, Delete, the Escape chain, quick entry, ALL CLEAR and the hints.
 
+#include "BoardPanelTestSupport.h"
 #include "BoardTestSupport.h"
 
 #include "ui/chalk/ValueText.h"
@@ -370,6 +371,56 @@ TEST_F (BoardKeysTest, TabVisitsEveryBandOnceEvenWithAFrequencyThatIsNotFinite)
     }
     EXPECT_EQ (visited.countNumberOfSetBits(), 4);
     EXPECT_EQ (board->selectedBand, 0);
+}
+
+TEST_F (BoardKeysTest, TabWhileAnInspectorKnobIsHeldRebuildsThePanelOnlyAfterTheRelease)
+{
+    // Bands at 100 Hz, 1 kHz and 5 kHz; the middle one's RANGE knob is held and dragged through
+    // Tab or Shift+Tab, then released.
+    setBand (0, FilterType::bell, 100.0f, 0.0f);
+    setBand (1, FilterType::bell, 1000.0f, 0.0f);
+    setBand (2, FilterType::bell, 5000.0f, 0.0f);
+    struct Row { bool shift; int to; };
+    for (const Row row : { Row { false, 2 }, Row { true, 0 } })
+    {
+        SCOPED_TRACE (row.shift ? "Shift+Tab" : "Tab");
+        for (int b = 0; b < 3; ++b)
+            setParameter (bandId (b, Ids::dynRange), -6.0f);
+        board->selectBand (1, false);
+        auto& inspector = board->inspector;
+        inspector.stopTimer();
+        kelvane::ui::BandInspector::PointerState pointer;
+        inspector.readPointerState = [&pointer] (const kelvane::ui::BandInspector&) { return pointer; };
+        gestures->reset();
+
+        auto& knob = inspector.rangeSlider;
+        const juce::Point<float> down (30.0f, 20.0f);
+        knob.mouseDown (kelvane::test::mouseEventAt (knob, down, kelvane::test::leftButton, 1, down));
+        knob.mouseDrag (kelvane::test::mouseEventAt (knob, { 30.0f, 10.0f }, kelvane::test::leftButton, 1, down));
+        pointer.buttonHeldOnPanel = pointer.panelInUse = true;
+
+        EXPECT_TRUE (press (keyCode (juce::KeyPress::tabKey, row.shift ? shiftMod : noMods)));
+        EXPECT_EQ (board->selectedBand, row.to);
+        inspector.timerCallback();
+        knob.mouseDrag (kelvane::test::mouseEventAt (knob, { 30.0f, -20.0f }, kelvane::test::leftButton, 1, down));
+        knob.mouseUp (kelvane::test::mouseEventAt (knob, { 30.0f, -20.0f }, {}, 1, down));
+        pointer = {};
+        inspector.timerCallback();
+
+        // The whole drag went to the band it began on, in one gesture; the next band was not touched.
+        const auto held = bandId (1, Ids::dynRange), next = bandId (row.to, Ids::dynRange);
+        EXPECT_EQ (gestures->begins (held), 1);
+        EXPECT_EQ (gestures->ends (held), 1);
+        EXPECT_EQ (gestures->begins (next), 0);
+        EXPECT_EQ (gestures->ends (next), 0);
+        EXPECT_GT (value (1, Ids::dynRange), -6.0f);
+        EXPECT_FLOAT_EQ (value (row.to, Ids::dynRange), -6.0f);
+        // After the release the panel shows the newly selected band.
+        EXPECT_FALSE (inspector.attachPending);
+        EXPECT_EQ (inspector.bandIndex, row.to);
+        EXPECT_DOUBLE_EQ (knob.getValue(), -6.0);
+        inspector.readPointerState = &kelvane::ui::BandInspector::livePointerState;
+    }
 }
 
 //==============================================================================
