@@ -398,10 +398,14 @@ TEST_F (BoardKeysTest, TabWhileAnInspectorKnobIsHeldRebuildsThePanelOnlyAfterThe
         knob.mouseDown (kelvane::test::mouseEventAt (knob, down, kelvane::test::leftButton, 1, down));
         knob.mouseDrag (kelvane::test::mouseEventAt (knob, { 30.0f, 10.0f }, kelvane::test::leftButton, 1, down));
         pointer.buttonHeldOnPanel = pointer.panelInUse = true;
+        const auto panelAtPress = inspector.getBounds();
 
         EXPECT_TRUE (press (keyCode (juce::KeyPress::tabKey, row.shift ? shiftMod : noMods)));
         EXPECT_EQ (board->selectedBand, row.to);
+        tick (3);
         inspector.timerCallback();
+        // A panel gliding to the new band's node would turn the held knob under the pointer.
+        EXPECT_EQ (inspector.getBounds(), panelAtPress);
         knob.mouseDrag (kelvane::test::mouseEventAt (knob, { 30.0f, -20.0f }, kelvane::test::leftButton, 1, down));
         knob.mouseUp (kelvane::test::mouseEventAt (knob, { 30.0f, -20.0f }, {}, 1, down));
         pointer = {};
@@ -415,10 +419,13 @@ TEST_F (BoardKeysTest, TabWhileAnInspectorKnobIsHeldRebuildsThePanelOnlyAfterThe
         EXPECT_EQ (gestures->ends (next), 0);
         EXPECT_GT (value (1, Ids::dynRange), -6.0f);
         EXPECT_FLOAT_EQ (value (row.to, Ids::dynRange), -6.0f);
-        // After the release the panel shows the newly selected band.
+        // After the release the panel shows the newly selected band and goes to its node.
         EXPECT_FALSE (inspector.attachPending);
         EXPECT_EQ (inspector.bandIndex, row.to);
         EXPECT_DOUBLE_EQ (knob.getValue(), -6.0);
+        tick (20);
+        EXPECT_EQ (inspector.placedBand, row.to);
+        EXPECT_NE (inspector.getBounds(), panelAtPress);
         inspector.readPointerState = &kelvane::ui::BandInspector::livePointerState;
     }
 }

@@ -258,6 +258,10 @@ void BandInspector::placeNear (juce::Point<int> node, juce::Rectangle<int> area)
 {
     if (bandIndex < 0)
         return;
+    // A panel moving under a held knob turns the knob by the distance it moved: it stays put
+    // until the release (after a Tab to another band it then glides to that band's node).
+    if (readPointerState != nullptr && readPointerState (*this).buttonHeldOnPanel)
+        return;
 
     const int h = panelHeight();
     const int left = area.getX() + 4;

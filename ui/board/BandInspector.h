@@ -97,7 +97,8 @@ public:
     void attachToBand();
     // Places the panel beside the node inside the area: on the side that fits (remembering the
     // side while the same band moves), below a node in the upper half and above one in the lower
-    // half, gliding half-way per call for the same band. Nothing while no band is attached.
+    // half, gliding half-way per call for the same band. Nothing while no band is attached or
+    // while a control of the panel is held.
     void placeNear (juce::Point<int> node, juce::Rectangle<int> area);
     // Starts fading in, from nothing when the panel is hidden.
     void fadeIn();
