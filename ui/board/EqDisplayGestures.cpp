@@ -788,9 +788,8 @@ void EqDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
 {
     if (toolMode != ToolMode::edit)
         return;
-    // A drag or a lasso owns the pointer; a wheel step in between would write outside its gestures.
-    if (anyDragActive() || lassoActive || lassoPending)
-        return;
+    // Also mid-drag: a parameter the drag holds is refused by beginWheelGesture before anything
+    // is written, so no gesture nests in the drag's.
     const int band = hoveredBand >= 0 ? hoveredBand : selectedBand;
     if (band < 0 || band >= numBands || ! isOn (bandParams[band].on))
         return;
@@ -800,12 +799,13 @@ void EqDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
     if (! std::isfinite (step))
         return;
     const auto& bp = bandParams[band];
-    if (e.mods.isAltDown() && bandSupportsDynamics (band))
+    // Alt that holds a listen drag is the listen key: the wheel stays on Q, as its hint says.
+    if (e.mods.isAltDown() && bandSupportsDynamics (band) && ! listening)
     {
-        if (! isOn (bp.dynOn))
-            enableDynamics (band);
         if (! beginWheelGesture (band, ParameterIds::dynRange))
             return;
+        if (! isOn (bp.dynOn))
+            enableDynamics (band);
         const float range = juce::jlimit (-24.0f, 24.0f, rawOr (bp.dynRange, 0.0f) + 6.0f * step);
         setInOpenGesture (bandParameter (band, ParameterIds::dynRange), range);
         toastBand = band;
