@@ -7,6 +7,7 @@
 #include "ui/chalk/ValueText.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace
@@ -503,37 +504,85 @@ TEST_F (BoardKeysTest, EditsDuringAPendingNudgeOpenNoSecondGesture)
 }
 
 //==============================================================================
-TEST_F (BoardKeysTest, KeysDuringANodeDragAreSwallowedAndChangeNothing)
+TEST_F (BoardKeysTest, KeysDuringADragActPassOnOrAreRefusedByTheKeyMap)
 {
-    setBand (0, FilterType::bell, 1000.0f, 0.0f);
-    select (0);
-    startCleanHistory();
-    press (textKey ('t'));
-    flushToUndo();
-    const int typeBefore = (int) value (0, Ids::type);
+    // Mid-drag the keys that would edit or reselect bands, or undo, are used and do nothing;
+    // freeze, delta and peak hold act as ever; keys the board does not use pass on.
+    struct Row { juce::KeyPress key; bool used; const char* what; };
+    const Row rows[] = {
+        { keyCode (juce::KeyPress::rightKey), true, "Right" },
+        { keyCode (juce::KeyPress::upKey), true, "Up" },
+        { keyCode (juce::KeyPress::downKey, altMod), true, "Alt+Down" },
+        { keyCode (juce::KeyPress::tabKey), true, "Tab" },
+        { keyCode (juce::KeyPress::tabKey, shiftMod), true, "Shift+Tab" },
+        { keyCode (juce::KeyPress::deleteKey), true, "Delete" },
+        { keyCode (juce::KeyPress::backspaceKey), true, "Backspace" },
+        { textKey ('b'), true, "b" },
+        { textKey ('t'), true, "t" },
+        { textKey ('T', shiftMod), true, "Shift+T" },
+        { keyCode ('z', ctrlMod), true, "Ctrl+Z" },
+        { keyCode ('Z', ctrlShiftMod), true, "Ctrl+Shift+Z" },
+        { textKey ('5'), true, "a digit" },
+        { textKey ('f'), true, "f" },
+        { textKey ('d'), true, "d" },
+        { textKey ('p'), true, "p" },
+        { textKey ('x'), false, "an unused letter" },
+        { keyCode (juce::KeyPress::returnKey), false, "Return" },
+        { keyCode (juce::KeyPress::homeKey), false, "Home" },
+        { textKey ('d', ctrlMod), false, "Ctrl+D" },
+    };
 
-    board->draggingNode = true;
-    board->dragBand = 0;
-    board->dragGesturePending = true;
-    board->groupDragBands = { 0 };
-    board->groupStartFreqs = { 1000.0f };
-    board->groupStartGains = { 0.0f };
-    gestures->reset();
+    struct Drag { const char* name; std::function<void()> start; bool* flag; };
+    const Drag drags[] = {
+        { "node drag", [this] { board->draggingNode = true; board->groupDragBands = { 0 }; board->groupStartFreqs = { 1000.0f };
+                                board->groupStartGains = { 0.0f }; }, &board->draggingNode },
+        { "listen drag", [this] { board->listening = true; }, &board->listening },
+        { "handle drag", [this] { board->draggingDynHandle = true; }, &board->draggingDynHandle },
+        { "Q drag", [this] { board->qDragging = true; }, &board->qDragging },
+    };
+    for (const auto& drag : drags)
+    {
+        SCOPED_TRACE (drag.name);
+        switchEveryBandOff();
+        setBand (0, FilterType::bell, 1000.0f, 0.0f);
+        setBand (1, FilterType::bell, 4000.0f, 0.0f);
+        select (0);
+        startCleanHistory();
+        press (textKey ('t'));   // something an undo could take back
+        flushToUndo();
+        board->analyzerFrozen = false;
+        processor->deltaMonitorEnabled.store (false);
+        board->setPeakHold (false);
+        board->dragBand = 0;
+        board->dragGesturePending = true;
+        board->dynGesturePending = true;
+        drag.start();
+        gestures->reset();
 
-    for (const auto& key : { keyCode (juce::KeyPress::rightKey), textKey ('t'), textKey ('b'), keyCode ('z', ctrlMod),
-                             keyCode (juce::KeyPress::deleteKey), textKey ('5'), keyCode (juce::KeyPress::tabKey) })
-        EXPECT_TRUE (press (key));
-    EXPECT_EQ (gestures->totalBegins(), 0);
-    EXPECT_EQ ((int) value (0, Ids::type), typeBefore);
-    EXPECT_EQ (value (0, Ids::on), 1.0f);
-    EXPECT_NEAR (value (0, Ids::freq), 1000.0f, 0.5f);
-    EXPECT_FALSE (board->valueEditor.isVisible());
-    EXPECT_EQ (board->selectedBand, 0);
-    EXPECT_TRUE (board->draggingNode);
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE (row.what);
+            EXPECT_EQ (press (row.key), row.used);
+        }
+        // Nothing touched the bands or the selection...
+        EXPECT_EQ (gestures->totalBegins(), 0);
+        EXPECT_EQ ((int) value (0, Ids::type), FilterType::notch);
+        EXPECT_EQ (value (0, Ids::on), 1.0f);
+        EXPECT_LT (value (0, Ids::bypass), 0.5f);
+        EXPECT_NEAR (value (0, Ids::freq), 1000.0f, 0.5f);
+        EXPECT_NEAR (value (0, Ids::gain), 0.0f, 1e-4f);
+        EXPECT_FALSE (board->valueEditor.isVisible());
+        EXPECT_EQ (board->selectedBand, 0);
+        EXPECT_TRUE (*drag.flag);
+        // ...while the view keys did their work.
+        EXPECT_TRUE (board->analyzerFrozen);
+        EXPECT_TRUE (processor->deltaMonitorEnabled.load());
+        EXPECT_TRUE (board->peakHoldEnabled);
 
-    EXPECT_TRUE (press (keyCode (juce::KeyPress::escapeKey)));
-    EXPECT_FALSE (board->draggingNode);
-    EXPECT_EQ (board->dragBand, -1);
+        EXPECT_TRUE (press (keyCode (juce::KeyPress::escapeKey)));
+        EXPECT_FALSE (*drag.flag);
+        EXPECT_EQ (board->dragBand, -1);
+    }
 }
 
 TEST_F (BoardKeysTest, EscapeEndsAGroupDragsGesturesAlsoForAMemberThatWentOff)

@@ -267,14 +267,17 @@ bool EqDisplay::keyPressed (const juce::KeyPress& key)
     if (memoEditor.isVisible())
         return false;
 
-    // Mid-drag the pointer owns the parameters: only Escape may act, and no key passes on to an
-    // undo elsewhere while the drag's gestures are open.
-    if (anyDragActive() && ! isEscape)
-        return true;
+    // Mid-drag the pointer owns the dragged bands: a key that would edit or reselect bands, or undo
+    // under the drag's open gestures, is used and does nothing (it must not reach an undo
+    // elsewhere either). Freeze, delta, peak hold and Escape act; keys the board does not use
+    // still pass on.
+    const bool dragHoldsBands = anyDragActive();
 
     // With or without a selection.
     if (ctrl && (code == 'Z' || code == 'z'))
     {
+        if (dragHoldsBands)
+            return true;
         endWheelGesture();
         (void) processor.apvts.copyState();
         snapshotCurve();
@@ -312,33 +315,39 @@ bool EqDisplay::keyPressed (const juce::KeyPress& key)
 
     if (code == juce::KeyPress::tabKey)
     {
-        selectAdjacentBand (! shift);
+        if (! dragHoldsBands)
+            selectAdjacentBand (! shift);
         return true;
     }
     if (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey)
     {
-        deleteSelection (*this);
+        if (! dragHoldsBands)
+            deleteSelection (*this);
         return true;
     }
     if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey)
     {
-        nudgeSelection (*this, NudgeKind::frequency, code == juce::KeyPress::rightKey ? 1 : -1, shift);
+        if (! dragHoldsBands)
+            nudgeSelection (*this, NudgeKind::frequency, code == juce::KeyPress::rightKey ? 1 : -1, shift);
         return true;
     }
     if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
     {
-        nudgeSelection (*this, mods.isAltDown() ? NudgeKind::q : NudgeKind::gainOrSlope,
-                        code == juce::KeyPress::upKey ? 1 : -1, shift);
+        if (! dragHoldsBands)
+            nudgeSelection (*this, mods.isAltDown() ? NudgeKind::q : NudgeKind::gainOrSlope,
+                            code == juce::KeyPress::upKey ? 1 : -1, shift);
         return true;
     }
     if (isLetter ('b'))
     {
-        toggleSelectionBypass (*this);
+        if (! dragHoldsBands)
+            toggleSelectionBypass (*this);
         return true;
     }
     if (! ctrl && isLetter ('t'))
     {
-        cycleSelectionType (*this, shift ? -1 : 1);
+        if (! dragHoldsBands)
+            cycleSelectionType (*this, shift ? -1 : 1);
         return true;
     }
 
@@ -347,7 +356,9 @@ bool EqDisplay::keyPressed (const juce::KeyPress& key)
                                      || character == '-' || character == '.';
     if (quickEntryCharacter && ! valueEditor.isVisible())
     {
-        openQuickEntry (character);
+        // Its line would be applied to the dragged band while the drag still holds it.
+        if (! dragHoldsBands)
+            openQuickEntry (character);
         return true;
     }
     return false;
