@@ -677,6 +677,41 @@ TEST_F (BoardKeysTest, OnlyAsciiDigitsSignsAndThePointOpenTheQuickEntry)
     }
 }
 
+TEST_F (BoardKeysTest, AQuickEntryLeftWithABadTokenClosesWhenTheFocusGoesAndTypingOpensItAgain)
+{
+    setBand (0, FilterType::bell, 500.0f, 0.0f);
+    select (0);
+    auto& editor = board->valueEditor;
+    EXPECT_TRUE (press (textKey ('1')));
+    editor.editor.setText ("1k zz", false);
+    editor.editor.keyPressed (keyCode (juce::KeyPress::returnKey));
+    kelvane::test::pumpMessages();
+    ASSERT_TRUE (editor.isVisible()) << "Return keeps a line with an error open";
+    EXPECT_NEAR (value (0, Ids::freq), 1000.0f, 0.5f);
+
+    // A click elsewhere: the good tokens stand, the line closes and the preview goes.
+    editor.editor.focusLost (juce::Component::focusChangedByMouseClick);
+    kelvane::test::pumpMessages();
+    EXPECT_FALSE (editor.isVisible());
+    EXPECT_TRUE (board->quickEntryText.isEmpty());
+    EXPECT_NEAR (value (0, Ids::freq), 1000.0f, 0.5f);
+
+    // Typing on the board opens the quick entry again.
+    EXPECT_TRUE (press (textKey ('2')));
+    EXPECT_TRUE (editor.isVisible());
+    EXPECT_EQ (editor.editor.getText(), "2");
+    EXPECT_EQ (editor.errorTicks, 0);
+
+    // Escape reaching the board while the editor is open (it does not have the focus) closes it
+    // and leaves the selection; the next Escape deselects.
+    EXPECT_TRUE (press (keyCode (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (editor.isVisible());
+    EXPECT_EQ (board->selectedBand, 0);
+    EXPECT_NEAR (value (0, Ids::freq), 1000.0f, 0.5f) << "Escape applies nothing";
+    EXPECT_TRUE (press (keyCode (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (board->selectedBand, -1);
+}
+
 TEST_F (BoardKeysTest, QuickEntryTabAppliesAndMovesToTheNextBand)
 {
     setBand (0, FilterType::bell, 1000.0f, 0.0f);

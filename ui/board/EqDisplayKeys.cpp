@@ -63,7 +63,8 @@ std::vector<int> activeSelection (const EqDisplay& board)
             bands.push_back (b);
     return bands;
 }
-// Escape, first that applies: cancel a drag, drop a lasso, fade the inspector, drop the selection.
+// Escape, first that applies: cancel a drag, drop a lasso, close a value editor left without the
+// focus, fade the inspector, drop the selection.
 // False when there was nothing to cancel, so the key goes on.
 bool runEscapeChain (EqDisplay& board)
 {
@@ -77,6 +78,13 @@ bool runEscapeChain (EqDisplay& board)
     {
         board.lassoActive = board.lassoPending = false;
         board.repaint();
+        return true;
+    }
+    // The value editor sees Escape itself while it has the focus; one still open without it (a
+    // field that did not parse when the focus left) closes from here.
+    if (board.valueEditor.isVisible())
+    {
+        board.valueEditor.close();
         return true;
     }
     if (board.inspector.isVisible() && board.inspector.fadeTarget > 0.5f)
