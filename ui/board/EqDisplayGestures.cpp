@@ -788,8 +788,8 @@ void EqDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
 {
     if (toolMode != ToolMode::edit)
         return;
-    // Also mid-drag: a parameter the drag holds is refused by beginWheelGesture before anything
-    // is written, so no gesture nests in the drag's.
+    // Mid-drag too: beginWheelGesture refuses a parameter the drag holds before anything is
+    // written, so no gesture nests in the drag's.
     const int band = hoveredBand >= 0 ? hoveredBand : selectedBand;
     if (band < 0 || band >= numBands || ! isOn (bandParams[band].on))
         return;
