@@ -140,6 +140,15 @@ void BandInspector::dropAttachments()
 
 void BandInspector::attachToBand()
 {
+    // Rebuilding under a held knob would drop its attachment mid-drag: its gesture would never
+    // end and the rest of the drag would write the new band's parameter. Like the type follow
+    // and the detach, the rebuild waits for the release; the timer runs it then.
+    if (readPointerState != nullptr && readPointerState (*this).buttonHeldOnPanel)
+    {
+        attachPending = true;
+        return;
+    }
+    attachPending = false;
     dropAttachments();
 
     typeValue = nullptr;
@@ -237,6 +246,10 @@ void BandInspector::placeNear (juce::Point<int> node, juce::Rectangle<int> area)
 {
     if (bandIndex < 0)
         return;
+    // A panel moving under a held knob turns the knob by the distance it moved: it stays put
+    // until the release (after a Tab to another band it then glides to that band's node).
+    if (readPointerState != nullptr && readPointerState (*this).buttonHeldOnPanel)
+        return;
 
     const int h = panelHeight();
     const int left = area.getX() + 4;
@@ -300,10 +313,11 @@ void BandInspector::timerCallback()
 
     const auto pointer = readPointerState != nullptr ? readPointerState (*this) : PointerState {};
 
-    // A type change made while a knob is held waits for the release, so the knob's attachment
-    // (and its open gesture) outlives the drag.
-    if (bandIndex >= 0 && ! pointer.buttonHeldOnPanel && typeValue != nullptr
-        && BandRules::filterType (typeValue->load()) != attachedType)
+    // A type change, or a new band, that came while a knob was held is rebuilt after the
+    // release, so the knob's attachment (and its open gesture) outlives the drag.
+    const bool typeChanged = bandIndex >= 0 && typeValue != nullptr
+                             && BandRules::filterType (typeValue->load()) != attachedType;
+    if (! pointer.buttonHeldOnPanel && (attachPending || typeChanged))
     {
         attachToBand();
         resized();

@@ -776,9 +776,8 @@ void EqDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
 {
     if (toolMode != ToolMode::edit)
         return;
-    // A drag or a lasso owns the pointer; a wheel step in between would write outside its gestures.
-    if (anyDragActive() || lassoActive || lassoPending)
-        return;
+    // Mid-drag too: beginWheelGesture refuses a parameter the drag holds before anything is
+    // written, so no gesture nests in the drag's.
     const int band = hoveredBand >= 0 ? hoveredBand : selectedBand;
     if (band < 0 || band >= numBands || ! isOn (bandParams[band].on))
         return;
@@ -788,12 +787,13 @@ void EqDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
     if (! std::isfinite (step))
         return;
     const auto& bp = bandParams[band];
-    if (e.mods.isAltDown() && bandSupportsDynamics (band))
+    // Alt that holds a listen drag is the listen key: the wheel stays on Q, as its hint says.
+    if (e.mods.isAltDown() && bandSupportsDynamics (band) && ! listening)
     {
-        if (! isOn (bp.dynOn))
-            enableDynamics (band);
         if (! beginWheelGesture (band, ParameterIds::dynRange))
             return;
+        if (! isOn (bp.dynOn))
+            enableDynamics (band);
         const float range = juce::jlimit (-24.0f, 24.0f, bandSettings (band).rangeDb + 6.0f * step);
         setInOpenGesture (bandParameter (band, ParameterIds::dynRange), range);
         toastBand = band;

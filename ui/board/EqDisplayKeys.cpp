@@ -51,7 +51,8 @@ std::vector<int> activeSelection (const EqDisplay& board)
             bands.push_back (b);
     return bands;
 }
-// Escape, first that applies: cancel a drag, drop a lasso, fade the inspector, drop the selection.
+// Escape, first that applies: cancel a drag, drop a lasso, close a value editor left without the
+// focus, fade the inspector, drop the selection.
 // False when there was nothing to cancel, so the key goes on.
 bool runEscapeChain (EqDisplay& board)
 {
@@ -65,6 +66,13 @@ bool runEscapeChain (EqDisplay& board)
     {
         board.lassoActive = board.lassoPending = false;
         board.repaint();
+        return true;
+    }
+    // The value editor sees Escape itself while it has the focus; one still open without it (a
+    // field that did not parse when the focus left) closes from here.
+    if (board.valueEditor.isVisible())
+    {
+        board.valueEditor.close();
         return true;
     }
     if (board.inspector.isVisible() && board.inspector.fadeTarget > 0.5f)
@@ -251,14 +259,17 @@ bool EqDisplay::keyPressed (const juce::KeyPress& key)
     if (memoEditor.isVisible())
         return false;
 
-    // Mid-drag the pointer owns the parameters: only Escape may act, and no key passes on to an
-    // undo elsewhere while the drag's gestures are open.
-    if (anyDragActive() && ! isEscape)
-        return true;
+    // Mid-drag the pointer owns the dragged bands: a key that would edit or reselect bands, or undo
+    // under the drag's open gestures, is used and does nothing (it must not reach an undo
+    // elsewhere either). Freeze, delta, peak hold and Escape act; keys the board does not use
+    // still pass on.
+    const bool dragHoldsBands = anyDragActive();
 
     // With or without a selection.
     if (ctrl && (code == 'Z' || code == 'z'))
     {
+        if (dragHoldsBands)
+            return true;
         endWheelGesture();
         (void) processor.apvts.copyState();
         snapshotCurve();
@@ -296,33 +307,39 @@ bool EqDisplay::keyPressed (const juce::KeyPress& key)
 
     if (code == juce::KeyPress::tabKey)
     {
-        selectAdjacentBand (! shift);
+        if (! dragHoldsBands)
+            selectAdjacentBand (! shift);
         return true;
     }
     if (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey)
     {
-        deleteSelection (*this);
+        if (! dragHoldsBands)
+            deleteSelection (*this);
         return true;
     }
     if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey)
     {
-        nudgeSelection (*this, NudgeKind::frequency, code == juce::KeyPress::rightKey ? 1 : -1, shift);
+        if (! dragHoldsBands)
+            nudgeSelection (*this, NudgeKind::frequency, code == juce::KeyPress::rightKey ? 1 : -1, shift);
         return true;
     }
     if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
     {
-        nudgeSelection (*this, mods.isAltDown() ? NudgeKind::q : NudgeKind::gainOrSlope,
-                        code == juce::KeyPress::upKey ? 1 : -1, shift);
+        if (! dragHoldsBands)
+            nudgeSelection (*this, mods.isAltDown() ? NudgeKind::q : NudgeKind::gainOrSlope,
+                            code == juce::KeyPress::upKey ? 1 : -1, shift);
         return true;
     }
     if (isLetter ('b'))
     {
-        toggleSelectionBypass (*this);
+        if (! dragHoldsBands)
+            toggleSelectionBypass (*this);
         return true;
     }
     if (! ctrl && isLetter ('t'))
     {
-        cycleSelectionType (*this, shift ? -1 : 1);
+        if (! dragHoldsBands)
+            cycleSelectionType (*this, shift ? -1 : 1);
         return true;
     }
 
@@ -331,7 +348,9 @@ bool EqDisplay::keyPressed (const juce::KeyPress& key)
                                      || character == '-' || character == '.';
     if (quickEntryCharacter && ! valueEditor.isVisible())
     {
-        openQuickEntry (character);
+        // Its line would be applied to the dragged band while the drag still holds it.
+        if (! dragHoldsBands)
+            openQuickEntry (character);
         return true;
     }
     return false;
