@@ -7,6 +7,7 @@
 #include "TempFolder.h"
 #include "ChalkTestSupport.h"
 #include "ProcessorTestHelpers.h"
+#include "TestMouseEvents.h"
 
 #include "processor/MusicFolder.h"
 #include "processor/ParameterIds.h"
@@ -18,22 +19,13 @@
 #include <cmath>
 #include <limits>
 
+using kelvane::test::mouseEventAt;
 using kelvane::ui::Palette;
 using kelvane::ui::TopBar;
 
 namespace
 {
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
-
-juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> position,
-                             juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY, &c, &c, now, position, now, 1, false };
-}
 
 juce::Point<float> centreOf (const juce::Component& c) { return c.getLocalBounds().getCentre().toFloat(); }
 
@@ -134,8 +126,8 @@ protected:
         bar->onSavePreset = [this] (const juce::String& name) { savedNames.add (name); };
     }
 
-    void press (juce::Component& c, juce::Point<float> at) { c.mouseDown (mouseEvent (c, at)); }
-    void release (juce::Component& c, juce::Point<float> at) { c.mouseUp (mouseEvent (c, at)); }
+    void press (juce::Component& c, juce::Point<float> at) { c.mouseDown (mouseEventAt (c, at)); }
+    void release (juce::Component& c, juce::Point<float> at) { c.mouseUp (mouseEventAt (c, at)); }
     void click (juce::Component& c)
     {
         press (c, centreOf (c));
@@ -491,7 +483,7 @@ TEST_F (TopBarTest, LeavingTheButtonWhileHoldingCancelsTheLongPressAndTheClick)
     auto& b = bar->presetButton;
     press (b, centreOf (b));
     now += 200;
-    b.mouseDrag (mouseEvent (b, { -20.0f, 12.0f }));
+    b.mouseDrag (mouseEventAt (b, { -20.0f, 12.0f }));
     EXPECT_FALSE (b.isTimerRunning());
     now += 300;
     b.timerCallback();
@@ -553,7 +545,7 @@ TEST_F (TopBarTest, RightClickOffersTheCopiesAndNeverToggles)
     bar->refresh();
     ASSERT_EQ (processor->activeABSlot, 0);
 
-    bar->abSwitch.mouseDown (mouseEvent (bar->abSwitch, { 40.0f, 12.0f }, juce::ModifierKeys::rightButtonModifier));
+    bar->abSwitch.mouseDown (mouseEventAt (bar->abSwitch, { 40.0f, 12.0f }, juce::ModifierKeys::rightButtonModifier));
     EXPECT_EQ (processor->activeABSlot, 0);
     EXPECT_FALSE (bar->abSwitch.armed);
     ASSERT_EQ (shown.size(), 1u);
@@ -803,7 +795,7 @@ TEST_F (TopBarTest, MenusAnsweredAfterTheBarIsGoneDoNothing)
     now += 400;
     bar->undoButton.timerCallback();
     release (bar->undoButton, centreOf (bar->undoButton));
-    bar->abSwitch.mouseDown (mouseEvent (bar->abSwitch, { 10.0f, 12.0f }, juce::ModifierKeys::rightButtonModifier));
+    bar->abSwitch.mouseDown (mouseEventAt (bar->abSwitch, { 10.0f, 12.0f }, juce::ModifierKeys::rightButtonModifier));
     ASSERT_EQ (shown.size(), 3u);
 
     bar.reset();
@@ -824,11 +816,7 @@ TEST_F (TopBarTest, WritesPicturesOfTheBarOnAAndOnB)
     auto write = [&] (const char* name)
     {
         const auto image = bar->createComponentSnapshot (bar->getLocalBounds(), true, 2.0f);
-        const auto file = kelvane::test::testOutputDirectory().getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        EXPECT_TRUE (out.openedOk());
-        juce::PNGImageFormat().writeImageToStream (image, out);
+        kelvane::test::writePng (image, name);
         return image;
     };
 
@@ -917,9 +905,9 @@ TEST_F (TopBarInEditorTest, MenusOpenInsideTheScaledContent)
     { shown.push_back ({ std::move (menu), options, std::move (cb) }); };
     bar->abSwitch.showMenu = bar->showMenu;
 
-    bar->presetButton.mouseDown (mouseEvent (bar->presetButton, { 10.0f, 10.0f }));
-    bar->presetButton.mouseUp (mouseEvent (bar->presetButton, { 10.0f, 10.0f }));
-    bar->abSwitch.mouseDown (mouseEvent (bar->abSwitch, { 10.0f, 10.0f }, juce::ModifierKeys::rightButtonModifier));
+    bar->presetButton.mouseDown (mouseEventAt (bar->presetButton, { 10.0f, 10.0f }));
+    bar->presetButton.mouseUp (mouseEventAt (bar->presetButton, { 10.0f, 10.0f }));
+    bar->abSwitch.mouseDown (mouseEventAt (bar->abSwitch, { 10.0f, 10.0f }, juce::ModifierKeys::rightButtonModifier));
     ASSERT_EQ (shown.size(), 2u);
     for (const auto& menu : shown)
     {
@@ -968,14 +956,14 @@ TEST_F (TopBarInEditorTest, MenusOpenScaledAndInChalkOnARealDisplay)
     struct Row { const char* file; std::function<void()> open; };
     const Row rows[] = {
         { "topbar-menu-presets.png", [&] {
-              bar->presetButton.mouseDown (mouseEvent (bar->presetButton, { 10.0f, 10.0f }));
-              bar->presetButton.mouseUp (mouseEvent (bar->presetButton, { 10.0f, 10.0f })); } },
+              bar->presetButton.mouseDown (mouseEventAt (bar->presetButton, { 10.0f, 10.0f }));
+              bar->presetButton.mouseUp (mouseEventAt (bar->presetButton, { 10.0f, 10.0f })); } },
         { "topbar-menu-history.png", [&] {
-              bar->undoButton.mouseDown (mouseEvent (bar->undoButton, { 10.0f, 10.0f }));
+              bar->undoButton.mouseDown (mouseEventAt (bar->undoButton, { 10.0f, 10.0f }));
               now += 400;
               bar->undoButton.timerCallback(); } },
         { "topbar-menu-copy.png", [&] {
-              bar->abSwitch.mouseDown (mouseEvent (bar->abSwitch, { 40.0f, 12.0f }, juce::ModifierKeys::rightButtonModifier)); } },
+              bar->abSwitch.mouseDown (mouseEventAt (bar->abSwitch, { 40.0f, 12.0f }, juce::ModifierKeys::rightButtonModifier)); } },
     };
     for (const auto& row : rows)
     {
@@ -989,14 +977,9 @@ TEST_F (TopBarInEditorTest, MenusOpenScaledAndInChalkOnARealDisplay)
         EXPECT_FLOAT_EQ (juce::Component::getApproximateScaleFactorForComponent (menuWindow), 1.25f);
         EXPECT_NE (dynamic_cast<kelvane::ui::KelvaneLookAndFeel*> (&menuWindow->getLookAndFeel()), nullptr);
 
-        const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
-        const auto file = kelvane::test::testOutputDirectory().getChildFile (row.file);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        EXPECT_TRUE (out.openedOk());
-        juce::PNGImageFormat().writeImageToStream (image, out);
+        kelvane::test::writePng (editor->createComponentSnapshot (editor->getLocalBounds()), row.file);
         juce::PopupMenu::dismissAllActiveMenus();
     }
-    bar->undoButton.mouseUp (mouseEvent (bar->undoButton, { 10.0f, 10.0f }));
+    bar->undoButton.mouseUp (mouseEventAt (bar->undoButton, { 10.0f, 10.0f }));
     processor.editorBeingDeleted (editor.get());
 }

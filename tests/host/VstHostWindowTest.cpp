@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "../TempFolder.h"
+#include "../TestOutput.h"
 #include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
 #include "ui/board/EqDisplay.h"
@@ -126,18 +127,6 @@ public:
     Display* display;
 };
 
-juce::File testOutputDirectory()
-{
-    juce::String path;
-    if (const char* env = std::getenv ("KELVANE_TEST_OUTPUT_DIR"))
-        path = env;
-    if (path.isEmpty())
-        path = KELVANE_TEST_OUTPUT_DIR;
-    juce::File dir (path);
-    dir.createDirectory();
-    return dir;
-}
-
 int indexOf (juce::AudioProcessor& p, const juce::String& name)
 {
     const auto& params = p.getParameters();
@@ -248,11 +237,7 @@ TEST (VstHostWindow, DoubleClickAndDragOnTheBoardReachTheHost)
         EXPECT_EQ (gestures.begins[name], count) << name;
 
     const auto shot = pointer.grab (juce::Rectangle<int> (origin.x, origin.y, editor->getWidth(), editor->getHeight()));
-    const auto file = testOutputDirectory().getChildFile ("host-window-board.png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    EXPECT_TRUE (out.openedOk());
-    juce::PNGImageFormat().writeImageToStream (shot, out);
+    kelvane::test::writePng (shot, "host-window-board.png");
 
     hostGestures.reset();
     editor.reset();
