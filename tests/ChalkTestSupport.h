@@ -11,6 +11,8 @@
 
 namespace kelvane::test
 {
+// The colour the chalk tests draw with.
+inline const juce::Colour chalk { 0xfff0ede0u };
 
 // One fill made through the renderer: a path, a rectangle or a glyph, the area it covers
 // (before the graphics state's own transform) and the fill it was made with.
