@@ -12,7 +12,7 @@ using kelvane::ui::EqDisplay;
 
 namespace
 {
-constexpr int lowCut = 0, bell = 2, notch = 3, highCut = 6;
+using FilterType::lowCut, FilterType::bell, FilterType::notch, FilterType::highCut;
 
 // Counts the repaints the board asks for (a component without a window paints nothing).
 class BoardRepaints : public juce::CachedComponentImage

@@ -8,6 +8,7 @@
 namespace
 {
 using kelvane::test::BoardTest;
+using kelvane::test::writePng;
 using kelvane::ui::EqDisplay;
 namespace Ids = ParameterIds;
 

@@ -13,7 +13,7 @@ using kelvane::ui::EqDisplay;
 
 namespace
 {
-constexpr int lowCut = 0, lowShelf = 1, bell = 2, highShelf = 5, highCut = 6;
+using FilterType::lowCut, FilterType::lowShelf, FilterType::bell, FilterType::highShelf, FilterType::highCut;
 
 // The smallest rectangle holding every pixel whose alpha is at least minAlpha.
 juce::Rectangle<int> coveredBox (const juce::Image& image, int minAlpha = 1)

@@ -11,6 +11,7 @@
 namespace
 {
 using kelvane::test::BoardTest;
+using kelvane::test::writePng;
 using kelvane::test::recordFills;
 using kelvane::test::RecordedFill;
 using kelvane::ui::EqDisplay;

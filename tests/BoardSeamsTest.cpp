@@ -12,7 +12,7 @@ using kelvane::ui::EqDisplay;
 
 namespace
 {
-constexpr int bell = 2;
+using FilterType::bell;
 
 class BoardSeamsTest : public kelvane::test::BoardTest
 {

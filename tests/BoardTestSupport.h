@@ -224,15 +224,6 @@ protected:
         return false;
     }
 
-    static void writePng (const juce::Image& image, const juce::String& name)
-    {
-        auto file = testOutputDirectory().getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat png;
-        png.writeImageToStream (image, out);
-    }
-
     juce::File home;
     std::unique_ptr<QuorvinaQAudioProcessor> processor;
     std::unique_ptr<GestureCounter> gestures;

@@ -10,7 +10,7 @@
 namespace
 {
 using kelvane::ui::HelpOverlay;
-using kelvane::test::pressAt;
+using kelvane::test::mouseEventAt;
 using kelvane::test::snapshotOf;
 
 struct HelpOverlayFixture : ::testing::Test
@@ -187,7 +187,7 @@ TEST_F (HelpOverlayFixture, ClicksOnTheReplayLinkReplayAndEveryClickCloses)
         SCOPED_TRACE (row.what);
         sheet.setVisible (true);
         replays = 0;
-        sheet.mouseDown (pressAt (sheet, { row.x, row.y }));
+        sheet.mouseDown (mouseEventAt (sheet, { row.x, row.y }));
         EXPECT_FALSE (sheet.isVisible());
         EXPECT_EQ (replays, row.replays ? 1 : 0);
     }
@@ -198,17 +198,17 @@ TEST_F (HelpOverlayFixture, TheLinkFollowsTheSheetsSize)
     sheet.setSize (700, 340);   // link: x 18 to 682, y 300 to 318
     const auto link = HelpOverlay::replayLinkArea (700.0f, 340.0f);
     EXPECT_EQ (link, juce::Rectangle<float> (18.0f, 300.0f, 664.0f, 18.0f));
-    sheet.mouseDown (pressAt (sheet, { 681.5f, 317.5f }));
+    sheet.mouseDown (mouseEventAt (sheet, { 681.5f, 317.5f }));
     EXPECT_EQ (replays, 1);
     sheet.setVisible (true);
-    sheet.mouseDown (pressAt (sheet, { 700.0f, 645.0f }));   // where the link lies at full size
+    sheet.mouseDown (mouseEventAt (sheet, { 700.0f, 645.0f }));   // where the link lies at full size
     EXPECT_EQ (replays, 1);
 }
 
 TEST_F (HelpOverlayFixture, AClickWithoutAReplayCallbackOnlyCloses)
 {
     sheet.onReplayLesson = nullptr;
-    sheet.mouseDown (pressAt (sheet, { 700.0f, 645.0f }));
+    sheet.mouseDown (mouseEventAt (sheet, { 700.0f, 645.0f }));
     EXPECT_FALSE (sheet.isVisible());
 }
 

@@ -154,11 +154,11 @@ TEST_F (SavePresetPromptTest, ReturnSaveCancelEscapeAndClicks)
         { "Escape in the field", [&] { prompt.nameEditor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); }, false, false },
         { "Escape on the prompt", [&] { EXPECT_TRUE (prompt.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey))); }, false, false },
         { "another key on the prompt", [&] { EXPECT_FALSE (prompt.keyPressed (juce::KeyPress ('s', 0, 's'))); }, false, true },
-        { "click far outside the panel", [&] { prompt.mouseDown (mouseAt (prompt, { 100.0f, 100.0f })); }, false, false },
-        { "click just left of the panel", [&] { prompt.mouseDown (mouseAt (prompt, { 489.0f, 300.0f })); }, false, false },
-        { "click just below the panel", [&] { prompt.mouseDown (mouseAt (prompt, { 600.0f, 415.0f })); }, false, false },
-        { "click inside the panel", [&] { prompt.mouseDown (mouseAt (prompt, { 500.0f, 275.0f })); }, false, true },
-        { "click on the panel's last pixel", [&] { prompt.mouseDown (mouseAt (prompt, { 909.0f, 414.0f })); }, false, true },
+        { "click far outside the panel", [&] { prompt.mouseDown (mouseEventAt (prompt, { 100.0f, 100.0f })); }, false, false },
+        { "click just left of the panel", [&] { prompt.mouseDown (mouseEventAt (prompt, { 489.0f, 300.0f })); }, false, false },
+        { "click just below the panel", [&] { prompt.mouseDown (mouseEventAt (prompt, { 600.0f, 415.0f })); }, false, false },
+        { "click inside the panel", [&] { prompt.mouseDown (mouseEventAt (prompt, { 500.0f, 275.0f })); }, false, true },
+        { "click on the panel's last pixel", [&] { prompt.mouseDown (mouseEventAt (prompt, { 909.0f, 414.0f })); }, false, true },
     };
     for (const auto& row : rows)
     {
@@ -285,7 +285,7 @@ TEST_F (SavePresetInEditorTest, NamesAreSavedInsideThePresetFolderOrRefused)
         EXPECT_EQ (tickedPresets (kelvane::ui::TopBarTestAccess (*topBar).buildPresetMenu()), juce::StringArray (row.listed));
         auto* gain = processor.apvts.getParameter (ParameterIds::outputGain);
         gain->setValueNotifyingHost (gain->getValue() > 0.5f ? 0.1f : 0.9f);   // so the load changes something
-        timetable->mouseDown (mouseAt (*timetable, userCell.area.getCentre()));
+        timetable->mouseDown (mouseEventAt (*timetable, userCell.area.getCentre()));
         EXPECT_EQ (processor.currentUserPresetName, row.listed);
         processor.apvts.copyState();
         EXPECT_EQ (processor.undoManager.getUndoDescription(), "Preset: " + row.listed);

@@ -9,6 +9,7 @@
 #include "ChalkTestSupport.h"
 #include "ProcessorTestHelpers.h"
 #include "TopBarTestSupport.h"
+#include "TestMouseEvents.h"
 
 #include "processor/MusicFolder.h"
 #include "processor/ParameterIds.h"
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <limits>
 
+using kelvane::test::mouseEventAt;
 using kelvane::ui::Palette;
 using kelvane::ui::TopBar;
 using kelvane::ui::TopBarTestAccess;
@@ -27,16 +29,6 @@ using kelvane::ui::TopBarTestAccess;
 namespace
 {
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
-
-juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> position,
-                             juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY, &c, &c, now, position, now, 1, false };
-}
 
 juce::Point<float> centreOf (const juce::Component& c) { return c.getLocalBounds().getCentre().toFloat(); }
 
@@ -135,8 +127,8 @@ protected:
 
     TopBarTestAccess access() const { return TopBarTestAccess (*bar); }
 
-    void press (juce::Component& c, juce::Point<float> at) { c.mouseDown (mouseEvent (c, at)); }
-    void release (juce::Component& c, juce::Point<float> at) { c.mouseUp (mouseEvent (c, at)); }
+    void press (juce::Component& c, juce::Point<float> at) { c.mouseDown (mouseEventAt (c, at)); }
+    void release (juce::Component& c, juce::Point<float> at) { c.mouseUp (mouseEventAt (c, at)); }
     void click (juce::Component& c)
     {
         press (c, centreOf (c));
@@ -167,7 +159,7 @@ protected:
     {
         auto& abSwitch = access().abSwitch();
         const auto before = shown.size();
-        abSwitch.mouseDown (mouseEvent (abSwitch, { 40.0f, 12.0f }, juce::ModifierKeys::rightButtonModifier));
+        abSwitch.mouseDown (mouseEventAt (abSwitch, { 40.0f, 12.0f }, juce::ModifierKeys::rightButtonModifier));
         ASSERT_EQ (shown.size(), before + 1) << "no copy menu";
         shown.back().callback (result);
     }
@@ -527,7 +519,7 @@ TEST_F (TopBarTest, LeavingTheButtonWhileHoldingCancelsTheLongPressAndTheClick)
     auto& b = access().presetButton();
     press (b, centreOf (b));
     now += 200;
-    b.mouseDrag (mouseEvent (b, { -20.0f, 12.0f }));
+    b.mouseDrag (mouseEventAt (b, { -20.0f, 12.0f }));
     EXPECT_FALSE (b.isTimerRunning());
     now += 300;
     b.timerCallback();
@@ -589,7 +581,7 @@ TEST_F (TopBarTest, RightClickOffersTheCopiesAndNeverToggles)
     bar->refresh();
     ASSERT_EQ (processor->activeABSlot, 0);
 
-    access().abSwitch().mouseDown (mouseEvent (access().abSwitch(), { 40.0f, 12.0f }, juce::ModifierKeys::rightButtonModifier));
+    access().abSwitch().mouseDown (mouseEventAt (access().abSwitch(), { 40.0f, 12.0f }, juce::ModifierKeys::rightButtonModifier));
     EXPECT_EQ (processor->activeABSlot, 0);
     EXPECT_FALSE (access().switchArmed());
     ASSERT_EQ (shown.size(), 1u);
@@ -842,7 +834,7 @@ TEST_F (TopBarTest, MenusAnsweredAfterTheBarIsGoneDoNothing)
     now += 400;
     access().undoButton().timerCallback();
     release (access().undoButton(), centreOf (access().undoButton()));
-    access().abSwitch().mouseDown (mouseEvent (access().abSwitch(), { 10.0f, 12.0f }, juce::ModifierKeys::rightButtonModifier));
+    access().abSwitch().mouseDown (mouseEventAt (access().abSwitch(), { 10.0f, 12.0f }, juce::ModifierKeys::rightButtonModifier));
     ASSERT_EQ (shown.size(), 3u);
 
     bar.reset();
@@ -863,11 +855,7 @@ TEST_F (TopBarTest, WritesPicturesOfTheBarOnAAndOnB)
     auto write = [&] (const char* name)
     {
         const auto image = bar->createComponentSnapshot (bar->getLocalBounds(), true, 2.0f);
-        const auto file = kelvane::test::testOutputDirectory().getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        EXPECT_TRUE (out.openedOk());
-        juce::PNGImageFormat().writeImageToStream (image, out);
+        kelvane::test::writePng (image, name);
         return image;
     };
 
@@ -956,9 +944,9 @@ TEST_F (TopBarInEditorTest, MenusOpenInsideTheScaledContent)
     access.useMenuPresenter ([&] (juce::PopupMenu menu, const juce::PopupMenu::Options& options, std::function<void (int)> cb)
                              { shown.push_back ({ std::move (menu), options, std::move (cb) }); });
 
-    access.presetButton().mouseDown (mouseEvent (access.presetButton(), { 10.0f, 10.0f }));
-    access.presetButton().mouseUp (mouseEvent (access.presetButton(), { 10.0f, 10.0f }));
-    access.abSwitch().mouseDown (mouseEvent (access.abSwitch(), { 10.0f, 10.0f }, juce::ModifierKeys::rightButtonModifier));
+    access.presetButton().mouseDown (mouseEventAt (access.presetButton(), { 10.0f, 10.0f }));
+    access.presetButton().mouseUp (mouseEventAt (access.presetButton(), { 10.0f, 10.0f }));
+    access.abSwitch().mouseDown (mouseEventAt (access.abSwitch(), { 10.0f, 10.0f }, juce::ModifierKeys::rightButtonModifier));
     ASSERT_EQ (shown.size(), 2u);
     for (const auto& menu : shown)
     {
@@ -1008,14 +996,14 @@ TEST_F (TopBarInEditorTest, MenusOpenScaledAndInChalkOnARealDisplay)
     struct Row { const char* file; std::function<void()> open; };
     const Row rows[] = {
         { "topbar-menu-presets.png", [&] {
-              access.presetButton().mouseDown (mouseEvent (access.presetButton(), { 10.0f, 10.0f }));
-              access.presetButton().mouseUp (mouseEvent (access.presetButton(), { 10.0f, 10.0f })); } },
+              access.presetButton().mouseDown (mouseEventAt (access.presetButton(), { 10.0f, 10.0f }));
+              access.presetButton().mouseUp (mouseEventAt (access.presetButton(), { 10.0f, 10.0f })); } },
         { "topbar-menu-history.png", [&] {
-              access.undoButton().mouseDown (mouseEvent (access.undoButton(), { 10.0f, 10.0f }));
+              access.undoButton().mouseDown (mouseEventAt (access.undoButton(), { 10.0f, 10.0f }));
               now += 400;
               access.undoButton().timerCallback(); } },
         { "topbar-menu-copy.png", [&] {
-              access.abSwitch().mouseDown (mouseEvent (access.abSwitch(), { 40.0f, 12.0f }, juce::ModifierKeys::rightButtonModifier)); } },
+              access.abSwitch().mouseDown (mouseEventAt (access.abSwitch(), { 40.0f, 12.0f }, juce::ModifierKeys::rightButtonModifier)); } },
     };
     for (const auto& row : rows)
     {
@@ -1029,14 +1017,9 @@ TEST_F (TopBarInEditorTest, MenusOpenScaledAndInChalkOnARealDisplay)
         EXPECT_FLOAT_EQ (juce::Component::getApproximateScaleFactorForComponent (menuWindow), 1.25f);
         EXPECT_NE (dynamic_cast<kelvane::ui::KelvaneLookAndFeel*> (&menuWindow->getLookAndFeel()), nullptr);
 
-        const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
-        const auto file = kelvane::test::testOutputDirectory().getChildFile (row.file);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        EXPECT_TRUE (out.openedOk());
-        juce::PNGImageFormat().writeImageToStream (image, out);
+        kelvane::test::writePng (editor->createComponentSnapshot (editor->getLocalBounds()), row.file);
         juce::PopupMenu::dismissAllActiveMenus();
     }
-    access.undoButton().mouseUp (mouseEvent (access.undoButton(), { 10.0f, 10.0f }));
+    access.undoButton().mouseUp (mouseEventAt (access.undoButton(), { 10.0f, 10.0f }));
     processor.editorBeingDeleted (editor.get());
 }

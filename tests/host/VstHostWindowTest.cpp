@@ -9,6 +9,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "../TempFolder.h"
+#include "../TestOutput.h"
 #include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
 #include "ui/board/EqDisplay.h"
@@ -151,18 +152,6 @@ public:
     Display* display;
 };
 
-juce::File testOutputDirectory()
-{
-    juce::String path;
-    if (const char* env = std::getenv ("KELVANE_TEST_OUTPUT_DIR"))
-        path = env;
-    if (path.isEmpty())
-        path = KELVANE_TEST_OUTPUT_DIR;
-    juce::File dir (path);
-    dir.createDirectory();
-    return dir;
-}
-
 // The board inside an editor made in-process: where it lies and its axes are the hosted editor's.
 kelvane::ui::EqDisplay* findBoard (juce::Component& parent)
 {
@@ -240,11 +229,7 @@ protected:
     {
         const auto origin = editor->getScreenPosition();
         const auto shot = pointer.grab (juce::Rectangle<int> (origin.x, origin.y, editor->getWidth(), editor->getHeight()));
-        const auto file = testOutputDirectory().getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        EXPECT_TRUE (out.openedOk());
-        juce::PNGImageFormat().writeImageToStream (shot, out);
+        kelvane::test::writePng (shot, name);
     }
 
     juce::File home;
