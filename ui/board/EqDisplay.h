@@ -529,7 +529,6 @@ public:
     juce::RectangleList<int> bandLayerTiles;
     juce::uint32 bandLayerKey = 0;
     bool bandLayerValid = false, bandLayerTilesExact = false;
-    bool curvesRebuiltLastPaint = false, curvesChanging = false;
     juce::String dateText;
     int abSlotSeen = 0;
 

@@ -179,8 +179,6 @@ void EqDisplay::updateCurves()
     const float w = (float) getWidth();
     const juce::uint32 key = stateHash (w, (float) getHeight(), effectiveSampleRate());
     const bool cached = key == lastCurveHash && bandCurvePaths.size() == curveJobs.size() && ! sumCurveCache.empty();
-    curvesChanging = ! cached && curvesRebuiltLastPaint;
-    curvesRebuiltLastPaint = ! cached;
     if (! cached)
     {
         ++curveRebuildCount;
@@ -208,9 +206,8 @@ void EqDisplay::updateCurves()
 
 bool EqDisplay::sumDrawnLive() const
 {
-    // Curves rebuilt at two paints in a row (automation, a listen drag) are drawn live too: the
-    // halo and dust of the cached render follow at the next paint once the key holds still.
-    if (curvesChanging || morphTicks >= 1 || draggingNode || draggingDynHandle || qDragging || wheelGestureBand >= 0)
+    // Host automation keeps the cached render: its halo and dust follow every new key.
+    if (morphTicks >= 1 || draggingNode || draggingDynHandle || qDragging || wheelGestureBand >= 0)
         return true;
     for (const auto& job : curveJobs)
         if (job.hasDynamicCurve)
