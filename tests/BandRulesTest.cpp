@@ -283,7 +283,8 @@ TEST_F (BandRulesAgreementTest, BoardMenuAndInspectorOfferDynamicsExactlyWhereTh
         EXPECT_EQ (board->bandSupportsDynamics (2), dynamics);
 
         bool menuOffersDynamics = false, menuOffersSlope = false;
-        for (juce::PopupMenu::MenuItemIterator it (board->buildBandMenu (2)); it.next();)
+        const auto menu = board->buildBandMenu (2); // the iterator keeps only a reference
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         {
             menuOffersDynamics = menuOffersDynamics || it.getItem().text == "Dynamic EQ";
             menuOffersSlope = menuOffersSlope || it.getItem().text == "Slope";
