@@ -39,14 +39,6 @@ protected:
         switchEveryBandOff();
     }
 
-    // A new processor starts with a few bands on; these tests place their own.
-    void switchEveryBandOff()
-    {
-        for (int b = 0; b < EqDisplay::numBands; ++b)
-            setParameter (bandId (b, Ids::on), 0.0f);
-        gestures->reset();
-    }
-
     void TearDown() override
     {
         // Whatever a test did, once a nudge burst has run out no gesture may stay open.

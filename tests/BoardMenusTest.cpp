@@ -59,9 +59,7 @@ protected:
     void SetUp() override
     {
         BoardTest::SetUp();
-        for (int b = 0; b < EqDisplay::numBands; ++b)
-            setParameter (bandId (b, Ids::on), 0.0f);
-        gestures->reset();
+        switchEveryBandOff();
     }
 
     void TearDown() override
