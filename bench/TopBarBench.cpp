@@ -7,6 +7,8 @@
 #include "ui/chalk/Palette.h"
 #include "ui/editor/TopBar.h"
 
+#include "tests/TopBarTestSupport.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -61,8 +63,9 @@ const BenchSection topBarSection ("60 top bar", []
     bar.setLookAndFeel (&lookAndFeel);
     bar.setBounds (0, 0, 1400, 44);
     bar.setVisible (true);
+    const kelvane::ui::TopBarTestAccess access (bar);
     juce::uint32 now = 100000;
-    bar.clock = [&now] { return now; };
+    access.useClock ([&now] { return now; });
     processor.loadFactoryPreset (1);
     processor.correlation = 0.87f;
     bar.timerCallback();
@@ -111,8 +114,8 @@ const BenchSection topBarSection ("60 top bar", []
     struct PaintRow { const char* name; juce::Rectangle<int> clip; };
     const PaintRow paints[] = {
         { "whole bar with children", bar.getLocalBounds() },
-        { "correlation read-out area", bar.correlationArea (bar.correlationText).getIntersection (bar.getLocalBounds()) },
-        { "A/B switch area", bar.abSwitch.getBounds() },
+        { "correlation read-out area", access.correlationArea (access.correlationText()).getIntersection (bar.getLocalBounds()) },
+        { "A/B switch area", access.abSwitch().getBounds() },
     };
     for (const auto& row : paints)
     {

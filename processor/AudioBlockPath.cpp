@@ -1,6 +1,7 @@
 #include "processor/QuorvinaQAudioProcessor.h"
 
 #include "processor/FirKernelWorker.h"
+#include "processor/dsp/BandRules.h"
 #include "processor/dsp/KernelDesign.h"
 
 #include <cmath>
@@ -80,14 +81,14 @@ void QuorvinaQAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
     outputGainStage.prepare ({ fs * processingFactor, (juce::uint32) (maxBlockSize * 4), (juce::uint32) numChannels });
     outputGainStage.setRampDurationSeconds (0.05);
 
-    const bool linear = phaseModeValue != nullptr && phaseModeValue->load() > 0.5f;
+    const bool linear = phaseModeValue != nullptr && BandRules::isOn (phaseModeValue->load());
     convolver.prepare (fs, block, numChannels);
 
     buildInitialKernel (fs, linear);
 
     factorChangePending = false;
     fadeInRemaining = 0;
-    bypassGain = (bypassValue != nullptr && bypassValue->load() > 0.5f) ? 0.0f : 1.0f;
+    bypassGain = (bypassValue != nullptr && BandRules::isOn (bypassValue->load())) ? 0.0f : 1.0f;
 
     const int latency = firLatencySamples.load() + osLatency;
     if (getLatencySamples() != latency)
@@ -146,7 +147,7 @@ void QuorvinaQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) no
 
     inputPass (buffer);
 
-    const bool bypassed = bypassValue != nullptr && bypassValue->load (std::memory_order_relaxed) > 0.5f;
+    const bool bypassed = bypassValue != nullptr && BandRules::isOn (bypassValue->load (std::memory_order_relaxed));
     const bool fullyBypassed = bypassed && bypassGain <= 0.0f;
 
     double rate = getSampleRate();
@@ -176,7 +177,7 @@ void QuorvinaQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) no
         // The history reads the input without changing it, so it is fed straight from the buffer.
         // Its spectra are kept only while a switch to linear phase is coming.
         convolver.applyPendingFlush();
-        convolver.feedHistory (buffer, n, phaseModeValue != nullptr && phaseModeValue->load (std::memory_order_relaxed) > 0.5f);
+        convolver.feedHistory (buffer, n, phaseModeValue != nullptr && BandRules::isOn (phaseModeValue->load (std::memory_order_relaxed)));
     }
 
     for (int b = 0; b < numBands; ++b)

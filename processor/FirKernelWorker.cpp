@@ -1,5 +1,6 @@
 #include "processor/FirKernelWorker.h"
 
+#include "processor/dsp/BandRules.h"
 #include "processor/dsp/KernelDesign.h"
 
 QuorvinaQAudioProcessor::FirKernelWorker::FirKernelWorker (QuorvinaQAudioProcessor& owner)
@@ -76,7 +77,7 @@ void QuorvinaQAudioProcessor::FirKernelWorker::deposit (const KernelJob& job, co
                                                         const juce::AudioBuffer<float>& sideKernel)
 {
     const juce::ScopedLock sl (processor.dspLock);
-    const bool linear = processor.phaseModeValue != nullptr && processor.phaseModeValue->load() > 0.5f;
+    const bool linear = processor.phaseModeValue != nullptr && BandRules::isOn (processor.phaseModeValue->load());
     if (job.generation != processor.kernelGeneration.load() || ! linear || ! processor.isPrepared.load())
         return;
 

@@ -1,6 +1,7 @@
 #include "processor/QuorvinaQAudioProcessor.h"
 
 #include "processor/FirKernelWorker.h"
+#include "processor/dsp/BandRules.h"
 #include "processor/dsp/KernelDesign.h"
 
 namespace
@@ -19,7 +20,7 @@ void QuorvinaQAudioProcessor::timerCallback()
     if (! isPrepared.load())
         return;
 
-    const bool linear = phaseModeValue != nullptr && phaseModeValue->load() > 0.5f;
+    const bool linear = phaseModeValue != nullptr && BandRules::isOn (phaseModeValue->load());
     const int osLatency = maxOversamplingLatency.load();
 
     if (linear)

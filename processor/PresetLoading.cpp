@@ -22,3 +22,19 @@ void QuorvinaQAudioProcessor::applyPresetAsOneStep (const juce::String& presetNa
     apvts.copyState();
     requestResetOfAllBands();
 }
+
+bool QuorvinaQAudioProcessor::isCurrentFactoryPreset (int index) const noexcept
+{
+    return currentUserPresetName.isEmpty() && index >= 0 && index == currentPresetIndex
+           && index < (int) factoryPresets.size();
+}
+
+bool QuorvinaQAudioProcessor::isCurrentUserPreset (const juce::String& name) const
+{
+    // Compared as the file names they are kept under, the way the file system compares them.
+    const auto stem = userPresetFileStem (name);
+    const auto current = userPresetFileStem (currentUserPresetName);
+    if (stem.isEmpty() || current.isEmpty())
+        return false;
+    return juce::File::areFileNamesCaseSensitive() ? stem == current : stem.equalsIgnoreCase (current);
+}

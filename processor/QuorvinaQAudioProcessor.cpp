@@ -2,6 +2,7 @@
 
 #include "processor/FirKernelWorker.h"
 #include "processor/ParameterIds.h"
+#include "processor/dsp/BandRules.h"
 #include "ui/editor/QuorvinaQAudioProcessorEditor.h"
 
 #include <cmath>
@@ -159,27 +160,15 @@ int QuorvinaQAudioProcessor::addBand (float freqHz, float gainDb)
     using ParameterIds::bandParameterId;
     for (int band = 0; band < numBands; ++band)
     {
-        if (rawParameterValue (bandParameterId (band, ParameterIds::on), 0.0f) >= 0.5f)
+        if (BandRules::isOn (rawParameterValue (bandParameterId (band, ParameterIds::on), 0.0f)))
             continue;
 
-        int type = FilterType::bell;
-        float q = 1.0f;
-        if (freqHz < 80.0f)
-        {
-            type = FilterType::lowCut;
-            q = 0.707f;
-        }
-        else if (freqHz > 16000.0f)
-        {
-            type = FilterType::highCut;
-            q = 0.707f;
-        }
-
+        const auto shape = BandRules::addedBandShape (freqHz);
         setParameterInGesture (bandParameterId (band, ParameterIds::on), 1.0f);
         setParameterInGesture (bandParameterId (band, ParameterIds::freq), freqHz);
         setParameterInGesture (bandParameterId (band, ParameterIds::gain), gainDb);
-        setParameterInGesture (bandParameterId (band, ParameterIds::type), (float) type);
-        setParameterInGesture (bandParameterId (band, ParameterIds::q), q);
+        setParameterInGesture (bandParameterId (band, ParameterIds::type), (float) shape.type);
+        setParameterInGesture (bandParameterId (band, ParameterIds::q), shape.q);
 
         for (const char* suffix : { ParameterIds::bypass, ParameterIds::channel, ParameterIds::slope,
                                     ParameterIds::dynOn, ParameterIds::dynAuto, ParameterIds::dynThreshold,

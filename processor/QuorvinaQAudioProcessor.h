@@ -118,6 +118,12 @@ public:
     // Deletes a preset file; clears the current user preset name when it was that preset.
     bool deleteUserPreset (const juce::String& name);
 
+    // The preset in use, one rule for every place that marks it (PresetLoading.cpp). A factory
+    // preset is in use only while no user preset is. A user preset is in use when its name leads
+    // to the current user preset's file: one saved as "Lead/Vox?" is listed as LeadVox.
+    bool isCurrentFactoryPreset (int index) const noexcept;
+    bool isCurrentUserPreset (const juce::String& name) const;
+
     //==============================================================================
     // Read-outs and editor-written values.
 

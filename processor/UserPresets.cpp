@@ -234,9 +234,7 @@ bool QuorvinaQAudioProcessor::deleteUserPreset (const juce::String& name)
     if (! file.existsAsFile() || ! file.deleteFile())
         return false;
 
-    // The current name may differ from the name deleted by characters that the file name
-    // drops ("Lead/Vox?" is kept as LeadVox); it is the same preset when it is the same file.
-    if (name == currentUserPresetName || userPresetFileIn (folder, currentUserPresetName) == file)
+    if (isCurrentUserPreset (name))
         currentUserPresetName = {};
     return true;
 }

@@ -16,19 +16,12 @@ xvfb-run -a -s "-screen 0 1920x1200x24" ctest --no-tests=error --output-on-failu
 # Exported before the build too: test discovery runs the test binaries at build time.
 export ASAN_OPTIONS="detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# Sanitizer trees build at -O1: instrumented code compiles several times slower at -O3 (the
-# framework's GUI module alone took over eight minutes), and the sanitizers need no more.
-sanitizerOpt=("-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O1 -DNDEBUG")
-"$root/scripts/build.sh" "$root/build-asan" -DKELVANE_SANITIZE=address -DKELVANE_BUILD_TESTS=ON -DKELVANE_BUILD_BENCH=OFF \
-    "${sanitizerOpt[@]}"
+"$root/scripts/build.sh" "$root/build-asan" -DKELVANE_SANITIZE=address -DKELVANE_BUILD_TESTS=ON -DKELVANE_BUILD_BENCH=OFF
 cd "$root/build-asan"
 ctest --no-tests=error --output-on-failure --parallel "$(nproc)" --timeout 600
 
 # Linear phase under ThreadSanitizer, in its own build tree: the kernel builder thread, the timer
 # and the audio thread run together in these tests, the only ones this tree builds.
-cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DKELVANE_SANITIZE=thread -DKELVANE_BUILD_TESTS=ON -DKELVANE_BUILD_BENCH=OFF "${sanitizerOpt[@]}"
-CCACHE_BASEDIR="$root" CCACHE_SLOPPINESS=time_macros \
-    cmake --build "$root/build-tsan" --target kelvane_thread_tests --parallel "$(nproc)"
+"$root/scripts/build.sh" "$root/build-tsan" -DKELVANE_SANITIZE=thread -DKELVANE_BUILD_TESTS=ON -DKELVANE_BUILD_BENCH=OFF
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ctest --test-dir "$root/build-tsan" --no-tests=error --output-on-failure --parallel "$(nproc)" --timeout 600

@@ -262,6 +262,22 @@ TEST_F (BoardCurvesTest, TheRestingSumKeepsItsChalkWhileAutomationMovesABand)
     EXPECT_TRUE (kelvane::test::sameImages (automated, paintBoard()));
 }
 
+TEST_F (BoardCurvesTest, AutomatedSumKeepsItsHaloAndDustAtEveryPaint)
+{
+    // Host automation moves the curve at every paint with no gesture of the board's own: the
+    // resting sum is still the cached render (halo and dust), drawn anew for every key.
+    setBand (0, FilterType::bell, 1000.0f, 6.0f);
+    (void) paintBoard();
+    for (int i = 1; i <= 4; ++i)
+    {
+        SCOPED_TRACE (i);
+        setParameter (bandId (0, Ids::gain), 6.0f - 2.0f * (float) i);
+        (void) paintBoard();
+        EXPECT_FALSE (board->sumDrawnLive());
+        EXPECT_EQ (board->sumChalkBuildCount, 1 + i);
+    }
+}
+
 TEST_F (BoardCurvesTest, SnapshotKeepsTheOldSumForGhostAndMorph)
 {
     setBand (0, FilterType::bell, 1000.0f, 6.0f);

@@ -25,10 +25,8 @@ protected:
     void SetUp() override
     {
         BoardTest::SetUp();
-        for (int b = 0; b < EqDisplay::numBands; ++b)
-            setParameter (bandId (b, Ids::on), 0.0f);
-        flushToUndo();
-        processor->undoManager.clearUndoHistory();
+        switchEveryBandOff();
+        startCleanHistory();
     }
 
     // The pointer steps of Draw EQ mode: press, drags, release.

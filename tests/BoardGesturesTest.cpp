@@ -6,12 +6,13 @@
 #include "BoardTestSupport.h"
 
 #include <cmath>
+#include <functional>
 
 using kelvane::ui::EqDisplay;
 
 namespace
 {
-constexpr int lowCut = 0, bell = 2, notch = 3, highCut = 6;
+using FilterType::lowCut, FilterType::bell, FilterType::notch, FilterType::highCut;
 
 // Counts the repaints the board asks for (a component without a window paints nothing).
 class BoardRepaints : public juce::CachedComponentImage
@@ -494,28 +495,58 @@ TEST_F (BoardGestureTest, TheWheelStepsQAndAltTheRangeInOneGesturePerBurst)
     EXPECT_EQ (gestures->openGestures(), 0);
 }
 
-TEST_F (BoardGestureTest, TheWheelIsDroppedWhileADragOrALassoRuns)
+TEST_F (BoardGestureTest, TheWheelDuringADragStepsWhatTheDragDoesNotHold)
 {
-    setBand (0, bell, 300.0f, 12.0f, 1.0f);
-    const auto p = onCurve (0, 100.0f);
-    press (p);
-    ASSERT_TRUE (board->qDragging);
-    dragTo (p.translated (-20.0f, 0.0f));
-    const float qBefore = value (0, ParameterIds::q);
-    wheel (p, 1.0f);
-    EXPECT_FLOAT_EQ (value (0, ParameterIds::q), qBefore);
-    release (p.translated (-20.0f, 0.0f));
-    EXPECT_EQ (gestures->begins (bandId (0, ParameterIds::q)), 1);
-    EXPECT_EQ (gestures->openGestures(), 0);
+    // A Bell at 1 kHz without dynamics. Each row starts a press or drag, turns the wheel once over
+    // the band, then lets go: the wheel steps Q, or with Alt the range, unless the drag holds that
+    // parameter, and a refused step writes nothing at all.
+    struct Row
+    {
+        const char* name;
+        std::function<juce::Point<float>()> start;   // returns where the pointer is
+        juce::ModifierKeys wheelMods;
+        bool qSteps, rangeSteps;
+        bool pressOnly = false;   // the press never passed the drag threshold: nothing may be written
+    };
+    const auto n = [this] { return node (0); };
+    const Row rows[] = {
+        // Alt holds the listen drag: the wheel stays on Q, as the listen hint says.
+        { "listen drag", [&] { press (n(), alt); dragTo (n().translated (12.0f, 0.0f), alt); return n(); }, alt, true, false },
+        { "node drag", [&] { press (n()); dragTo (n().translated (12.0f, -12.0f)); return n(); }, {}, true, false },
+        { "Q drag", [&] { const auto p = onCurve (0, 100.0f); press (p); dragTo (p.translated (-20.0f, 0.0f)); return p; }, {}, false, false },
+        { "handle drag", [&] { const auto p = n().translated (0.0f, -15.0f); press (p); dragTo (p.translated (0.0f, -30.0f)); return p; }, alt, false, false },
+        { "handle press not yet moved", [&] { const auto p = n().translated (0.0f, -15.0f); press (p); return p; }, alt, false, false, true },
+        { "lasso", [&] { press ({ 30.0f, 30.0f }); dragTo ({ 80.0f, 90.0f }); return juce::Point<float> (80.0f, 90.0f); }, {}, true, false },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        setBand (0, bell, 1000.0f, 0.0f, 1.0f);
+        setParameter (bandId (0, ParameterIds::dynOn), 0.0f);
+        setParameter (bandId (0, ParameterIds::dynRange), 0.0f);
+        board->mouseMove (event (node (0), {}));
+        board->selectBand (0, false);
+        gestures->reset();
 
-    press ({ 30.0f, 30.0f });
-    dragTo ({ 80.0f, 90.0f });
-    ASSERT_TRUE (board->lassoActive);
-    board->selectedBand = 0;
-    wheel ({ 80.0f, 90.0f }, 1.0f);
-    release ({ 80.0f, 90.0f });
-    EXPECT_FLOAT_EQ (value (0, ParameterIds::q), qBefore);
-    EXPECT_EQ (gestures->openGestures(), 0);
+        const auto p = row.start();
+        const float q = value (0, ParameterIds::q), range = value (0, ParameterIds::dynRange);
+        const int qBegins = gestures->begins (bandId (0, ParameterIds::q));
+        wheel (p, 0.5f, row.wheelMods);
+        EXPECT_EQ (value (0, ParameterIds::q) != q, row.qSteps);
+        EXPECT_EQ (value (0, ParameterIds::dynRange) != range, row.rangeSteps);
+        if (! row.qSteps)
+        {
+            EXPECT_EQ (gestures->begins (bandId (0, ParameterIds::q)), qBegins) << "no second gesture on a held Q";
+        }
+        release (p, row.wheelMods);
+        tick (12);
+        EXPECT_EQ (gestures->openGestures(), 0);
+        if (row.pressOnly)
+        {
+            EXPECT_LT (value (0, ParameterIds::dynOn), 0.5f) << "a refused range step switched dynamics on";
+            EXPECT_EQ (gestures->totalBegins(), 0);
+        }
+    }
 }
 
 //==============================================================================

@@ -1,16 +1,19 @@
 // The board's keys: the key map with and without a selection, nudges and their gestures, group
 // edits, Tab order, Delete, the Escape chain, quick entry, ALL CLEAR and the hints.
 
+#include "BoardPanelTestSupport.h"
 #include "BoardTestSupport.h"
 
 #include "ui/chalk/ValueText.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace
 {
 using kelvane::test::BoardTest;
+using kelvane::test::writePng;
 using kelvane::ui::EqDisplay;
 namespace Ids = ParameterIds;
 
@@ -34,14 +37,6 @@ protected:
         BoardTest::SetUp();
         board->onHint = [this] (const juce::String& text) { hints.add (text); };
         switchEveryBandOff();
-    }
-
-    // A new processor starts with a few bands on; these tests place their own.
-    void switchEveryBandOff()
-    {
-        for (int b = 0; b < EqDisplay::numBands; ++b)
-            setParameter (bandId (b, Ids::on), 0.0f);
-        gestures->reset();
     }
 
     void TearDown() override
@@ -372,6 +367,63 @@ TEST_F (BoardKeysTest, TabVisitsEveryBandOnceEvenWithAFrequencyThatIsNotFinite)
     EXPECT_EQ (board->selectedBand, 0);
 }
 
+TEST_F (BoardKeysTest, TabWhileAnInspectorKnobIsHeldRebuildsThePanelOnlyAfterTheRelease)
+{
+    // Bands at 100 Hz, 1 kHz and 5 kHz; the middle one's RANGE knob is held and dragged through
+    // Tab or Shift+Tab, then released.
+    setBand (0, FilterType::bell, 100.0f, 0.0f);
+    setBand (1, FilterType::bell, 1000.0f, 0.0f);
+    setBand (2, FilterType::bell, 5000.0f, 0.0f);
+    struct Row { bool shift; int to; };
+    for (const Row row : { Row { false, 2 }, Row { true, 0 } })
+    {
+        SCOPED_TRACE (row.shift ? "Shift+Tab" : "Tab");
+        for (int b = 0; b < 3; ++b)
+            setParameter (bandId (b, Ids::dynRange), -6.0f);
+        board->selectBand (1, false);
+        auto& inspector = board->inspector;
+        inspector.stopTimer();
+        kelvane::ui::BandInspector::PointerState pointer;
+        inspector.readPointerState = [&pointer] (const kelvane::ui::BandInspector&) { return pointer; };
+        gestures->reset();
+
+        auto& knob = inspector.rangeSlider;
+        const juce::Point<float> down (30.0f, 20.0f);
+        knob.mouseDown (kelvane::test::mouseEventAt (knob, down, kelvane::test::leftButton, 1, down));
+        knob.mouseDrag (kelvane::test::mouseEventAt (knob, { 30.0f, 10.0f }, kelvane::test::leftButton, 1, down));
+        pointer.buttonHeldOnPanel = pointer.panelInUse = true;
+        const auto panelAtPress = inspector.getBounds();
+
+        EXPECT_TRUE (press (keyCode (juce::KeyPress::tabKey, row.shift ? shiftMod : noMods)));
+        EXPECT_EQ (board->selectedBand, row.to);
+        tick (3);
+        inspector.timerCallback();
+        // A panel gliding to the new band's node would turn the held knob under the pointer.
+        EXPECT_EQ (inspector.getBounds(), panelAtPress);
+        knob.mouseDrag (kelvane::test::mouseEventAt (knob, { 30.0f, -20.0f }, kelvane::test::leftButton, 1, down));
+        knob.mouseUp (kelvane::test::mouseEventAt (knob, { 30.0f, -20.0f }, {}, 1, down));
+        pointer = {};
+        inspector.timerCallback();
+
+        // The whole drag went to the band it began on, in one gesture; the next band was not touched.
+        const auto held = bandId (1, Ids::dynRange), next = bandId (row.to, Ids::dynRange);
+        EXPECT_EQ (gestures->begins (held), 1);
+        EXPECT_EQ (gestures->ends (held), 1);
+        EXPECT_EQ (gestures->begins (next), 0);
+        EXPECT_EQ (gestures->ends (next), 0);
+        EXPECT_GT (value (1, Ids::dynRange), -6.0f);
+        EXPECT_FLOAT_EQ (value (row.to, Ids::dynRange), -6.0f);
+        // After the release the panel shows the newly selected band and goes to its node.
+        EXPECT_FALSE (inspector.attachPending);
+        EXPECT_EQ (inspector.bandIndex, row.to);
+        EXPECT_DOUBLE_EQ (knob.getValue(), -6.0);
+        tick (20);
+        EXPECT_EQ (inspector.placedBand, row.to);
+        EXPECT_NE (inspector.getBounds(), panelAtPress);
+        inspector.readPointerState = &kelvane::ui::BandInspector::livePointerState;
+    }
+}
+
 //==============================================================================
 TEST_F (BoardKeysTest, DeleteRemovesTheSelectionAndItsMemosAsOneStep)
 {
@@ -445,37 +497,85 @@ TEST_F (BoardKeysTest, EditsDuringAPendingNudgeOpenNoSecondGesture)
 }
 
 //==============================================================================
-TEST_F (BoardKeysTest, KeysDuringANodeDragAreSwallowedAndChangeNothing)
+TEST_F (BoardKeysTest, KeysDuringADragActPassOnOrAreRefusedByTheKeyMap)
 {
-    setBand (0, FilterType::bell, 1000.0f, 0.0f);
-    select (0);
-    startCleanHistory();
-    press (textKey ('t'));
-    flushToUndo();
-    const int typeBefore = (int) value (0, Ids::type);
+    // Mid-drag the keys that would edit or reselect bands, or undo, are used and do nothing;
+    // freeze, delta and peak hold act as ever; keys the board does not use pass on.
+    struct Row { juce::KeyPress key; bool used; const char* what; };
+    const Row rows[] = {
+        { keyCode (juce::KeyPress::rightKey), true, "Right" },
+        { keyCode (juce::KeyPress::upKey), true, "Up" },
+        { keyCode (juce::KeyPress::downKey, altMod), true, "Alt+Down" },
+        { keyCode (juce::KeyPress::tabKey), true, "Tab" },
+        { keyCode (juce::KeyPress::tabKey, shiftMod), true, "Shift+Tab" },
+        { keyCode (juce::KeyPress::deleteKey), true, "Delete" },
+        { keyCode (juce::KeyPress::backspaceKey), true, "Backspace" },
+        { textKey ('b'), true, "b" },
+        { textKey ('t'), true, "t" },
+        { textKey ('T', shiftMod), true, "Shift+T" },
+        { keyCode ('z', ctrlMod), true, "Ctrl+Z" },
+        { keyCode ('Z', ctrlShiftMod), true, "Ctrl+Shift+Z" },
+        { textKey ('5'), true, "a digit" },
+        { textKey ('f'), true, "f" },
+        { textKey ('d'), true, "d" },
+        { textKey ('p'), true, "p" },
+        { textKey ('x'), false, "an unused letter" },
+        { keyCode (juce::KeyPress::returnKey), false, "Return" },
+        { keyCode (juce::KeyPress::homeKey), false, "Home" },
+        { textKey ('d', ctrlMod), false, "Ctrl+D" },
+    };
 
-    board->draggingNode = true;
-    board->dragBand = 0;
-    board->dragGesturePending = true;
-    board->groupDragBands = { 0 };
-    board->groupStartFreqs = { 1000.0f };
-    board->groupStartGains = { 0.0f };
-    gestures->reset();
+    struct Drag { const char* name; std::function<void()> start; bool* flag; };
+    const Drag drags[] = {
+        { "node drag", [this] { board->draggingNode = true; board->groupDragBands = { 0 }; board->groupStartFreqs = { 1000.0f };
+                                board->groupStartGains = { 0.0f }; }, &board->draggingNode },
+        { "listen drag", [this] { board->listening = true; }, &board->listening },
+        { "handle drag", [this] { board->draggingDynHandle = true; }, &board->draggingDynHandle },
+        { "Q drag", [this] { board->qDragging = true; }, &board->qDragging },
+    };
+    for (const auto& drag : drags)
+    {
+        SCOPED_TRACE (drag.name);
+        switchEveryBandOff();
+        setBand (0, FilterType::bell, 1000.0f, 0.0f);
+        setBand (1, FilterType::bell, 4000.0f, 0.0f);
+        select (0);
+        startCleanHistory();
+        press (textKey ('t'));   // something an undo could take back
+        flushToUndo();
+        board->analyzerFrozen = false;
+        processor->deltaMonitorEnabled.store (false);
+        board->setPeakHold (false);
+        board->dragBand = 0;
+        board->dragGesturePending = true;
+        board->dynGesturePending = true;
+        drag.start();
+        gestures->reset();
 
-    for (const auto& key : { keyCode (juce::KeyPress::rightKey), textKey ('t'), textKey ('b'), keyCode ('z', ctrlMod),
-                             keyCode (juce::KeyPress::deleteKey), textKey ('5'), keyCode (juce::KeyPress::tabKey) })
-        EXPECT_TRUE (press (key));
-    EXPECT_EQ (gestures->totalBegins(), 0);
-    EXPECT_EQ ((int) value (0, Ids::type), typeBefore);
-    EXPECT_EQ (value (0, Ids::on), 1.0f);
-    EXPECT_NEAR (value (0, Ids::freq), 1000.0f, 0.5f);
-    EXPECT_FALSE (board->valueEditor.isVisible());
-    EXPECT_EQ (board->selectedBand, 0);
-    EXPECT_TRUE (board->draggingNode);
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE (row.what);
+            EXPECT_EQ (press (row.key), row.used);
+        }
+        // Nothing touched the bands or the selection...
+        EXPECT_EQ (gestures->totalBegins(), 0);
+        EXPECT_EQ ((int) value (0, Ids::type), FilterType::notch);
+        EXPECT_EQ (value (0, Ids::on), 1.0f);
+        EXPECT_LT (value (0, Ids::bypass), 0.5f);
+        EXPECT_NEAR (value (0, Ids::freq), 1000.0f, 0.5f);
+        EXPECT_NEAR (value (0, Ids::gain), 0.0f, 1e-4f);
+        EXPECT_FALSE (board->valueEditor.isVisible());
+        EXPECT_EQ (board->selectedBand, 0);
+        EXPECT_TRUE (*drag.flag);
+        // ...while the view keys did their work.
+        EXPECT_TRUE (board->analyzerFrozen);
+        EXPECT_TRUE (processor->deltaMonitorEnabled.load());
+        EXPECT_TRUE (board->peakHoldEnabled);
 
-    EXPECT_TRUE (press (keyCode (juce::KeyPress::escapeKey)));
-    EXPECT_FALSE (board->draggingNode);
-    EXPECT_EQ (board->dragBand, -1);
+        EXPECT_TRUE (press (keyCode (juce::KeyPress::escapeKey)));
+        EXPECT_FALSE (*drag.flag);
+        EXPECT_EQ (board->dragBand, -1);
+    }
 }
 
 TEST_F (BoardKeysTest, EscapeEndsAGroupDragsGesturesAlsoForAMemberThatWentOff)
@@ -568,6 +668,41 @@ TEST_F (BoardKeysTest, OnlyAsciiDigitsSignsAndThePointOpenTheQuickEntry)
         EXPECT_EQ (press (textKey (row.c)), row.opens);
         EXPECT_EQ (board->valueEditor.isVisible(), row.opens);
     }
+}
+
+TEST_F (BoardKeysTest, AQuickEntryLeftWithABadTokenClosesWhenTheFocusGoesAndTypingOpensItAgain)
+{
+    setBand (0, FilterType::bell, 500.0f, 0.0f);
+    select (0);
+    auto& editor = board->valueEditor;
+    EXPECT_TRUE (press (textKey ('1')));
+    editor.editor.setText ("1k zz", false);
+    editor.editor.keyPressed (keyCode (juce::KeyPress::returnKey));
+    kelvane::test::pumpMessages();
+    ASSERT_TRUE (editor.isVisible()) << "Return keeps a line with an error open";
+    EXPECT_NEAR (value (0, Ids::freq), 1000.0f, 0.5f);
+
+    // A click elsewhere: the good tokens stand, the line closes and the preview goes.
+    editor.editor.focusLost (juce::Component::focusChangedByMouseClick);
+    kelvane::test::pumpMessages();
+    EXPECT_FALSE (editor.isVisible());
+    EXPECT_TRUE (board->quickEntryText.isEmpty());
+    EXPECT_NEAR (value (0, Ids::freq), 1000.0f, 0.5f);
+
+    // Typing on the board opens the quick entry again.
+    EXPECT_TRUE (press (textKey ('2')));
+    EXPECT_TRUE (editor.isVisible());
+    EXPECT_EQ (editor.editor.getText(), "2");
+    EXPECT_EQ (editor.errorTicks, 0);
+
+    // Escape reaching the board while the editor is open (it does not have the focus) closes it
+    // and leaves the selection; the next Escape deselects.
+    EXPECT_TRUE (press (keyCode (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (editor.isVisible());
+    EXPECT_EQ (board->selectedBand, 0);
+    EXPECT_NEAR (value (0, Ids::freq), 1000.0f, 0.5f) << "Escape applies nothing";
+    EXPECT_TRUE (press (keyCode (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (board->selectedBand, -1);
 }
 
 TEST_F (BoardKeysTest, QuickEntryTabAppliesAndMovesToTheNextBand)
@@ -679,22 +814,80 @@ TEST_F (BoardKeysTest, HintsBySituation)
     }
 }
 
-TEST_F (BoardKeysTest, HintsNameTheResonanceCutAndTheNyquistLimit)
+TEST_F (BoardKeysTest, HintsNameTheResonanceCut)
 {
     board->resonancePicks[1].prominenceDb = 10.0f;
     board->resonancePickCount = 2;
     board->hoveredResonance = 1;
     const float cut = EqDisplay::resonanceCutGain (board->resonancePicks[1]);
     EXPECT_EQ (board->hintText(), "click: cut this resonance (" + juce::String (cut, 1) + " dB)");
+}
 
-    openBoard();
-    setParameter (Ids::phaseMode, 1.0f);
-    setBand (2, FilterType::highCut, 30000.0f, 0.0f, 0.7f, 6);
-    board->selectedBand = 2;
-    board->multiSelection.setBit (2);
-    const auto hint = board->hintText();
-    EXPECT_TRUE (hint.endsWith ("del: delete" + dot + "beyond Nyquist - no effect at this rate")) << hint;
-    EXPECT_FALSE (hint.contains ("brickwall"));
+// A cut at or above the host's Nyquist in the linear-phase engine: a high cut there passes
+// everything and a low cut removes everything, and the hint says which. Bands the minimum-phase
+// engine runs, and other types, design their filter inside the band and get no such hint. The
+// words are checked against the band's response as the linear-phase engine realises it.
+TEST_F (BoardKeysTest, TheNyquistHintSaysWhatTheCutDoes)
+{
+    const juce::String noEffect ("beyond Nyquist - no effect at this rate");
+    const juce::String removesAll ("beyond Nyquist - removes everything at this rate");
+    struct Row
+    {
+        const char* what;
+        bool linearPhase;
+        int type;
+        float freq;
+        int slope;
+        double rate;
+        bool dynamics;
+        juce::String nyquistPart;   // empty: no Nyquist hint
+    };
+    const Row rows[] = {
+        { "low cut above Nyquist", true, FilterType::lowCut, 30000.0f, 0, 48000.0, false, removesAll },
+        { "low cut at Nyquist", true, FilterType::lowCut, 24000.0f, 3, 48000.0, false, removesAll },
+        { "brickwall low cut above Nyquist", true, FilterType::lowCut, 30000.0f, 6, 48000.0, false, removesAll },
+        { "low cut at 44.1 kHz's Nyquist", true, FilterType::lowCut, 22050.0f, 1, 44100.0, false, removesAll },
+        { "high cut above Nyquist", true, FilterType::highCut, 30000.0f, 6, 48000.0, false, noEffect },
+        { "high cut at Nyquist", true, FilterType::highCut, 24000.0f, 0, 48000.0, false, noEffect },
+        { "high cut at 44.1 kHz's Nyquist", true, FilterType::highCut, 22050.0f, 3, 44100.0, false, noEffect },
+        { "low cut just below Nyquist", true, FilterType::lowCut, 23990.0f, 0, 48000.0, false, {} },
+        { "zero latency: low cut above Nyquist", false, FilterType::lowCut, 30000.0f, 0, 48000.0, false, {} },
+        { "zero latency: high cut above Nyquist", false, FilterType::highCut, 30000.0f, 0, 48000.0, false, {} },
+        { "dynamics keep the band at zero latency", true, FilterType::lowCut, 30000.0f, 0, 48000.0, true, {} },
+        { "a bell above Nyquist", true, FilterType::bell, 30000.0f, 0, 48000.0, false, {} },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        processor->currentSampleRate.store (row.rate);
+        openBoard();
+        setParameter (Ids::phaseMode, row.linearPhase ? 1.0f : 0.0f);
+        setBand (2, row.type, row.freq, 6.0f, 0.7f, row.slope);
+        setParameter (bandId (2, Ids::dynOn), row.dynamics ? 1.0f : 0.0f);
+        board->selectedBand = 2;
+        board->multiSelection.setBit (2);
+
+        const auto hint = board->hintText();
+        EXPECT_EQ (hint.contains ("beyond Nyquist"), row.nyquistPart.isNotEmpty()) << hint;
+        if (row.nyquistPart.isNotEmpty())
+        {
+            EXPECT_TRUE (hint.endsWith ("del: delete" + dot + row.nyquistPart)) << hint;
+        }
+
+        for (double probe : { 40.0, 1000.0, 15000.0, 0.47 * row.rate })
+        {
+            const double m = board->bandMagnitude (2, row.type, row.slope, row.freq, 6.0f, 0.7f, probe, row.rate);
+            if (row.nyquistPart == noEffect)
+            {
+                EXPECT_DOUBLE_EQ (m, 1.0) << probe;
+            }
+            else if (row.nyquistPart == removesAll)
+            {
+                EXPECT_LT (20.0 * std::log10 (m), -60.0) << probe;
+            }
+        }
+    }
+    processor->currentSampleRate.store (48000.0);
 }
 
 TEST_F (BoardKeysTest, TheSeparatorIsASpacedMiddleDotInUtf8)

@@ -8,6 +8,7 @@
 namespace
 {
 using kelvane::test::BoardTest;
+using kelvane::test::writePng;
 using kelvane::ui::EqDisplay;
 namespace Ids = ParameterIds;
 
@@ -58,9 +59,7 @@ protected:
     void SetUp() override
     {
         BoardTest::SetUp();
-        for (int b = 0; b < EqDisplay::numBands; ++b)
-            setParameter (bandId (b, Ids::on), 0.0f);
-        gestures->reset();
+        switchEveryBandOff();
     }
 
     void TearDown() override

@@ -7,12 +7,13 @@
 #include "BoardTestSupport.h"
 
 #include <cmath>
+#include <vector>
 
 using kelvane::ui::EqDisplay;
 
 namespace
 {
-constexpr int lowCut = 0, lowShelf = 1, bell = 2, highShelf = 5, highCut = 6;
+using FilterType::lowCut, FilterType::lowShelf, FilterType::bell, FilterType::highShelf, FilterType::highCut;
 
 // The smallest rectangle holding every pixel whose alpha is at least minAlpha.
 juce::Rectangle<int> coveredBox (const juce::Image& image, int minAlpha = 1)
@@ -259,7 +260,14 @@ TEST_F (BoardNodesTest, PictureOfNodesWithDynamics)
     juce::Image zoomed (juce::Image::ARGB, detail.getWidth() * 2, detail.getHeight() * 2, true);
     juce::Graphics (zoomed).drawImage (image.getClippedImage (detail), zoomed.getBounds().toFloat());
     kelvane::test::writePng (zoomed, "board-nodes-dynamics-detail.png");
-    EXPECT_GT (kelvane::test::countNonTransparentPixels (image), 0);
+    // Every node in its band's chalk (band 3's stands under the inspector, band 5's beside it),
+    // and each band with dynamics has its handle drawn where its range puts it.
+    for (int b : { 0, 1, 3, 5 })
+        EXPECT_LE (kelvane::test::colourDistanceNear (image, board->nodePosition (b), 8.0f, kelvane::ui::bandColour (b)), 40)
+            << "node of band " << b;
+    for (int b : { 0, 1, 3 })
+        EXPECT_LE (kelvane::test::colourDistanceNear (image, board->dynTargetPosition (b), 6.0f, kelvane::ui::bandColour (b)), 40)
+            << "handle of band " << b;
 }
 
 TEST_F (BoardNodesTest, PictureOfADragReadoutAndItsToast)
@@ -332,10 +340,22 @@ TEST_F (BoardNodesTest, PictureOfTheMascotReactions)
     const juce::Rectangle<int> area (150, 0, 80, 60);
     juce::Image sheet (juce::Image::ARGB, area.getWidth() * 3 * 5, area.getHeight() * 3, true);
     juce::Graphics sheetGraphics (sheet);
+    const auto still = paintBoard();
+    std::vector<juce::Image> reactions;
     for (int kind = 1; kind <= 5; ++kind)
     {
         board->startMascotReaction ((EqDisplay::MascotReactionKind) kind);
-        const auto image = paintBoard().getClippedImage (area);
+        const auto picture = paintBoard();
+        // Each reaction is drawn in that corner and nowhere else, and looks like none of the others.
+        const int changedNearby = kelvane::test::differingPixelsNear (picture, still, area.getCentre().toFloat(), 40.0f);
+        EXPECT_GT (changedNearby, 0) << "reaction " << kind;
+        EXPECT_EQ (kelvane::test::differingPixelsNear (picture, still, picture.getBounds().getCentre().toFloat(), 2000.0f),
+                   changedNearby)
+            << "reaction " << kind;
+        const auto image = picture.getClippedImage (area);
+        for (const auto& other : reactions)
+            EXPECT_FALSE (kelvane::test::sameImages (image, other)) << "reaction " << kind;
+        reactions.push_back (image.createCopy());
         sheetGraphics.drawImage (image, (kind - 1) * area.getWidth() * 3, 0, area.getWidth() * 3, area.getHeight() * 3, 0, 0,
                                  area.getWidth(), area.getHeight());
     }

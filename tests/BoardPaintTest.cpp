@@ -6,11 +6,13 @@
 #include "ui/board/BoardPictures.h"
 #include "ui/chalk/ChalkSurfaces.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace
 {
 using kelvane::test::BoardTest;
+using kelvane::test::writePng;
 using kelvane::test::recordFills;
 using kelvane::test::RecordedFill;
 using kelvane::ui::EqDisplay;
@@ -235,37 +237,73 @@ TEST_F (BoardPaintTest, KeptPicturesAreMadeAtTheDevicePixels)
 
 TEST_F (BoardPaintTest, PicturesOfTheBoardStates)
 {
-    // The default state: four bands at 0 dB.
-    writePng (paintBoard(), "board-flat.png");
+    using kelvane::test::colourDistanceNear;
+    using kelvane::test::differingPixelsNear;
+    const float w = (float) board->getWidth(), h = (float) board->getHeight();
+    const juce::Point<float> bannerCentre { w / 2.0f, 20.0f };
+
+    // The default state: four bands at 0 dB, each node in its band's chalk.
+    const auto flat = paintBoard();
+    writePng (flat, "board-flat.png");
+    for (int b = 0; b < 4; ++b)
+        EXPECT_LE (colourDistanceNear (flat, board->nodePosition (b), 8.0f, kelvane::ui::bandColour (b)), 40) << "node " << b;
 
     eightBands();
+    tick (20);
+    const auto plain = paintBoard();
+    const auto node3 = board->nodePosition (3);
     setParameter (Ids::globalBypass, 1.0f);
     tick (20);
-    writePng (paintBoard(), "board-bypassed.png");
+    const auto bypassed = paintBoard();
+    writePng (bypassed, "board-bypassed.png");
+    // The banner in red chalk; the nodes faded so far that none shows its band's colour.
+    EXPECT_LE (colourDistanceNear (bypassed, bannerCentre, 10.0f, kelvane::ui::Palette::chalkRed), 40);
+    EXPECT_GT (colourDistanceNear (plain, bannerCentre, 10.0f, kelvane::ui::Palette::chalkRed), 80);
+    EXPECT_LE (colourDistanceNear (plain, node3, 8.0f, kelvane::ui::bandColour (3)), 40);
+    EXPECT_GT (colourDistanceNear (bypassed, node3, 8.0f, kelvane::ui::bandColour (3)), 60);
     setParameter (Ids::globalBypass, 0.0f);
     tick (20);
 
     board->listening = true;
     board->listenGlowBand = 3;
     tick (20);
-    writePng (paintBoard(), "board-listen.png");
+    const auto listen = paintBoard();
+    writePng (listen, "board-listen.png");
     board->listening = false;
     tick (20);
+    const auto listened = paintBoard();
+    // A frame round the whole board and the band's column; both go when listening ends.
+    for (const juce::Point<float> frame : { juce::Point<float> (1.5f, h / 2.0f), { w - 1.5f, h / 2.0f }, { w / 3.0f, 1.5f } })
+        EXPECT_GT (differingPixelsNear (listen, listened, frame, 1.0f), 0) << "frame at " << frame.toString();
+    EXPECT_GT (differingPixelsNear (listen, listened, { node3.x, h * 0.8f }, 2.0f), 0) << "the band's column";
+    EXPECT_EQ (differingPixelsNear (listen, listened, { board->freqToX (100.0f), h * 0.8f }, 2.0f), 0) << "beside the column";
 
     board->noteSnapEnabled = true;
-    writePng (paintBoard(), "board-note-snap.png");
+    const auto snapping = paintBoard();
+    writePng (snapping, "board-note-snap.png");
     board->noteSnapEnabled = false;
+    // The piano ruler along the bottom edge and nothing else.
+    const auto ruler = diffBounds (snapping, paintBoard());
+    EXPECT_FALSE (ruler.isEmpty());
+    EXPECT_GE (ruler.getY(), (int) h - 14) << ruler.toString();
 
     (void) paintBoard();
+    // The sum as it ran at 1 kHz before the change.
+    const auto& before = board->sumCurve;
+    ASSERT_FALSE (before.empty());
+    const auto oldAt1k = *std::min_element (before.begin(), before.end(), [this] (auto a, auto b)
+                                            { return std::abs (a.x - board->freqToX (1000.0f)) < std::abs (b.x - board->freqToX (1000.0f)); });
     board->snapshotCurve();
     setParameter (bandId (3, Ids::gain), -8.0f);
     setParameter (bandId (5, Ids::freq), 3000.0f);
     setParameter (bandId (1, Ids::gain), 9.0f);
     tick (3);
-    writePng (paintBoard(), "board-morph.png");
-    SUCCEED();
+    const auto morph = paintBoard();
+    writePng (morph, "board-morph.png");
+    // The old curve still shows where it ran; once the morph and its ghost are over it is gone.
+    ASSERT_TRUE (settle());
+    EXPECT_GT (differingPixelsNear (morph, paintBoard(), oldAt1k, 2.0f), 0);
 }
-
 
 TEST_F (BoardPaintTest, LayersDrawnThroughTheirVisibleTilesMatchTheWholeLayer)
 {

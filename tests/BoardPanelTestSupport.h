@@ -4,6 +4,7 @@
 // gesture counters on parameters, the message loop pump and PNG output.
 
 #include "ChalkTestSupport.h"
+#include "TestMouseEvents.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -11,20 +12,6 @@
 
 namespace kelvane::test
 {
-
-// A mouse event on a component at a local position, as the framework would deliver it.
-inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position,
-                                      juce::ModifierKeys mods = {}, int clicks = 1,
-                                      juce::Point<float> downPosition = {})
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                             &component, &component, now, downPosition, now, clicks, false);
-}
-
-inline const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
-inline const juce::ModifierKeys leftButtonShift { juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier };
 
 // Counts the change gestures one parameter sees: each begin and each end.
 class ParameterGestures : private juce::AudioProcessorParameter::Listener

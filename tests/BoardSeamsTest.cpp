@@ -12,7 +12,7 @@ using kelvane::ui::EqDisplay;
 
 namespace
 {
-constexpr int bell = 2;
+using FilterType::bell;
 
 class BoardSeamsTest : public kelvane::test::BoardTest
 {
@@ -20,11 +20,8 @@ protected:
     void SetUp() override
     {
         BoardTest::SetUp();
-        for (int b = 0; b < EqDisplay::numBands; ++b)
-            setParameter (bandId (b, ParameterIds::on), 0.0f);
-        flushToUndo();
-        processor->undoManager.clearUndoHistory();
-        gestures->reset();
+        switchEveryBandOff();
+        startCleanHistory();
         board->onHint = [this] (const juce::String& text) { lastHint = text; ++hintCount; };
         board->onDrawModeChanged = [this] (bool on) { drawModeReports.add (on ? 1 : 0); };
         board->onDoodleModeChanged = [this] (bool on) { doodleModeReports.add (on ? 1 : 0); };

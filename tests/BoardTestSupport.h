@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -75,6 +76,41 @@ private:
     juce::AudioProcessor& processor;
     std::map<juce::String, int> beginCounts, endCounts;
 };
+
+// The pixels of an image within radius of a point, as a square.
+inline juce::Rectangle<int> pixelsNear (const juce::Image& image, juce::Point<float> centre, float radius)
+{
+    return juce::Rectangle<float> (centre.x - radius, centre.y - radius, 2.0f * radius + 1.0f, 2.0f * radius + 1.0f)
+        .getSmallestIntegerContainer()
+        .getIntersection (image.getBounds());
+}
+
+// How far the pixel nearest in colour to c lies from it, within radius of a point: the largest
+// difference of one channel, 0 to 255. Chalk of that colour drawn there gives a small distance.
+inline int colourDistanceNear (const juce::Image& image, juce::Point<float> centre, float radius, juce::Colour c)
+{
+    int best = 255;
+    const auto area = pixelsNear (image, centre, radius);
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            best = std::min (best, std::max ({ std::abs (p.getRed() - c.getRed()), std::abs (p.getGreen() - c.getGreen()),
+                                               std::abs (p.getBlue() - c.getBlue()) }));
+        }
+    return best;
+}
+
+// How many pixels within radius of a point differ between two pictures of the same size.
+inline int differingPixelsNear (const juce::Image& a, const juce::Image& b, juce::Point<float> centre, float radius)
+{
+    int n = 0;
+    const auto area = pixelsNear (a, centre, radius);
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return n;
+}
 
 class BoardTest : public ::testing::Test
 {
@@ -186,15 +222,6 @@ protected:
             (void) paintBoard();
         }
         return false;
-    }
-
-    static void writePng (const juce::Image& image, const juce::String& name)
-    {
-        auto file = testOutputDirectory().getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat png;
-        png.writeImageToStream (image, out);
     }
 
     juce::File home;

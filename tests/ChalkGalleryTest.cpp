@@ -241,15 +241,8 @@ TEST (ChalkGallery, RendersEveryWidgetAndPrimitiveTheSameWayEveryTime)
     const auto second = renderGallery();
     EXPECT_TRUE (kelvane::test::sameImages (first, second));
 
-    const auto file = kelvane::test::testOutputDirectory().getChildFile ("chalk-gallery.png");
-    file.deleteFile();
-    {
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
-        juce::PNGImageFormat png;
-        ASSERT_TRUE (png.writeImageToStream (first, out));
-    }
-    EXPECT_GT (file.getSize(), 10000);
+    ASSERT_TRUE (kelvane::test::writePng (first, "chalk-gallery.png"));
+    EXPECT_GT (kelvane::test::testOutputDirectory().getChildFile ("chalk-gallery.png").getSize(), 10000);
 }
 
 } // namespace

@@ -14,11 +14,10 @@ namespace
 {
 using namespace kelvane::ui;
 using kelvane::test::RecordedFill;
+using kelvane::test::chalk;
 using kelvane::test::recordFills;
 using kelvane::test::renderImage;
 using kelvane::test::sameImages;
-
-const juce::Colour chalk (0xfff0ede0u);
 
 std::vector<juce::Point<float>> pointsOf (const juce::Path& p)
 {

@@ -13,11 +13,10 @@
 namespace
 {
 using namespace kelvane::ui;
+using kelvane::test::chalk;
 using kelvane::test::recordFills;
 using kelvane::test::renderImage;
 using kelvane::test::sameImages;
-
-const juce::Colour chalk (0xfff0ede0u);
 
 TEST (ChalkMarks, DustCountFollowsTheClampedIntensityAndAlphaTheRawOne)
 {

@@ -1,16 +1,18 @@
 #pragma once
 
 // Helpers shared by the chalk kit's tests: a renderer that records every fill it is asked to
-// make (so tests can count pieces and read their colours exactly), image comparison and the
-// test output folder.
+// make (so tests can count pieces and read their colours exactly) and image comparison.
+
+#include "TestOutput.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cstdlib>
 #include <vector>
 
 namespace kelvane::test
 {
+// The colour the chalk tests draw with.
+inline const juce::Colour chalk { 0xfff0ede0u };
 
 // One fill made through the renderer: a path, a rectangle or a glyph, the area it covers
 // (before the graphics state's own transform) and the fill it was made with.
@@ -106,34 +108,6 @@ inline int countNonTransparentPixels (const juce::Image& image)
         for (int x = 0; x < image.getWidth(); ++x)
             n += image.getPixelAt (x, y).getAlpha() != 0 ? 1 : 0;
     return n;
-}
-
-// Where tests write pictures for a person to look at: $KELVANE_TEST_OUTPUT_DIR, else the
-// folder the build configured.
-inline juce::File testOutputDirectory()
-{
-    juce::String path;
-    if (const char* env = std::getenv ("KELVANE_TEST_OUTPUT_DIR"))
-        path = env;
-   #ifdef KELVANE_TEST_OUTPUT_DIR
-    if (path.isEmpty())
-        path = KELVANE_TEST_OUTPUT_DIR;
-   #endif
-    if (path.isEmpty())
-        path = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kelvane-test-output").getFullPathName();
-
-    juce::File dir (path);
-    dir.createDirectory();
-    return dir;
-}
-
-// Writes an image as a PNG into the test output folder; true when it was written.
-inline bool writePng (const juce::Image& image, const juce::String& fileName)
-{
-    auto file = testOutputDirectory().getChildFile (fileName);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
 } // namespace kelvane::test

@@ -19,6 +19,7 @@
 
 using kelvane::test::clickButton;
 using kelvane::test::mouseEventAt;
+using kelvane::test::writePng;
 using kelvane::test::ParameterWatch;
 using kelvane::test::RepaintRecorder;
 using kelvane::ui::ContextBar;
@@ -75,15 +76,6 @@ protected:
         auto image = bar->createComponentSnapshot (bar->getLocalBounds(), true, 1.0f);
         bar->setLookAndFeel (nullptr);
         return image;
-    }
-
-    void writePng (const juce::Image& image, const juce::String& name)
-    {
-        const auto file = kelvane::test::testOutputDirectory().getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        juce::PNGImageFormat().writeImageToStream (image, out);
     }
 
     QuorvinaQAudioProcessor processor;

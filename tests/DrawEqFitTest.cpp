@@ -1,6 +1,7 @@
-// The Draw EQ fit as plain functions: the grid, the stroke sampled onto it, and the fit of a
-// residual, on synthetic strokes without any board.
+// The Draw EQ fit as plain functions over its own types: the grid, the stroke sampled onto it,
+// the fit of a residual and the response of a fitted band, on synthetic strokes without any board.
 
+#include "processor/dsp/KernelDesign.h"
 #include "ui/board/DrawEqFit.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@
 namespace
 {
 namespace fit = kelvane::ui::drawfit;
-using FittedBand = kelvane::ui::EqDisplay::FittedBand;
+using fit::FittedBand;
 
 constexpr float width = 1300.0f, height = 572.0f, range = 24.0f;
 const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -38,9 +39,9 @@ std::vector<float> strokeOf (float fromHz, float toHz, Shape dbAt)
     return curve;
 }
 
-kelvane::ui::EqDisplay::FitResponseContext iirContext()
+fit::FitResponseContext iirContext()
 {
-    kelvane::ui::EqDisplay::FitResponseContext context;
+    fit::FitResponseContext context;
     context.sampleRate = 48000.0;
     context.hostSampleRate = 48000.0;
     return context;
@@ -306,4 +307,59 @@ TEST (DrawEqFit, StrokeAlongTheBottomEdgeGivesACutAndNoBoostBelowIt)
         {
             EXPECT_GE (band.frequencyHz, edgeEndHz) << "boost of " << band.gainDb << " dB";
         }
+}
+
+TEST (DrawEqFit, FittedBandResponseFollowsTheContextsProportionalQ)
+{
+    // With proportional Q on, an IIR bell is designed with its Q times 0.55 + 0.45 x |gain| / 15
+    // (0.73 at 6 dB): the same picture as that Q with the switch off. Only bells are widened.
+    // A linear-phase bell is widened by the kernel's own rule, so it too changes off its centre.
+    auto withProportionalQ = [] (fit::FitResponseContext context, bool on)
+    {
+        context.proportionalQ = on;
+        return context;
+    };
+    auto linearPhase = iirContext();
+    linearPhase.linearPhase = true;
+    linearPhase.kernelLength = linearPhaseKernelLength (1, 48000.0);
+
+    struct Row
+    {
+        const char* what;
+        fit::FitResponseContext contextA;
+        FittedBand bandA;
+        fit::FitResponseContext contextB;
+        FittedBand bandB;
+        bool same;
+    };
+    const Row rows[] = {
+        { "IIR bell: the factor folds into Q", withProportionalQ (iirContext(), true),
+          { FilterType::bell, 1000.0f, 6.0f, 1.0f }, withProportionalQ (iirContext(), false),
+          { FilterType::bell, 1000.0f, 6.0f, 1.0f * (0.55f + 0.45f * 6.0f / 15.0f) }, true },
+        { "IIR shelf: untouched", withProportionalQ (iirContext(), true), { FilterType::highShelf, 4000.0f, 3.0f, 0.707f },
+          withProportionalQ (iirContext(), false), { FilterType::highShelf, 4000.0f, 3.0f, 0.707f }, true },
+        { "IIR bell: the switch matters", withProportionalQ (iirContext(), true), { FilterType::bell, 1000.0f, 3.0f, 1.0f },
+          withProportionalQ (iirContext(), false), { FilterType::bell, 1000.0f, 3.0f, 1.0f }, false },
+        { "linear-phase bell: the switch matters", withProportionalQ (linearPhase, true),
+          { FilterType::bell, 1000.0f, 3.0f, 1.0f }, withProportionalQ (linearPhase, false),
+          { FilterType::bell, 1000.0f, 3.0f, 1.0f }, false },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        fit::GridDb a {}, b {};
+        fit::fittedBandGridResponse (row.contextA, row.bandA, a);
+        fit::fittedBandGridResponse (row.contextB, row.bandB, b);
+        float largest = 0.0f;
+        for (int i = 0; i < fit::gridSize; ++i)
+            largest = std::max (largest, std::abs (a[(size_t) i] - b[(size_t) i]));
+        if (row.same)
+        {
+            EXPECT_EQ (largest, 0.0f);
+        }
+        else
+        {
+            EXPECT_GT (largest, 0.2f);
+        }
+    }
 }

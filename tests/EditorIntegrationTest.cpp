@@ -5,6 +5,7 @@
 #include "TempFolder.h"
 #include "BoardPanelTestSupport.h"
 #include "ProcessorTestHelpers.h"
+#include "TopBarTestSupport.h"
 
 #include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
@@ -13,7 +14,6 @@
 #include "ui/editor/EditorSettings.h"
 #include "ui/editor/QuorvinaQAudioProcessorEditor.h"
 #include "ui/editor/TimetableBrowser.h"
-#include "ui/editor/TopBar.h"
 
 #include <gtest/gtest.h>
 
@@ -194,7 +194,7 @@ TEST_F (EditorIntegrationTest, APresetStepOrLoadLeavesTheOldCurveAsTheGhost)
 
     struct Row { const char* what; std::function<void()> load; };
     const Row rows[] = {
-        { "top bar's next preset", [this] { click (topBar->nextButton); } },
+        { "top bar's next preset", [this] { click (kelvane::ui::TopBarTestAccess (*topBar).nextButton()); } },
         { "timetable click", [this]
           {
               topBar->onShowTimetable();

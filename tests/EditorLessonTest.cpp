@@ -19,7 +19,7 @@ using kelvane::ui::LessonOverlay;
 using kelvane::ui::isLessonDone;
 using kelvane::ui::markLessonDone;
 using kelvane::ui::settingsFileLocation;
-using kelvane::test::pressAt;
+using kelvane::test::mouseEventAt;
 
 const juce::KeyPress escape (juce::KeyPress::escapeKey);
 
@@ -75,7 +75,7 @@ struct EditorLessonTest : ::testing::Test
         editor.reset();
     }
 
-    void clickLesson() { lesson->mouseDown (pressAt (*lesson, { 700.0f, 300.0f })); }
+    void clickLesson() { lesson->mouseDown (mouseEventAt (*lesson, { 700.0f, 300.0f })); }
 
     juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds()); }
 
@@ -126,7 +126,7 @@ TEST_F (EditorLessonTest, TheReplayLinkShowsTheLessonFromTheStartAndFinishingWri
 
     topBar->onShowHelp();
     ASSERT_TRUE (help->isVisible());
-    help->mouseDown (pressAt (*help, { 700.0f, 645.0f }));
+    help->mouseDown (mouseEventAt (*help, { 700.0f, 645.0f }));
     EXPECT_FALSE (help->isVisible());
     EXPECT_TRUE (lesson->isVisible());
     EXPECT_EQ (lesson->currentStep, 0);
@@ -142,7 +142,7 @@ TEST_F (EditorLessonTest, AClickBesideTheLinkOnlyClosesTheSheet)
     markLessonDone();
     openEditor();
     topBar->onShowHelp();
-    help->mouseDown (pressAt (*help, { 700.0f, 300.0f }));
+    help->mouseDown (mouseEventAt (*help, { 700.0f, 300.0f }));
     EXPECT_FALSE (help->isVisible());
     EXPECT_FALSE (lesson->isVisible());
 }

@@ -3,6 +3,8 @@
 // Helpers for headless tests of the editor's panels: synthesised mouse events, a recorder of
 // the areas a component asks to repaint, and a watch on a parameter's changes and gestures.
 
+#include "TestMouseEvents.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,17 +12,6 @@
 
 namespace kelvane::test
 {
-
-// A mouse event on the component at the position (local coordinates), pressed at that same spot.
-inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position,
-                                      juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
-                                      int numberOfClicks = 1)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component,
-                             &component, now, position, now, numberOfClicks, false);
-}
 
 // A press and a release in the middle of the button, as a click with the given buttons.
 inline void clickButton (juce::Button& button, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TempFolder.h"
+#include "TestOutput.h"
 #include "ProcessorTestHelpers.h"
 #include "ui/chalk/ChalkFonts.h"
 #include "ui/editor/EditorSettings.h"
@@ -14,14 +15,6 @@ namespace
 void pump (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-juce::File testOutputDir()
-{
-    const char* env = std::getenv ("KELVANE_TEST_OUTPUT_DIR");
-    juce::File dir (env != nullptr ? juce::String (env) : juce::String (KELVANE_TEST_OUTPUT_DIR));
-    dir.createDirectory();
-    return dir;
 }
 } // namespace
 
@@ -206,11 +199,7 @@ TEST_F (EditorShellTest, RendersAtOneAndAtAnotherScale)
         auto editor = openEditor();
         const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
         EXPECT_EQ (image.getWidth(), juce::roundToInt (1400 * s));
-        const auto file = testOutputDir().getChildFile ("editor-" + juce::String (s, 2) + "x.png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        juce::PNGImageFormat().writeImageToStream (image, out);
+        ASSERT_TRUE (kelvane::test::writePng (image, "editor-" + juce::String (s, 2) + "x.png"));
         closeEditor (editor);
     }
 }

@@ -9,7 +9,7 @@ using namespace preset_test_support;
 
 namespace
 {
-enum Type { lowCut = 0, lowShelf = 1, bell = 2, highShelf = 5, highCut = 6 };
+using FilterType::lowCut, FilterType::lowShelf, FilterType::bell, FilterType::highShelf, FilterType::highCut;
 
 struct Band { int number; int type; float freq, gain, q; };
 struct Value { const char* id; float value; };

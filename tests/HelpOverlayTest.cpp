@@ -10,7 +10,7 @@
 namespace
 {
 using kelvane::ui::HelpOverlay;
-using kelvane::test::pressAt;
+using kelvane::test::mouseEventAt;
 using kelvane::test::snapshotOf;
 
 struct HelpOverlayFixture : ::testing::Test
@@ -63,20 +63,20 @@ TEST (HelpOverlay, SectionsHoldTheirRowsInOrder)
 TEST (HelpOverlay, ThreeColumnsAndEvenRowsAtTheDesignSize)
 {
     HelpOverlay sheet;
-    // Inside the card's outline (18 in) by 14 more on each side, 24 apart.
-    const auto c = (1364.0f - 28.0f - 48.0f) / 3.0f;   // 429.33
+    // Inside the card's outline (18 in) by 4 more on each side, 24 apart.
+    const auto c = (1364.0f - 8.0f - 48.0f) / 3.0f;   // 436
     struct Row { int section; float x; float rowPitch; };
     const Row rows[] = {
-        { 0, 32.0f, 508.0f / 6.0f },                     // 84.67
-        { 1, 32.0f + c + 24.0f, 508.0f / 10.0f },
-        { 2, 32.0f + 2.0f * (c + 24.0f), 508.0f / 13.0f },   // 39.08
+        { 0, 22.0f, 508.0f / 6.0f },                     // 84.67
+        { 1, 22.0f + c + 24.0f, 508.0f / 10.0f },
+        { 2, 22.0f + 2.0f * (c + 24.0f), 508.0f / 13.0f },   // 39.08
     };
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.section);
         const auto column = HelpOverlay::columnArea (1400.0f, 680.0f, row.section, 3);
         EXPECT_NEAR (column.getX(), row.x, 1.0e-3f);
-        EXPECT_NEAR (column.getWidth(), 429.333f, 1.0e-3f);
+        EXPECT_NEAR (column.getWidth(), 436.0f, 1.0e-3f);
         EXPECT_FLOAT_EQ (column.getY(), 94.0f);
         EXPECT_FLOAT_EQ (column.getBottom(), 634.0f);
 
@@ -97,9 +97,7 @@ TEST (HelpOverlay, ThreeColumnsAndEvenRowsAtTheDesignSize)
             EXPECT_EQ (a.getWidth(), column.getWidth());
         }
     }
-    // The outer columns keep clear of the card's outline at x 18 and 1382.
-    EXPECT_GE (HelpOverlay::columnArea (1400.0f, 680.0f, 0, 3).getX(), 18.0f + 14.0f);
-    EXPECT_LE (HelpOverlay::columnArea (1400.0f, 680.0f, 2, 3).getRight(), 1382.0f - 14.0f + 1.0e-3f);
+    EXPECT_NEAR (HelpOverlay::columnArea (1400.0f, 680.0f, 2, 3).getRight(), 1382.0f - 4.0f, 1.0e-3f);
 }
 
 namespace
@@ -131,10 +129,8 @@ TEST (HelpOverlay, EveryKeyAndDescriptionIsShownWholeInsideItsPlace)
 
             auto keyGlyphs = HelpOverlay::layOutKey (key, chip);
             EXPECT_EQ (shownCharacters (keyGlyphs), key.removeCharacters (" "));
-            const auto keyBox = keyGlyphs.getBoundingBox (0, -1, false);
-            // Clear of the chip's chalk outline (about 1.5 thick) on both sides.
-            EXPECT_GE (keyBox.getX(), chip.getX() + 3.0f);
-            EXPECT_LE (keyBox.getRight(), chip.getRight() - 3.0f);
+            EXPECT_TRUE (chip.toNearestInt().toFloat().expanded (0.5f).contains (keyGlyphs.getBoundingBox (0, -1, false)))
+                << keyGlyphs.getBoundingBox (0, -1, false).toString() << " in " << chip.toString();
 
             const juce::Rectangle<float> text (a.getX() + 106.0f, a.getY(), a.getWidth() - 106.0f, a.getHeight());
             auto textGlyphs = HelpOverlay::layOutDescription (description, text);
@@ -191,7 +187,7 @@ TEST_F (HelpOverlayFixture, ClicksOnTheReplayLinkReplayAndEveryClickCloses)
         SCOPED_TRACE (row.what);
         sheet.setVisible (true);
         replays = 0;
-        sheet.mouseDown (pressAt (sheet, { row.x, row.y }));
+        sheet.mouseDown (mouseEventAt (sheet, { row.x, row.y }));
         EXPECT_FALSE (sheet.isVisible());
         EXPECT_EQ (replays, row.replays ? 1 : 0);
     }
@@ -202,17 +198,17 @@ TEST_F (HelpOverlayFixture, TheLinkFollowsTheSheetsSize)
     sheet.setSize (700, 340);   // link: x 18 to 682, y 300 to 318
     const auto link = HelpOverlay::replayLinkArea (700.0f, 340.0f);
     EXPECT_EQ (link, juce::Rectangle<float> (18.0f, 300.0f, 664.0f, 18.0f));
-    sheet.mouseDown (pressAt (sheet, { 681.5f, 317.5f }));
+    sheet.mouseDown (mouseEventAt (sheet, { 681.5f, 317.5f }));
     EXPECT_EQ (replays, 1);
     sheet.setVisible (true);
-    sheet.mouseDown (pressAt (sheet, { 700.0f, 645.0f }));   // where the link lies at full size
+    sheet.mouseDown (mouseEventAt (sheet, { 700.0f, 645.0f }));   // where the link lies at full size
     EXPECT_EQ (replays, 1);
 }
 
 TEST_F (HelpOverlayFixture, AClickWithoutAReplayCallbackOnlyCloses)
 {
     sheet.onReplayLesson = nullptr;
-    sheet.mouseDown (pressAt (sheet, { 700.0f, 645.0f }));
+    sheet.mouseDown (mouseEventAt (sheet, { 700.0f, 645.0f }));
     EXPECT_FALSE (sheet.isVisible());
 }
 
@@ -252,6 +248,58 @@ TEST_F (HelpOverlayFixture, PaintsAtAnySizeAndTheSameEveryTime)
         const auto b = snapshotOf (sheet);
         EXPECT_TRUE (kelvane::test::sameImages (a, b));
     }
+}
+
+// The card's chalk outline runs 18 in from the edges, where the outer columns would begin and
+// end: no title, rule, chip or text of a column may touch it. The columns' own pixels are those
+// that change when the sections are drawn; the outline's are the inked ones along its sides.
+TEST_F (HelpOverlayFixture, NoColumnDrawingTouchesTheCardOutline)
+{
+    const auto withColumns = snapshotOf (sheet);
+    const auto sections = sheet.sections;
+    sheet.sections.clear();
+    sheet.repaint();
+    const auto cardOnly = snapshotOf (sheet);
+    sheet.sections = sections;
+
+    const auto plain = cardOnly.getPixelAt (2, 2);
+    const auto isOutline = [&] (int x, int y)
+    {
+        const bool alongASide = std::abs (x - 18) <= 4 || std::abs (x - 1382) <= 4;
+        return alongASide && cardOnly.getPixelAt (x, y) != plain;
+    };
+
+    // The distance, in whole pixels along rows, columns or diagonals, from a column pixel to the
+    // nearest outline pixel (1: touching), looked for up to 8 away.
+    const auto distanceToOutline = [&] (int x, int y)
+    {
+        for (int d = 0; d < 8; ++d)
+            for (int t = -d; t <= d; ++t)
+                if (isOutline (x + t, y - d) || isOutline (x + t, y + d) || isOutline (x - d, y + t) || isOutline (x + d, y + t))
+                    return d;
+        return 8;
+    };
+
+    int columnPixels = 0;
+    int nearest = 8;
+    juce::Point<int> where;
+    for (int y = 8; y < 672; ++y)
+        for (int x = 8; x < 1392; ++x)
+        {
+            if (withColumns.getPixelAt (x, y) == cardOnly.getPixelAt (x, y))
+                continue;
+            ++columnPixels;
+            if (x > 40 && x < 1360)
+                continue;
+            if (const int d = distanceToOutline (x, y); d < nearest)
+            {
+                nearest = d;
+                where = { x, y };
+            }
+        }
+    EXPECT_GT (columnPixels, 10000);
+    // At least one untouched pixel between them everywhere.
+    EXPECT_GE (nearest, 2) << "at " << where.toString();
 }
 
 TEST_F (HelpOverlayFixture, TheSheetIsDrawnInChalkOverADimmedEditor)

@@ -13,6 +13,7 @@
 #include <vector>
 
 using kelvane::test::mouseEventAt;
+using kelvane::test::writePng;
 using kelvane::test::RecordedFill;
 using kelvane::test::RepaintRecorder;
 using kelvane::ui::IOMeter;
@@ -144,14 +145,6 @@ protected:
 
     juce::Image snapshot() { return meter->createComponentSnapshot (meter->getLocalBounds(), true, 1.0f); }
 
-    void writePng (const juce::Image& image, const juce::String& name)
-    {
-        const auto file = kelvane::test::testOutputDirectory().getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
 
     QuorvinaQAudioProcessor processor;
     std::unique_ptr<IOMeter> meter;

@@ -11,7 +11,7 @@
 namespace
 {
 using kelvane::ui::LessonOverlay;
-using kelvane::test::pressAt;
+using kelvane::test::mouseEventAt;
 using kelvane::test::snapshotOf;
 
 juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
@@ -27,7 +27,7 @@ struct LessonFixture : ::testing::Test
         lesson.onFinished = [this] { ++finished; };
     }
 
-    void click() { lesson.mouseDown (pressAt (lesson, { 700.0f, 300.0f })); }
+    void click() { lesson.mouseDown (mouseEventAt (lesson, { 700.0f, 300.0f })); }
 
     LessonOverlay lesson;
     int finished = 0;

@@ -273,6 +273,44 @@ TEST_F (NodeValueEditorTest, QuickEntryReturnAppliesTheLineAndCloses)
     }
 }
 
+TEST_F (NodeValueEditorTest, QuickEntryFocusLossAppliesTheGoodTokensAndCloses)
+{
+    // Nobody types into a line that has lost the focus: unlike Return, a bad token no longer keeps
+    // it open. Some rows press Return first, which shows the error and keeps the line.
+    struct Row
+    {
+        const char* line;
+        bool returnFirst;
+        bool applied;
+    };
+    const Row rows[] = {
+        { "1k +3", false, true },
+        { "1k zz", false, true },
+        { "3db", false, false },
+        { "1k zz", true, true },
+        { "+-5", true, false },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.line) + (row.returnFirst ? " after Return" : ""));
+        quickCommits.clear();
+        closedCount = 0;
+        open (1, row.line, true);
+        if (row.returnFirst)
+        {
+            press (returnKey);
+            ASSERT_TRUE (editor.isVisible());
+            quickCommits.clear();
+        }
+        loseFocus (juce::Component::focusChangedByMouseClick);
+        EXPECT_EQ (quickCommits.size(), row.applied ? 1 : 0);
+        EXPECT_FALSE (editor.isVisible());
+        EXPECT_FALSE (editor.isTimerRunning());
+        EXPECT_EQ (closedCount, 1);
+        EXPECT_EQ (editor.errorTicks, 0) << "a flash left over would outline the next opening in red";
+    }
+}
+
 TEST_F (NodeValueEditorTest, QuickEntryTabAppliesClearsAndMovesOn)
 {
     open (1, "1k5 -3");

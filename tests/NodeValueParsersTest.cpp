@@ -145,6 +145,9 @@ TEST (NodeValueParsers, QuickEntryLines)
         { "inf +3", false, true, false, true, 0.0f, 3.0f, 0.0f },
         { "nan", false, false, false, true, 0.0f, 0.0f, 0.0f },
         { "+", false, false, false, true, 0.0f, 0.0f, 0.0f },
+        // A doubled sign is an error, not a gain of 0 dB.
+        { "+-5", false, false, false, true, 0.0f, 0.0f, 0.0f },
+        { "--3 1k", true, false, false, true, 1000.0f, 0.0f, 0.0f },
         { "1000000000000", false, false, false, true, 0.0f, 0.0f, 0.0f },
         { repeated ("1k ", 200), false, false, false, true, 0.0f, 0.0f, 0.0f },
     };

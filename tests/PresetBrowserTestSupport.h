@@ -6,6 +6,7 @@
 
 #include "TempFolder.h"
 #include "ChalkTestSupport.h"
+#include "TestMouseEvents.h"
 
 #include "processor/MusicFolder.h"
 
@@ -72,15 +73,7 @@ private:
     std::optional<std::string> savedHome, savedConfig;
 };
 
-// A plain left-button mouse event at a point of the component, as the framework would deliver it.
-inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> position)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
-                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                             &component, &component, now, position, now, 1, false);
-}
+using kelvane::test::mouseEventAt;
 
 // Runs the message loop briefly: text editors and buttons post their key and click messages.
 inline void pump (int milliseconds = 30)
@@ -88,12 +81,5 @@ inline void pump (int milliseconds = 30)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-inline void writePng (const juce::Image& image, const juce::String& fileName)
-{
-    const auto file = kelvane::test::testOutputDirectory().getChildFile (fileName);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    if (out.openedOk())
-        juce::PNGImageFormat().writeImageToStream (image, out);
-}
+using kelvane::test::writePng;
 } // namespace preset_browser_test_support

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PresetBrowserTestSupport.h"
+#include "TopBarTestSupport.h"
 
 #include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
@@ -153,11 +154,11 @@ TEST_F (SavePresetPromptTest, ReturnSaveCancelEscapeAndClicks)
         { "Escape in the field", [&] { prompt.nameEditor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); }, false, false },
         { "Escape on the prompt", [&] { EXPECT_TRUE (prompt.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey))); }, false, false },
         { "another key on the prompt", [&] { EXPECT_FALSE (prompt.keyPressed (juce::KeyPress ('s', 0, 's'))); }, false, true },
-        { "click far outside the panel", [&] { prompt.mouseDown (mouseAt (prompt, { 100.0f, 100.0f })); }, false, false },
-        { "click just left of the panel", [&] { prompt.mouseDown (mouseAt (prompt, { 489.0f, 300.0f })); }, false, false },
-        { "click just below the panel", [&] { prompt.mouseDown (mouseAt (prompt, { 600.0f, 415.0f })); }, false, false },
-        { "click inside the panel", [&] { prompt.mouseDown (mouseAt (prompt, { 500.0f, 275.0f })); }, false, true },
-        { "click on the panel's last pixel", [&] { prompt.mouseDown (mouseAt (prompt, { 909.0f, 414.0f })); }, false, true },
+        { "click far outside the panel", [&] { prompt.mouseDown (mouseEventAt (prompt, { 100.0f, 100.0f })); }, false, false },
+        { "click just left of the panel", [&] { prompt.mouseDown (mouseEventAt (prompt, { 489.0f, 300.0f })); }, false, false },
+        { "click just below the panel", [&] { prompt.mouseDown (mouseEventAt (prompt, { 600.0f, 415.0f })); }, false, false },
+        { "click inside the panel", [&] { prompt.mouseDown (mouseEventAt (prompt, { 500.0f, 275.0f })); }, false, true },
+        { "click on the panel's last pixel", [&] { prompt.mouseDown (mouseEventAt (prompt, { 909.0f, 414.0f })); }, false, true },
     };
     for (const auto& row : rows)
     {
@@ -201,6 +202,16 @@ protected:
         ASSERT_TRUE (prompt->isVisible());
         prompt->nameEditor.selectAll();
         prompt->nameEditor.insertTextAtCaret (text);
+    }
+
+    // The texts of the ticked entries of a menu (its sub-menus left out).
+    static juce::StringArray tickedPresets (const juce::PopupMenu& menu)
+    {
+        juce::StringArray ticked;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().isTicked)
+                ticked.add (it.getItem().text);
+        return ticked;
     }
 
     juce::StringArray listedNames()
@@ -266,13 +277,15 @@ TEST_F (SavePresetInEditorTest, NamesAreSavedInsideThePresetFolderOrRefused)
         ASSERT_EQ (home.presetFiles().size(), 1);
         EXPECT_EQ (home.presetFiles()[0].getFileName(), row.listed + ".eqpreset");
 
-        // The timetable lists the file's name, rings it as the current preset, and loads it.
+        // The timetable lists the file's name, rings it as the current preset, and loads it;
+        // the top bar's menu ticks the same entry.
         ASSERT_EQ (listedNames(), juce::StringArray (row.listed));
         const auto& userCell = timetable->getCells()[20];
         EXPECT_TRUE (timetable->isCurrentPreset (userCell));
+        EXPECT_EQ (tickedPresets (kelvane::ui::TopBarTestAccess (*topBar).buildPresetMenu()), juce::StringArray (row.listed));
         auto* gain = processor.apvts.getParameter (ParameterIds::outputGain);
         gain->setValueNotifyingHost (gain->getValue() > 0.5f ? 0.1f : 0.9f);   // so the load changes something
-        timetable->mouseDown (mouseAt (*timetable, userCell.area.getCentre()));
+        timetable->mouseDown (mouseEventAt (*timetable, userCell.area.getCentre()));
         EXPECT_EQ (processor.currentUserPresetName, row.listed);
         processor.apvts.copyState();
         EXPECT_EQ (processor.undoManager.getUndoDescription(), "Preset: " + row.listed);

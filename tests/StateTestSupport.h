@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProcessorTestHelpers.h"
 #include "processor/QuorvinaQAudioProcessor.h"
 
 // Builders and readers of state blocks shared by the state tests.
@@ -42,16 +43,8 @@ inline juce::String liveStateText (QuorvinaQAudioProcessor& p)
     return p.apvts.copyState().toXmlString (juce::XmlElement::TextFormat().singleLine());
 }
 
-inline void setParameter (QuorvinaQAudioProcessor& p, const juce::String& id, float realValue)
-{
-    auto* param = p.apvts.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (realValue));
-}
-
-inline float parameterValue (QuorvinaQAudioProcessor& p, const juce::String& id)
-{
-    return p.apvts.getRawParameterValue (id)->load();
-}
+using testing_helpers::setParameter;
+using testing_helpers::parameterValue;
 
 // The saved state of a fresh processor with one property or parameter value replaced by a text.
 inline juce::MemoryBlock defaultStateWith (const std::function<void (juce::XmlElement&)>& edit)

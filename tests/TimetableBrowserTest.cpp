@@ -49,7 +49,7 @@ protected:
     }
     int firstUserCell() const { return browser.getRows() * 5; }
 
-    void click (juce::Point<float> p) { browser.mouseDown (mouseAt (browser, p)); }
+    void click (juce::Point<float> p) { browser.mouseDown (mouseEventAt (browser, p)); }
     void clickCell (int i) { click (cell (i).area.getCentre()); }
 
     TemporaryHome home;
@@ -376,11 +376,11 @@ TEST_F (TimetableBrowserTest, HoverFollowsThePointerAndClearsOnExit)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.where);
-        browser.mouseMove (mouseAt (browser, row.p));
+        browser.mouseMove (mouseEventAt (browser, row.p));
         EXPECT_EQ (browser.hoveredCell, row.hovered);
     }
-    browser.mouseMove (mouseAt (browser, cell (7).area.getCentre()));
-    browser.mouseExit (mouseAt (browser, { 1500.0f, 700.0f }));
+    browser.mouseMove (mouseEventAt (browser, cell (7).area.getCentre()));
+    browser.mouseExit (mouseEventAt (browser, { 1500.0f, 700.0f }));
     EXPECT_EQ (browser.hoveredCell, -1);
 }
 
@@ -497,6 +497,19 @@ TEST_F (TimetableInEditorTest, WritesPicturesOfTheTimetable)
         ASSERT_EQ (timetable.getCells().back().index, TimetableBrowser::overflowIndex);
         timetable.setHoveredCell (22);
         writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "timetable-user-11.png");
+        closeEditor (editor);
+    }
+    {
+        // A long name in a flat after-school slot, ringed as the preset in use.
+        const juce::String longName ("Warm Vocal Presence with Air and Glue");
+        ASSERT_TRUE (processor.saveUserPreset (longName));
+        auto editor = openEditor();
+        auto& timetable = timetableOf (*editor);
+        topBarOf (*editor).onShowTimetable();
+        const auto listed = timetable.userPresetNames.indexOf (longName);
+        ASSERT_GE (listed, 0);
+        EXPECT_TRUE (timetable.isCurrentPreset (timetable.getCells()[20 + (size_t) listed]));
+        writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "timetable-long-name.png");
         closeEditor (editor);
     }
 }

@@ -1,5 +1,6 @@
 // The top bar, headless: synthesised mouse events on its buttons and switch, its timers called
-// directly with a clock the test sets, menus caught as they would open and answered by hand.
+// directly with a clock the test sets, menus caught as they would open and answered as a user
+// would pick from them.
 // Writes topbar.png and topbar-b-slot.png to the test output folder.
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include "TempFolder.h"
 #include "ChalkTestSupport.h"
 #include "ProcessorTestHelpers.h"
+#include "TopBarTestSupport.h"
+#include "TestMouseEvents.h"
 
 #include "processor/MusicFolder.h"
 #include "processor/ParameterIds.h"
@@ -18,22 +21,14 @@
 #include <cmath>
 #include <limits>
 
+using kelvane::test::mouseEventAt;
 using kelvane::ui::Palette;
 using kelvane::ui::TopBar;
+using kelvane::ui::TopBarTestAccess;
 
 namespace
 {
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
-
-juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> position,
-                             juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY, &c, &c, now, position, now, 1, false };
-}
 
 juce::Point<float> centreOf (const juce::Component& c) { return c.getLocalBounds().getCentre().toFloat(); }
 
@@ -120,26 +115,53 @@ protected:
         bar->stopTimer();
         bar->setBounds (0, 0, 1400, 44);
         bar->setVisible (true);
-        auto clock = [this] { return now; };
-        bar->clock = clock;
-        bar->undoButton.clock = clock;
-        bar->presetButton.clock = clock;
-        bar->abSwitch.clock = clock;
-        bar->showMenu = [this] (juce::PopupMenu menu, const juce::PopupMenu::Options& options, std::function<void (int)> cb)
-        { shown.push_back ({ std::move (menu), options, std::move (cb) }); };
-        bar->abSwitch.showMenu = bar->showMenu;
+        access().useClock ([this] { return now; });
+        access().useMenuPresenter ([this] (juce::PopupMenu menu, const juce::PopupMenu::Options& options,
+                                           std::function<void (int)> cb)
+                                   { shown.push_back ({ std::move (menu), options, std::move (cb) }); });
         bar->onBeforeChange = [this] { ++beforeChangeCalls; };
         bar->onShowTimetable = [this] { ++timetableCalls; };
         bar->onShowHelp = [this] { ++helpCalls; };
         bar->onSavePreset = [this] (const juce::String& name) { savedNames.add (name); };
     }
 
-    void press (juce::Component& c, juce::Point<float> at) { c.mouseDown (mouseEvent (c, at)); }
-    void release (juce::Component& c, juce::Point<float> at) { c.mouseUp (mouseEvent (c, at)); }
+    TopBarTestAccess access() const { return TopBarTestAccess (*bar); }
+
+    void press (juce::Component& c, juce::Point<float> at) { c.mouseDown (mouseEventAt (c, at)); }
+    void release (juce::Component& c, juce::Point<float> at) { c.mouseUp (mouseEventAt (c, at)); }
     void click (juce::Component& c)
     {
         press (c, centreOf (c));
         release (c, centreOf (c));
+    }
+
+    // The menus as a user meets them: opened by a click or a long press, answered with an id.
+    const ShownMenu& openPresetMenu()
+    {
+        const auto before = shown.size();
+        click (access().presetButton());
+        EXPECT_EQ (shown.size(), before + 1) << "no preset menu";
+        return shown.back();
+    }
+    void answerPresetMenu (int result) { openPresetMenu().callback (result); }
+    void answerHistoryMenu (int result)
+    {
+        auto& undo = access().undoButton();
+        const auto before = shown.size();
+        press (undo, centreOf (undo));
+        now += TopBar::PressableButton::longPressMs;
+        undo.timerCallback();
+        release (undo, centreOf (undo));
+        ASSERT_EQ (shown.size(), before + 1) << "no history menu";
+        shown.back().callback (result);
+    }
+    void answerCopyMenu (int result)
+    {
+        auto& abSwitch = access().abSwitch();
+        const auto before = shown.size();
+        abSwitch.mouseDown (mouseEventAt (abSwitch, { 40.0f, 12.0f }, juce::ModifierKeys::rightButtonModifier));
+        ASSERT_EQ (shown.size(), before + 1) << "no copy menu";
+        shown.back().callback (result);
     }
 
     void setGain (int band, float db)
@@ -188,15 +210,15 @@ TEST_F (TopBarTest, ButtonsSitAtTheirBoundsWithTheirTextsTitlesAndTooltips)
 {
     struct Row { const char* what; juce::Component& c; juce::Rectangle<int> bounds; juce::String text, title, tooltip; };
     const Row rows[] = {
-        { "undo", bar->undoButton, { 505, 10, 26, 24 }, utf8 ("\xe2\x86\xb6"), "Undo", "Undo (long-press: history)" },
-        { "redo", bar->redoButton, { 535, 10, 26, 24 }, utf8 ("\xe2\x86\xb7"), "Redo", "Redo" },
-        { "prev", bar->prevButton, { 581, 10, 26, 24 }, "<", "Previous preset", "Previous preset" },
-        { "preset", bar->presetButton, { 609, 10, 190, 24 }, "Default", "Preset browser",
+        { "undo", access().undoButton(), { 505, 10, 26, 24 }, utf8 ("\xe2\x86\xb6"), "Undo", "Undo (long-press: history)" },
+        { "redo", access().redoButton(), { 535, 10, 26, 24 }, utf8 ("\xe2\x86\xb7"), "Redo", "Redo" },
+        { "prev", access().prevButton(), { 581, 10, 26, 24 }, "<", "Previous preset", "Previous preset" },
+        { "preset", access().presetButton(), { 609, 10, 190, 24 }, "Default", "Preset browser",
           "Presets - factory & user (long-press: timetable view)" },
-        { "next", bar->nextButton, { 801, 10, 26, 24 }, ">", "Next preset", "Next preset" },
-        { "switch", bar->abSwitch, { 839, 10, 56, 24 }, {}, "A/B compare",
+        { "next", access().nextButton(), { 801, 10, 26, 24 }, ">", "Next preset", "Next preset" },
+        { "switch", access().abSwitch(), { 839, 10, 56, 24 }, {}, "A/B compare",
           "A/B compare - hold to audition, right-click: copy A/B" },
-        { "help", bar->helpButton, { 1262, 10, 26, 24 }, "?", "Help", "Show gesture cheat sheet (Esc to close)" },
+        { "help", access().helpButton(), { 1262, 10, 26, 24 }, "?", "Help", "Show gesture cheat sheet (Esc to close)" },
     };
 
     ASSERT_EQ (bar->getNumChildComponents(), 7);
@@ -214,9 +236,9 @@ TEST_F (TopBarTest, ButtonsSitAtTheirBoundsWithTheirTextsTitlesAndTooltips)
             EXPECT_EQ (button->getTooltip(), row.tooltip);
         }
     }
-    EXPECT_EQ (bar->abSwitch.getTooltip(), rows[5].tooltip);
+    EXPECT_EQ (access().abSwitch().getTooltip(), rows[5].tooltip);
 
-    click (bar->helpButton);
+    click (access().helpButton());
     EXPECT_EQ (helpCalls, 1);
 }
 
@@ -241,13 +263,13 @@ TEST_F (TopBarTest, PresetTextSteppingAndEnablement)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        for (auto* button : { &bar->prevButton, &bar->nextButton })
+        for (auto* button : { &access().prevButton(), &access().nextButton() })
         {
-            const bool isPrev = button == &bar->prevButton;
+            const bool isPrev = button == &access().prevButton();
             processor->currentPresetIndex = row.index;
             processor->currentUserPresetName = row.userName;
             bar->refresh();
-            EXPECT_EQ (bar->presetButton.getButtonText(), row.text);
+            EXPECT_EQ (access().presetButton().getButtonText(), row.text);
 
             const int expected = isPrev ? row.prevLoads : row.nextLoads;
             EXPECT_EQ (button->isEnabled(), expected >= 0) << (isPrev ? "prev" : "next");
@@ -256,7 +278,7 @@ TEST_F (TopBarTest, PresetTextSteppingAndEnablement)
             if (expected >= 0)
             {
                 EXPECT_EQ (processor->currentPresetIndex, expected) << (isPrev ? "prev" : "next");
-                EXPECT_EQ (bar->presetButton.getButtonText(), factoryName (expected));
+                EXPECT_EQ (access().presetButton().getButtonText(), factoryName (expected));
                 EXPECT_EQ (beforeChangeCalls, callsBefore + 1);
             }
             else
@@ -273,15 +295,15 @@ TEST_F (TopBarTest, WithoutFactoryPresetsTheStepsAreDisabledAndTheMenuKeepsTheRe
     processor->factoryPresets.clear();
     processor->currentPresetIndex = -1;
     bar->refresh();
-    EXPECT_FALSE (bar->prevButton.isEnabled());
-    EXPECT_FALSE (bar->nextButton.isEnabled());
-    EXPECT_EQ (bar->presetButton.getButtonText(), "Default");
+    EXPECT_FALSE (access().prevButton().isEnabled());
+    EXPECT_FALSE (access().nextButton().isEnabled());
+    EXPECT_EQ (access().presetButton().getButtonText(), "Default");
 
-    const auto entries = entriesOf (bar->buildPresetMenu());
+    const auto entries = entriesOf (openPresetMenu().menu);
     ASSERT_EQ (entries.size(), 2u);
     EXPECT_EQ (entries[0].id, (int) TopBar::timetableId);
     EXPECT_EQ (entries[1].id, (int) TopBar::savePresetId);
-    bar->handlePresetMenuResult (1);
+    shown.back().callback (1);
     EXPECT_EQ (beforeChangeCalls, 0);
 }
 
@@ -293,20 +315,20 @@ TEST_F (TopBarTest, BeforeChangeComesBeforePresetAndABActionsOnly)
 
     struct Row { const char* what; std::function<void()> action; int calls; };
     const Row rows[] = {
-        { "next", [&] { click (bar->nextButton); }, 1 },
-        { "previous", [&] { click (bar->prevButton); }, 1 },
-        { "menu: factory preset", [&] { bar->buildPresetMenu(); bar->handlePresetMenuResult (2); }, 1 },
-        { "menu: user preset", [&] { bar->buildPresetMenu(); bar->handlePresetMenuResult (1001); }, 1 },
-        { "A/B toggle", [&] { press (bar->abSwitch, { 50, 12 }); release (bar->abSwitch, { 50, 12 }); }, 1 },
-        { "A/B copy", [&] { bar->abSwitch.handleCopyMenuResult (TopBar::ABSwitch::copyAToB); }, 1 },
-        { "press on the active half (B)", [&] { press (bar->abSwitch, { 50, 12 }); release (bar->abSwitch, { 50, 12 }); }, 0 },
-        { "undo", [&] { makeUndoSteps (2); click (bar->undoButton); }, 0 },
-        { "redo", [&] { bar->timerCallback(); click (bar->redoButton); }, 0 },
-        { "history", [&] { makeUndoSteps (2); bar->buildUndoHistoryMenu(); bar->handleUndoHistoryResult (2); }, 0 },
-        { "menu: delete", [&] { bar->buildPresetMenu(); bar->handlePresetMenuResult (3000); }, 0 },
-        { "menu: save", [&] { bar->buildPresetMenu(); bar->handlePresetMenuResult (2000); }, 0 },
-        { "menu: timetable", [&] { bar->buildPresetMenu(); bar->handlePresetMenuResult (2100); }, 0 },
-        { "help", [&] { click (bar->helpButton); }, 0 },
+        { "next", [&] { click (access().nextButton()); }, 1 },
+        { "previous", [&] { click (access().prevButton()); }, 1 },
+        { "menu: factory preset", [&] { answerPresetMenu (2); }, 1 },
+        { "menu: user preset", [&] { answerPresetMenu (1001); }, 1 },
+        { "A/B toggle", [&] { press (access().abSwitch(), { 50, 12 }); release (access().abSwitch(), { 50, 12 }); }, 1 },
+        { "A/B copy", [&] { answerCopyMenu (TopBar::ABSwitch::copyAToB); }, 1 },
+        { "press on the active half (B)", [&] { press (access().abSwitch(), { 50, 12 }); release (access().abSwitch(), { 50, 12 }); }, 0 },
+        { "undo", [&] { makeUndoSteps (2); click (access().undoButton()); }, 0 },
+        { "redo", [&] { bar->timerCallback(); click (access().redoButton()); }, 0 },
+        { "history", [&] { makeUndoSteps (2); answerHistoryMenu (2); }, 0 },
+        { "menu: delete", [&] { answerPresetMenu (3000); }, 0 },
+        { "menu: save", [&] { answerPresetMenu (2000); }, 0 },
+        { "menu: timetable", [&] { answerPresetMenu (2100); }, 0 },
+        { "help", [&] { click (access().helpButton()); }, 0 },
     };
 
     for (const auto& row : rows)
@@ -371,21 +393,21 @@ TEST_F (TopBarTest, EditsWithin500MsShareOneUndoStep)
 TEST_F (TopBarTest, UndoAndRedoAreEnabledByTheHistoryAndActOnEditsNotYetRecorded)
 {
     bar->timerCallback();
-    EXPECT_FALSE (bar->undoButton.isEnabled());
-    EXPECT_FALSE (bar->redoButton.isEnabled());
+    EXPECT_FALSE (access().undoButton().isEnabled());
+    EXPECT_FALSE (access().redoButton().isEnabled());
 
     makeUndoSteps (2);
-    EXPECT_TRUE (bar->undoButton.isEnabled());
-    EXPECT_FALSE (bar->redoButton.isEnabled());
+    EXPECT_TRUE (access().undoButton().isEnabled());
+    EXPECT_FALSE (access().redoButton().isEnabled());
 
     // An edit the state's timer has not yet recorded is what undo takes back, and redo stays.
     setGain (0, 9.0f);
-    click (bar->undoButton);
+    click (access().undoButton());
     EXPECT_FLOAT_EQ (gain (0), 2.0f);
     bar->timerCallback();
-    EXPECT_TRUE (bar->redoButton.isEnabled());
+    EXPECT_TRUE (access().redoButton().isEnabled());
     processor->apvts.copyState();
-    click (bar->redoButton);
+    click (access().redoButton());
     EXPECT_FLOAT_EQ (gain (0), 9.0f);
 }
 
@@ -399,11 +421,11 @@ TEST_F (TopBarTest, HistoryListsTheTenNewestStepsAndUndoesAsManyAsChosen)
     processor->currentPresetIndex = 2;
 
     // Held undo button: the history opens at the tick.
-    press (bar->undoButton, centreOf (bar->undoButton));
+    press (access().undoButton(), centreOf (access().undoButton()));
     now += 400;
-    bar->undoButton.timerCallback();
+    access().undoButton().timerCallback();
     ASSERT_EQ (shown.size(), 1u);
-    release (bar->undoButton, centreOf (bar->undoButton));
+    release (access().undoButton(), centreOf (access().undoButton()));
 
     const auto entries = entriesOf (shown[0].menu);
     const char* expected[] = { "Undo 1 step", "Undo 2 steps", "Undo 3 steps", "Invert gain", "Undo 5 steps",
@@ -414,31 +436,37 @@ TEST_F (TopBarTest, HistoryListsTheTenNewestStepsAndUndoesAsManyAsChosen)
         EXPECT_EQ (entries[(size_t) m - 1].id, m);
         EXPECT_EQ (entries[(size_t) m - 1].text, expected[m - 1]);
     }
-    EXPECT_EQ (shown[0].options.getTargetComponent(), &bar->undoButton);
+    EXPECT_EQ (shown[0].options.getTargetComponent(), &access().undoButton());
 
     processor->currentPresetIndex = 4;   // the bar learns of it at the refresh after the undo
     shown[0].callback (5);
     EXPECT_FLOAT_EQ (gain (0), 7.0f);
     EXPECT_EQ (undoSteps(), 7);
-    EXPECT_EQ (bar->presetButton.getButtonText(), factoryName (4));
+    EXPECT_EQ (access().presetButton().getButtonText(), factoryName (4));
     bar->timerCallback();
-    EXPECT_TRUE (bar->redoButton.isEnabled());
+    EXPECT_TRUE (access().redoButton().isEnabled());
 
     for (int outOfRange : { 0, -1, 11 })
     {
-        bar->handleUndoHistoryResult (outOfRange);
+        shown[0].callback (outOfRange);
         EXPECT_EQ (undoSteps(), 7) << outOfRange;
     }
 }
 
 TEST_F (TopBarTest, HistoryShowsNoMenuWithNothingToUndo)
 {
-    EXPECT_EQ (bar->buildUndoHistoryMenu().getNumItems(), 0);
-    bar->undoButton.setEnabled (true);   // even if the button were still enabled
-    press (bar->undoButton, centreOf (bar->undoButton));
+    // The last step is undone elsewhere (the host's undo) after the tick that lit the button: the
+    // button is still lit until the next tick, and holding it must not open an empty history.
+    makeUndoSteps (1);
+    auto& undo = access().undoButton();
+    ASSERT_TRUE (undo.isEnabled());
+    processor->undoManager.undo();
+    ASSERT_TRUE (undo.isEnabled());
+    press (undo, centreOf (undo));
     now += 500;
-    bar->undoButton.timerCallback();
-    release (bar->undoButton, centreOf (bar->undoButton));
+    undo.timerCallback();
+    EXPECT_FALSE (undo.isTimerRunning());   // the long press fired, with nothing to show
+    release (undo, centreOf (undo));
     EXPECT_TRUE (shown.empty());
 }
 
@@ -449,49 +477,49 @@ TEST_F (TopBarTest, LongPressOpensAtTheFirstTickAfter400MsAndSwallowsTheClick)
     const auto start = now;
 
     // Undo held: nothing at 399 ms, the history at 400 ms, while still held; the release does not undo.
-    press (bar->undoButton, centreOf (bar->undoButton));
+    press (access().undoButton(), centreOf (access().undoButton()));
     now = start + 399;
-    bar->undoButton.timerCallback();
+    access().undoButton().timerCallback();
     EXPECT_TRUE (shown.empty());
     now = start + 400;
-    bar->undoButton.timerCallback();
+    access().undoButton().timerCallback();
     EXPECT_EQ (shown.size(), 1u);
-    EXPECT_FALSE (bar->undoButton.isTimerRunning());
-    bar->undoButton.timerCallback();
+    EXPECT_FALSE (access().undoButton().isTimerRunning());
+    access().undoButton().timerCallback();
     EXPECT_EQ (shown.size(), 1u);   // once per press
-    release (bar->undoButton, centreOf (bar->undoButton));
+    release (access().undoButton(), centreOf (access().undoButton()));
     EXPECT_EQ (undoSteps(), 3);
-    EXPECT_FALSE (bar->undoButton.suppressClick);
+    EXPECT_FALSE (TopBarTestAccess::clickSuppressed (access().undoButton()));
 
     // A short press undoes once.
-    press (bar->undoButton, centreOf (bar->undoButton));
+    press (access().undoButton(), centreOf (access().undoButton()));
     now += 399;
-    bar->undoButton.timerCallback();
-    release (bar->undoButton, centreOf (bar->undoButton));
+    access().undoButton().timerCallback();
+    release (access().undoButton(), centreOf (access().undoButton()));
     EXPECT_EQ (undoSteps(), 2);
     EXPECT_EQ (shown.size(), 1u);
 
     // The preset button held opens the timetable and no menu.
-    press (bar->presetButton, centreOf (bar->presetButton));
+    press (access().presetButton(), centreOf (access().presetButton()));
     now += 400;
-    bar->presetButton.timerCallback();
+    access().presetButton().timerCallback();
     EXPECT_EQ (timetableCalls, 1);
-    release (bar->presetButton, centreOf (bar->presetButton));
+    release (access().presetButton(), centreOf (access().presetButton()));
     EXPECT_EQ (shown.size(), 1u);
 
     // A short press on it opens the menu.
-    click (bar->presetButton);
+    click (access().presetButton());
     ASSERT_EQ (shown.size(), 2u);
-    EXPECT_EQ (shown[1].options.getTargetComponent(), &bar->presetButton);
+    EXPECT_EQ (shown[1].options.getTargetComponent(), &access().presetButton());
     EXPECT_EQ (timetableCalls, 1);
 }
 
 TEST_F (TopBarTest, LeavingTheButtonWhileHoldingCancelsTheLongPressAndTheClick)
 {
-    auto& b = bar->presetButton;
+    auto& b = access().presetButton();
     press (b, centreOf (b));
     now += 200;
-    b.mouseDrag (mouseEvent (b, { -20.0f, 12.0f }));
+    b.mouseDrag (mouseEventAt (b, { -20.0f, 12.0f }));
     EXPECT_FALSE (b.isTimerRunning());
     now += 300;
     b.timerCallback();
@@ -510,14 +538,14 @@ TEST_F (TopBarTest, PressingTheInactiveHalfTogglesAtOnce)
     {
         SCOPED_TRACE (row.x);
         ASSERT_EQ (processor->activeABSlot, 0);
-        press (bar->abSwitch, { (float) row.x, 12.0f });
+        press (access().abSwitch(), { (float) row.x, 12.0f });
         EXPECT_EQ (processor->activeABSlot, row.toggles ? 1 : 0);
-        EXPECT_EQ (bar->abSwitch.slot, processor->activeABSlot);
-        EXPECT_EQ (bar->abSwitch.armed, row.toggles);
-        release (bar->abSwitch, { (float) row.x, 12.0f });
+        EXPECT_EQ (access().switchSlot(), processor->activeABSlot);
+        EXPECT_EQ (access().switchArmed(), row.toggles);
+        release (access().abSwitch(), { (float) row.x, 12.0f });
         if (row.toggles)
-            press (bar->abSwitch, { 0.0f, 12.0f });   // back to A
-        release (bar->abSwitch, { 0.0f, 12.0f });
+            press (access().abSwitch(), { 0.0f, 12.0f });   // back to A
+        release (access().abSwitch(), { 0.0f, 12.0f });
     }
 }
 
@@ -530,12 +558,12 @@ TEST_F (TopBarTest, HoldingTheInactiveHalfLongerThan300MsAuditionsIt)
         SCOPED_TRACE ((int) row.heldMs);
         ASSERT_EQ (processor->activeABSlot, 0);
         const int before = beforeChangeCalls;
-        press (bar->abSwitch, { 40.0f, 12.0f });
+        press (access().abSwitch(), { 40.0f, 12.0f });
         EXPECT_EQ (processor->activeABSlot, 1);
         now += row.heldMs;
-        release (bar->abSwitch, { 40.0f, 12.0f });
+        release (access().abSwitch(), { 40.0f, 12.0f });
         EXPECT_EQ (processor->activeABSlot, row.slotAfterRelease);
-        EXPECT_FALSE (bar->abSwitch.armed);
+        EXPECT_FALSE (access().switchArmed());
         EXPECT_EQ (beforeChangeCalls - before, row.slotAfterRelease == 0 ? 2 : 1);
         if (processor->activeABSlot == 1)
             processor->toggleAB();
@@ -553,9 +581,9 @@ TEST_F (TopBarTest, RightClickOffersTheCopiesAndNeverToggles)
     bar->refresh();
     ASSERT_EQ (processor->activeABSlot, 0);
 
-    bar->abSwitch.mouseDown (mouseEvent (bar->abSwitch, { 40.0f, 12.0f }, juce::ModifierKeys::rightButtonModifier));
+    access().abSwitch().mouseDown (mouseEventAt (access().abSwitch(), { 40.0f, 12.0f }, juce::ModifierKeys::rightButtonModifier));
     EXPECT_EQ (processor->activeABSlot, 0);
-    EXPECT_FALSE (bar->abSwitch.armed);
+    EXPECT_FALSE (access().switchArmed());
     ASSERT_EQ (shown.size(), 1u);
     const auto entries = entriesOf (shown[0].menu);
     ASSERT_EQ (entries.size(), 2u);
@@ -564,7 +592,7 @@ TEST_F (TopBarTest, RightClickOffersTheCopiesAndNeverToggles)
     EXPECT_EQ (entries[1].id, 2);
     EXPECT_EQ (entries[1].text, utf8 ("Copy B \xe2\x86\x92 A"));
     EXPECT_EQ (shown[0].options.getTargetScreenArea(),
-               juce::Rectangle<int> (1, 1).withPosition (bar->abSwitch.localPointToGlobal (juce::Point<int> (40, 12))));
+               juce::Rectangle<int> (1, 1).withPosition (access().abSwitch().localPointToGlobal (juce::Point<int> (40, 12))));
 
     // Dismissed or unknown: nothing.
     for (int r : { 0, 3, -1 })
@@ -593,8 +621,8 @@ TEST_F (TopBarTest, SwitchAnimationLandsOnTheEleventhTickAndThenRepaintsNothing)
     auto& recorder = *new RepaintRecorder();
     bar->setCachedComponentImage (&recorder);   // the bar owns it from here
 
-    press (bar->abSwitch, { 40.0f, 12.0f });
-    release (bar->abSwitch, { 40.0f, 12.0f });
+    press (access().abSwitch(), { 40.0f, 12.0f });
+    release (access().abSwitch(), { 40.0f, 12.0f });
     recorder.clear();
 
     for (int tick = 1; tick <= 11; ++tick)
@@ -602,13 +630,13 @@ TEST_F (TopBarTest, SwitchAnimationLandsOnTheEleventhTickAndThenRepaintsNothing)
         bar->timerCallback();
         if (tick < 11)
         {
-            EXPECT_LT (bar->abSwitch.position, 1.0f) << tick;
+            EXPECT_LT (access().switchPosition(), 1.0f) << tick;
         }
     }
-    EXPECT_EQ (bar->abSwitch.position, 1.0f);
+    EXPECT_EQ (access().switchPosition(), 1.0f);
     EXPECT_EQ (recorder.count(), 11);
     for (const auto& area : recorder.areas)
-        EXPECT_EQ (area, bar->abSwitch.getBounds());
+        EXPECT_EQ (area, access().abSwitch().getBounds());
 
     recorder.clear();
     for (int tick = 0; tick < 30; ++tick)
@@ -637,8 +665,8 @@ TEST_F (TopBarTest, CorrelationReadoutTextAndColour)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.text);
-        EXPECT_EQ (TopBar::correlationReadout (row.c), row.text);
-        EXPECT_EQ (TopBar::correlationColour (row.c), row.colour);
+        EXPECT_EQ (TopBarTestAccess::correlationReadout (row.c), row.text);
+        EXPECT_EQ (TopBarTestAccess::correlationColour (row.c), row.colour);
     }
 }
 
@@ -646,7 +674,7 @@ TEST_F (TopBarTest, CorrelationRepaintsOnlyItsAreaAndOnlyWhenTheTextChanges)
 {
     processor->correlation = 0.95f;
     bar->timerCallback();
-    EXPECT_EQ (bar->correlationText, "+0.95");
+    EXPECT_EQ (access().correlationText(), "+0.95");
 
     auto& recorder = *new RepaintRecorder();
     bar->setCachedComponentImage (&recorder);   // the bar owns it from here
@@ -657,10 +685,10 @@ TEST_F (TopBarTest, CorrelationRepaintsOnlyItsAreaAndOnlyWhenTheTextChanges)
 
     processor->correlation = -0.3f;
     bar->timerCallback();
-    EXPECT_EQ (bar->correlationText, "-0.30");
+    EXPECT_EQ (access().correlationText(), "-0.30");
     ASSERT_EQ (recorder.count(), 1);
     const auto area = recorder.areas[0];
-    EXPECT_EQ (area, bar->correlationArea ("-0.30").getIntersection (bar->getLocalBounds()));
+    EXPECT_EQ (area, access().correlationArea ("-0.30").getIntersection (bar->getLocalBounds()));
     EXPECT_EQ (area.getRight(), 1400 - 12 + 4);
     EXPECT_LT (area.getWidth(), 120);
     bar->setCachedComponentImage (nullptr);
@@ -673,7 +701,7 @@ TEST_F (TopBarTest, PresetMenuIdsAndTicks)
 
     // Without user presets: no user section and no delete sub-menu; the factory preset in use is ticked.
     processor->currentPresetIndex = 2;
-    auto entries = entriesOf (bar->buildPresetMenu());
+    auto entries = entriesOf (openPresetMenu().menu);
     ASSERT_EQ ((int) entries.size(), n + 2);
     EXPECT_EQ (entries[0].id, 2100);
     EXPECT_EQ (entries[0].text, "Timetable view...");
@@ -689,10 +717,10 @@ TEST_F (TopBarTest, PresetMenuIdsAndTicks)
     // With user presets: a user section, the one in use ticked, and the delete sub-menu.
     ASSERT_TRUE (processor->saveUserPreset ("Bright"));
     ASSERT_TRUE (processor->saveUserPreset ("Warm"));
-    const auto menu = bar->buildPresetMenu();
+    const auto menu = openPresetMenu().menu;
     entries = entriesOf (menu);
     ASSERT_EQ ((int) entries.size(), n + 5);
-    EXPECT_EQ (bar->userPresetNames, juce::StringArray ({ "Bright", "Warm" }));
+    EXPECT_EQ (access().userPresetNames(), juce::StringArray ({ "Bright", "Warm" }));
     for (int i = 0; i < n; ++i)
         EXPECT_FALSE (entries[(size_t) i + 1].ticked);
     EXPECT_EQ (entries[(size_t) n + 1].id, 1000);
@@ -756,8 +784,7 @@ TEST_F (TopBarTest, PresetMenuResults)
         beforeChangeCalls = timetableCalls = 0;
         savedNames.clear();
 
-        bar->buildPresetMenu();
-        bar->handlePresetMenuResult (row.result);
+        answerPresetMenu (row.result);
         EXPECT_EQ (beforeChangeCalls, row.beforeChange);
         EXPECT_EQ (timetableCalls, row.timetable);
         EXPECT_EQ (processor->currentPresetIndex, row.presetIndex);
@@ -769,7 +796,7 @@ TEST_F (TopBarTest, PresetMenuResults)
     // Save offers the user preset in use.
     processor->currentUserPresetName = "Warm";
     savedNames.clear();
-    bar->handlePresetMenuResult (2000);
+    answerPresetMenu (2000);
     EXPECT_EQ (savedNames, juce::StringArray ({ "Warm" }));
 }
 
@@ -777,33 +804,37 @@ TEST_F (TopBarTest, MenuLoadsAndDeletesTheNameItListed)
 {
     ASSERT_TRUE (processor->saveUserPreset ("Bright"));
     ASSERT_TRUE (processor->saveUserPreset ("Warm"));
-    bar->buildPresetMenu();
 
     // A preset appearing in the folder while the menu is open sorts in between; the menu's
     // second entry still means "Warm".
+    const auto loadMenu = openPresetMenu().callback;
     ASSERT_TRUE (processor->saveUserPreset ("Crisp"));
     processor->currentUserPresetName = {};
-    bar->handlePresetMenuResult (1001);
+    loadMenu (1001);
     EXPECT_EQ (processor->currentUserPresetName, "Warm");
 
-    bar->handlePresetMenuResult (3001);
-    EXPECT_EQ (processor->getUserPresetNames(), juce::StringArray ({ "Bright", "Crisp" }));
+    // Listed as Bright, Crisp, Warm; "Apple" sorting first meanwhile does not shift the third.
+    const auto deleteMenu = openPresetMenu().callback;
+    ASSERT_TRUE (processor->saveUserPreset ("Apple"));
+    processor->currentUserPresetName = "Warm"; // saving made Apple the preset in use
+    deleteMenu (3002);
+    EXPECT_EQ (processor->getUserPresetNames(), juce::StringArray ({ "Apple", "Bright", "Crisp" }));
 
     // Deleting the preset in use shows "Default" from the next refresh on.
     EXPECT_EQ (processor->currentUserPresetName, "");
     bar->timerCallback();
-    EXPECT_EQ (bar->presetButton.getButtonText(), "Default");
+    EXPECT_EQ (access().presetButton().getButtonText(), "Default");
 }
 
 TEST_F (TopBarTest, MenusAnsweredAfterTheBarIsGoneDoNothing)
 {
     makeUndoSteps (3);
-    click (bar->presetButton);
-    press (bar->undoButton, centreOf (bar->undoButton));
+    click (access().presetButton());
+    press (access().undoButton(), centreOf (access().undoButton()));
     now += 400;
-    bar->undoButton.timerCallback();
-    release (bar->undoButton, centreOf (bar->undoButton));
-    bar->abSwitch.mouseDown (mouseEvent (bar->abSwitch, { 10.0f, 12.0f }, juce::ModifierKeys::rightButtonModifier));
+    access().undoButton().timerCallback();
+    release (access().undoButton(), centreOf (access().undoButton()));
+    access().abSwitch().mouseDown (mouseEventAt (access().abSwitch(), { 10.0f, 12.0f }, juce::ModifierKeys::rightButtonModifier));
     ASSERT_EQ (shown.size(), 3u);
 
     bar.reset();
@@ -824,11 +855,7 @@ TEST_F (TopBarTest, WritesPicturesOfTheBarOnAAndOnB)
     auto write = [&] (const char* name)
     {
         const auto image = bar->createComponentSnapshot (bar->getLocalBounds(), true, 2.0f);
-        const auto file = kelvane::test::testOutputDirectory().getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        EXPECT_TRUE (out.openedOk());
-        juce::PNGImageFormat().writeImageToStream (image, out);
+        kelvane::test::writePng (image, name);
         return image;
     };
 
@@ -836,20 +863,20 @@ TEST_F (TopBarTest, WritesPicturesOfTheBarOnAAndOnB)
     processor->loadFactoryPreset (1);
     processor->correlation = 0.87f;
     bar->timerCallback();
-    ASSERT_TRUE (bar->undoButton.isEnabled());
-    ASSERT_FALSE (bar->redoButton.isEnabled());
+    ASSERT_TRUE (access().undoButton().isEnabled());
+    ASSERT_FALSE (access().redoButton().isEnabled());
     const auto onA = write ("topbar.png");
 
     // On B, an edit undone so redo is lit, a correlation below zero.
-    press (bar->abSwitch, { 40.0f, 12.0f });
-    release (bar->abSwitch, { 40.0f, 12.0f });
+    press (access().abSwitch(), { 40.0f, 12.0f });
+    release (access().abSwitch(), { 40.0f, 12.0f });
     makeUndoSteps (1);
-    click (bar->undoButton);
+    click (access().undoButton());
     processor->correlation = -0.42f;
     for (int tick = 0; tick < 11; ++tick)
         bar->timerCallback();
-    ASSERT_EQ (bar->abSwitch.position, 1.0f);
-    ASSERT_TRUE (bar->redoButton.isEnabled());
+    ASSERT_EQ (access().switchPosition(), 1.0f);
+    ASSERT_TRUE (access().redoButton().isEnabled());
     const auto onB = write ("topbar-b-slot.png");
 
     // The two pictures differ at the switch and not at the title.
@@ -861,7 +888,7 @@ TEST_F (TopBarTest, WritesPicturesOfTheBarOnAAndOnB)
                     return true;
         return false;
     };
-    EXPECT_TRUE (differs (bar->abSwitch.getBounds() * 2));
+    EXPECT_TRUE (differs (access().abSwitch().getBounds() * 2));
     EXPECT_FALSE (differs ({ 0, 0, 300, 88 }));
     bar->setLookAndFeel (nullptr);
 }
@@ -911,15 +938,15 @@ TEST_F (TopBarInEditorTest, MenusOpenInsideTheScaledContent)
     auto* bar = dynamic_cast<TopBar*> (editor->getContentComponent().getChildComponent (0));
     ASSERT_NE (bar, nullptr);
     bar->stopTimer();
+    const TopBarTestAccess access (*bar);
 
     std::vector<ShownMenu> shown;
-    bar->showMenu = [&] (juce::PopupMenu menu, const juce::PopupMenu::Options& options, std::function<void (int)> cb)
-    { shown.push_back ({ std::move (menu), options, std::move (cb) }); };
-    bar->abSwitch.showMenu = bar->showMenu;
+    access.useMenuPresenter ([&] (juce::PopupMenu menu, const juce::PopupMenu::Options& options, std::function<void (int)> cb)
+                             { shown.push_back ({ std::move (menu), options, std::move (cb) }); });
 
-    bar->presetButton.mouseDown (mouseEvent (bar->presetButton, { 10.0f, 10.0f }));
-    bar->presetButton.mouseUp (mouseEvent (bar->presetButton, { 10.0f, 10.0f }));
-    bar->abSwitch.mouseDown (mouseEvent (bar->abSwitch, { 10.0f, 10.0f }, juce::ModifierKeys::rightButtonModifier));
+    access.presetButton().mouseDown (mouseEventAt (access.presetButton(), { 10.0f, 10.0f }));
+    access.presetButton().mouseUp (mouseEventAt (access.presetButton(), { 10.0f, 10.0f }));
+    access.abSwitch().mouseDown (mouseEventAt (access.abSwitch(), { 10.0f, 10.0f }, juce::ModifierKeys::rightButtonModifier));
     ASSERT_EQ (shown.size(), 2u);
     for (const auto& menu : shown)
     {
@@ -952,10 +979,11 @@ TEST_F (TopBarInEditorTest, MenusOpenScaledAndInChalkOnARealDisplay)
     auto* bar = dynamic_cast<TopBar*> (content.getChildComponent (0));
     ASSERT_NE (bar, nullptr);
     bar->stopTimer();
+    const TopBarTestAccess access (*bar);
     content.getChildComponent (6)->setVisible (false);   // the first-run lesson
     editor->setVisible (true);
     juce::uint32 now = 1000;
-    bar->undoButton.clock = [&] { return now; };
+    access.useClock ([&] { return now; });
 
     for (int k = 0; k < 12; ++k)
     {
@@ -968,14 +996,14 @@ TEST_F (TopBarInEditorTest, MenusOpenScaledAndInChalkOnARealDisplay)
     struct Row { const char* file; std::function<void()> open; };
     const Row rows[] = {
         { "topbar-menu-presets.png", [&] {
-              bar->presetButton.mouseDown (mouseEvent (bar->presetButton, { 10.0f, 10.0f }));
-              bar->presetButton.mouseUp (mouseEvent (bar->presetButton, { 10.0f, 10.0f })); } },
+              access.presetButton().mouseDown (mouseEventAt (access.presetButton(), { 10.0f, 10.0f }));
+              access.presetButton().mouseUp (mouseEventAt (access.presetButton(), { 10.0f, 10.0f })); } },
         { "topbar-menu-history.png", [&] {
-              bar->undoButton.mouseDown (mouseEvent (bar->undoButton, { 10.0f, 10.0f }));
+              access.undoButton().mouseDown (mouseEventAt (access.undoButton(), { 10.0f, 10.0f }));
               now += 400;
-              bar->undoButton.timerCallback(); } },
+              access.undoButton().timerCallback(); } },
         { "topbar-menu-copy.png", [&] {
-              bar->abSwitch.mouseDown (mouseEvent (bar->abSwitch, { 40.0f, 12.0f }, juce::ModifierKeys::rightButtonModifier)); } },
+              access.abSwitch().mouseDown (mouseEventAt (access.abSwitch(), { 40.0f, 12.0f }, juce::ModifierKeys::rightButtonModifier)); } },
     };
     for (const auto& row : rows)
     {
@@ -989,14 +1017,9 @@ TEST_F (TopBarInEditorTest, MenusOpenScaledAndInChalkOnARealDisplay)
         EXPECT_FLOAT_EQ (juce::Component::getApproximateScaleFactorForComponent (menuWindow), 1.25f);
         EXPECT_NE (dynamic_cast<kelvane::ui::KelvaneLookAndFeel*> (&menuWindow->getLookAndFeel()), nullptr);
 
-        const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
-        const auto file = kelvane::test::testOutputDirectory().getChildFile (row.file);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        EXPECT_TRUE (out.openedOk());
-        juce::PNGImageFormat().writeImageToStream (image, out);
+        kelvane::test::writePng (editor->createComponentSnapshot (editor->getLocalBounds()), row.file);
         juce::PopupMenu::dismissAllActiveMenus();
     }
-    bar->undoButton.mouseUp (mouseEvent (bar->undoButton, { 10.0f, 10.0f }));
+    access.undoButton().mouseUp (mouseEventAt (access.undoButton(), { 10.0f, 10.0f }));
     processor.editorBeingDeleted (editor.get());
 }

@@ -287,6 +287,49 @@ TEST_F (UserPresetsTest, DeletingTheCurrentPresetClearsItsNameButNotThePresetInd
     EXPECT_EQ (processor->currentUserPresetName, "Other");
 }
 
+// The top bar's menu ticks and the timetable rings whatever these say. A user preset is named by
+// the file it is kept in: the name typed at saving and the name listed from the folder are the
+// same preset when they lead to the same file.
+TEST_F (UserPresetsTest, ThePresetInUseByListedNameOrFactoryIndex)
+{
+    const bool caseBlind = ! juce::File::areFileNamesCaseSensitive();
+    struct UserRow { const char* what; juce::String current; juce::String listed; bool inUse; };
+    const UserRow userRows[] = {
+        { "the same name", "Warm Pad", "Warm Pad", true },
+        { "characters the file drops", "Lead/Vox?", "LeadVox", true },
+        { "control characters", "Bass\x01Line", "BassLine", true },
+        { "a path out of the folder", "../../escape", "....escape", true },
+        { "another preset", "Lead/Vox?", "Lead", false },
+        { "a longer name", "Lead", "LeadVox", false },
+        { "case only", "leadvox", "LeadVox", caseBlind },
+        { "no user preset in use", {}, "LeadVox", false },
+        { "a name with nothing legal in use", "???", "", false },
+    };
+    for (const auto& row : userRows)
+    {
+        SCOPED_TRACE (row.what);
+        processor->currentUserPresetName = row.current;
+        EXPECT_EQ (processor->isCurrentUserPreset (row.listed), row.inUse);
+    }
+
+    const int n = (int) processor->factoryPresets.size();
+    struct FactoryRow { const char* what; juce::String user; int current; int index; bool inUse; };
+    const FactoryRow factoryRows[] = {
+        { "the index in use", {}, 3, 3, true },
+        { "another index", {}, 3, 4, false },
+        { "none in use", {}, -1, -1, false },
+        { "a user preset in use as well", "LeadVox", 3, 3, false },   // e.g. a project restored after a user load
+        { "beyond the list", {}, n, n, false },
+    };
+    for (const auto& row : factoryRows)
+    {
+        SCOPED_TRACE (row.what);
+        processor->currentUserPresetName = row.user;
+        processor->currentPresetIndex = row.current;
+        EXPECT_EQ (processor->isCurrentFactoryPreset (row.index), row.inUse);
+    }
+}
+
 // Files come from disk: whatever a file holds, no non-finite or out-of-range value reaches a
 // parameter. Refused files change nothing; accepted ones say which values they left out or clamped.
 TEST_F (UserPresetsTest, MalformedFilesAreRefusedOrTheirBadValuesLeftOut)

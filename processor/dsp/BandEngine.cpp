@@ -1,5 +1,7 @@
 #include "processor/dsp/BandEngine.h"
 
+#include "processor/dsp/BandRules.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -142,10 +144,12 @@ float readRaw (const std::atomic<float>* p, float fallback) noexcept
 
 int readChoice (const std::atomic<float>* p, int fallback, int maxIndex) noexcept
 {
-    const float v = readRaw (p, (float) fallback);
-    if (! std::isfinite (v))
-        return fallback;
-    return juce::jlimit (0, maxIndex, (int) v);
+    return BandRules::choiceIndex (readRaw (p, (float) fallback), fallback, maxIndex);
+}
+
+bool readSwitch (const std::atomic<float>* p, bool fallback) noexcept
+{
+    return p != nullptr ? BandRules::isOn (p->load (std::memory_order_relaxed)) : fallback;
 }
 } // namespace
 
@@ -175,23 +179,23 @@ BandSettings BandEngine::readBandSettings (int band) const noexcept
     if (band < 0 || band >= numBands)
         return s;
     const auto& c = parameterCache[(size_t) band];
-    s.on = readRaw (c[pOn], 0.0f) > 0.5f;
-    s.bypass = readRaw (c[pByp], 0.0f) > 0.5f;
+    s.on = readSwitch (c[pOn], s.on);
+    s.bypass = readSwitch (c[pByp], s.bypass);
     s.frequency = readRaw (c[pFreq], s.frequency);
     s.gainDb = readRaw (c[pGain], s.gainDb);
     s.q = readRaw (c[pQ], s.q);
     s.type = readChoice (c[pType], s.type, 7);
     s.slope = readChoice (c[pSlope], s.slope, 6);
     s.channel = readChoice (c[pChan], s.channel, 4);
-    s.dynamicsOn = readRaw (c[pDynOn], 0.0f) > 0.5f;
-    s.dynamicsAuto = readRaw (c[pDynAuto], 1.0f) > 0.5f;
+    s.dynamicsOn = readSwitch (c[pDynOn], s.dynamicsOn);
+    s.dynamicsAuto = readSwitch (c[pDynAuto], s.dynamicsAuto);
     s.thresholdDb = readRaw (c[pDynThr], s.thresholdDb);
     s.rangeDb = readRaw (c[pDynRng], s.rangeDb);
     s.attackMs = readRaw (c[pDynAtk], s.attackMs);
     s.releaseMs = readRaw (c[pDynRel], s.releaseMs);
     s.saturationDrive = readRaw (c[pSatDrv], s.saturationDrive);
     s.saturationCharacter = readRaw (c[pSatChr], s.saturationCharacter);
-    s.proportionalQ = readRaw (proportionalQValue, 0.0f) > 0.5f;
+    s.proportionalQ = readSwitch (proportionalQValue, s.proportionalQ);
     return s;
 }
 

@@ -2,19 +2,19 @@
 
 #include "processor/dsp/BandEngine.h"
 
+#include "processor/dsp/BandRules.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
 // The listen band pass of one band's settings as they are this block (not glided).
-std::array<float, 6> listenBandPass (const BandSettings& s, double fs) noexcept
+std::array<float, 6> listenBandPass (const BandSettings& settings, double fs) noexcept
 {
-    const float fMax = (float) std::min (0.45 * fs, 40000.0);
-    const float f = std::clamp (std::isfinite (s.frequency) ? s.frequency : 1000.0f, 20.0f, fMax);
-    const bool narrow = s.type == FilterType::bell || s.type == FilterType::notch || s.type == FilterType::bandPass;
-    const float q = narrow ? std::max (1.0f, std::isfinite (s.q) ? s.q : 1.0f) : 0.9f;
-    return juce::dsp::IIR::ArrayCoefficients<float>::makeBandPass (fs, f, q);
+    const BandSettings s = BandRules::withFiniteValues (settings);
+    return juce::dsp::IIR::ArrayCoefficients<float>::makeBandPass (fs, BandRules::designFrequency (s.frequency, fs),
+                                                                   BandRules::listenQ (s.type, s.q));
 }
 
 inline float guarded (float v) noexcept

@@ -1,5 +1,6 @@
 #include "processor/dsp/BandProcessor.h"
 
+#include "processor/dsp/BandRules.h"
 #include "processor/dsp/Saturation.h"
 
 #include <algorithm>
@@ -7,11 +8,6 @@
 
 namespace
 {
-bool isCutType (int type) noexcept
-{
-    return type == FilterType::lowCut || type == FilterType::highCut;
-}
-
 bool allFinite (const BiquadSection& s) noexcept
 {
     return std::isfinite (s.b0) && std::isfinite (s.b1) && std::isfinite (s.b2)
@@ -115,10 +111,8 @@ void BandProcessor::update (const BandSettings& s, double fs, float dynamicGain,
     if (! std::isfinite (qT))
         qT = shapeSmoothingStarted ? std::exp (smoothedLogQ) : 1.0f;
 
-    const float fMax = (float) std::min (40000.0, 0.45 * fs);
-    auto clampFrequency = [fMax] (float f) { return f < 20.0f ? 20.0f : std::min (f, fMax); };
-    fT = clampFrequency (fT);
-    qT = std::clamp (qT, 0.1f, 18.0f);
+    fT = BandRules::designFrequency (fT, fs);
+    qT = BandRules::clampQ (qT);
 
     if (! gainSmoothingStarted)
     {
@@ -138,18 +132,16 @@ void BandProcessor::update (const BandSettings& s, double fs, float dynamicGain,
     }
     smoothedLog2Frequency = (1.0f - k) * log2FT + k * smoothedLog2Frequency;
     smoothedLogQ = (1.0f - k) * logQT + k * smoothedLogQ;
-    const float f = clampFrequency (std::exp2 (smoothedLog2Frequency));
-    const float qs = std::clamp (std::exp (smoothedLogQ), 0.1f, 18.0f);
+    const float f = BandRules::designFrequency (std::exp2 (smoothedLog2Frequency), fs);
+    const float qs = BandRules::clampQ (std::exp (smoothedLogQ));
 
-    // Proportional Q narrows a bell as its gain grows: 0.55 Q at 0 dB, the full Q from 15 dB up.
-    float qd = qs;
-    if (s.type == FilterType::bell && s.proportionalQ)
-        qd = std::clamp (qs * (0.55f + 0.45f * std::min (std::abs (designGain), 15.0f) / 15.0f), 0.1f, 18.0f);
+    // Proportional Q narrows a bell as its gain, dynamic gain included, grows.
+    const float qd = BandRules::designQ (s.type, qs, designGain, s.proportionalQ);
 
     // A slope change reshapes only the cuts; on other types it changes nothing audible, so it
     // must not clear the state or start a ramp.
     const bool topologyChanged = s.type != lastType || s.channel != lastChannel
-                                 || (s.slope != lastSlope && isCutType (s.type));
+                                 || (s.slope != lastSlope && BandRules::isCut (s.type));
     if (topologyKnown && topologyChanged)
     {
         clearSectionStates();
@@ -169,12 +161,11 @@ void BandProcessor::update (const BandSettings& s, double fs, float dynamicGain,
     // Only the inputs that the type uses go into the key, so a settled band is not redesigned.
     DesignKey key;
     key.type = s.type;
-    key.slope = isCutType (s.type) ? s.slope : 0;
+    key.slope = BandRules::isCut (s.type) ? s.slope : 0;
     key.rate = fs;
     key.frequency = f;
     key.q = qd;
-    const bool usesGain = s.type != FilterType::lowCut && s.type != FilterType::highCut
-                          && s.type != FilterType::notch && s.type != FilterType::bandPass;
+    const bool usesGain = BandRules::hasGain (s.type);
     key.gainDb = usesGain ? designGain : 0.0f;
     // A flat band is left out of the cascade; its state would only hold rounding residue, and
     // a ramp between equal dry and wet signals changes nothing.
@@ -263,8 +254,7 @@ void BandProcessor::prepareDetector (const BandSettings& s, double fs) noexcept
     float f = shapeSmoothingStarted ? std::exp2 (smoothedLog2Frequency) : s.frequency;
     if (! std::isfinite (f))
         f = 1000.0f;
-    const float fMax = (float) std::min (40000.0, 0.45 * fs);
-    f = f < 20.0f ? 20.0f : std::min (f, fMax);
+    f = BandRules::designFrequency (f, fs);
     std::array<float, 6> bp;
     if (bandPassCoefficients (fs, f, 2.0f, bp))
         for (auto& filter : detectorFilters)

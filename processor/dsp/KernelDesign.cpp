@@ -1,5 +1,6 @@
 #include "processor/dsp/KernelDesign.h"
 
+#include "processor/dsp/BandRules.h"
 #include "processor/dsp/GuardedJuceFft.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -24,14 +25,9 @@ int nextPowerOfTwoAtLeast (int n) noexcept
     return p;
 }
 
-double validRate (double sampleRate) noexcept
-{
-    return (std::isfinite (sampleRate) && sampleRate > 0.0) ? sampleRate : 48000.0;
-}
-
 int lengthForBase (int base, double sampleRate) noexcept
 {
-    const int k = std::clamp ((int) std::lround (validRate (sampleRate) / 48000.0), 1, 4);
+    const int k = std::clamp ((int) std::lround (BandRules::hostRate (sampleRate) / 48000.0), 1, 4);
     return nextPowerOfTwoAtLeast (k * base);
 }
 
@@ -76,21 +72,20 @@ bool isIncluded (const BandSettings& s, bool masked, bool side) noexcept
 
 // The band's record for a design; false when the band contributes nothing (a high cut at or
 // above Nyquist passes everything).
-bool describeBand (const BandSettings& s, double fs, int kernelLength, KernelBandResponse& r) noexcept
+bool describeBand (const BandSettings& settings, double fs, int kernelLength, KernelBandResponse& r) noexcept
 {
-    float q = std::clamp (std::isfinite (s.q) ? s.q : 1.0f, 0.1f, 18.0f);
-    const float freq = std::isfinite (s.frequency) ? s.frequency : 1000.0f;
-    const float gain = std::isfinite (s.gainDb) ? s.gainDb : 0.0f;
+    const BandSettings s = BandRules::withFiniteValues (settings);
     r = {};
 
-    if (s.type == FilterType::lowCut || s.type == FilterType::highCut)
+    if (BandRules::isCut (s.type))
     {
         const bool highCut = s.type == FilterType::highCut;
+        const float q = BandRules::clampQ (s.q);
         // A high cut at or above Nyquist removes nothing. A low cut there removes everything, so it
         // is designed just below Nyquist instead of being dropped (dropped, it would pass all).
-        if (highCut && freq >= fs / 2.0)
+        if (highCut && s.frequency >= fs / 2.0)
             return false;
-        const double f = std::min ((double) freq, 0.4995 * fs);
+        const double f = std::min ((double) s.frequency, 0.4995 * fs);
         if (s.slope == FilterSlope::brickwall)
         {
             r.isBrickwall = true;
@@ -99,21 +94,18 @@ bool describeBand (const BandSettings& s, double fs, int kernelLength, KernelBan
             r.transitionWidthHz = brickwallTransitionWidth (fs, kernelLength, q);
             return true;
         }
-        designBandSections (s.type, fs, (float) f, q, gain, s.slope, r.sections, &r.sectionCount);
+        designBandSections (s.type, fs, (float) f, q, s.gainDb, s.slope, r.sections, &r.sectionCount);
         return true;
     }
 
-    const double f = freq < 20.0f ? 20.0 : std::min ((double) freq, std::min (0.45 * fs, 40000.0));
-    if (s.type == FilterType::bell && s.proportionalQ)
-        q = std::clamp (q * (0.55f + 0.45f * std::min (std::abs (gain), 15.0f) / 15.0f), 0.1f, 18.0f);
-    designBandSections (s.type, fs, (float) f, q, gain, s.slope, r.sections, &r.sectionCount);
+    BandRules::designSections (s, fs, r.sections, &r.sectionCount);
     return true;
 }
 } // namespace
 
 double BandSettings::linearPhaseMagnitudeAt (double freqHz, double sampleRate, int kernelLength) const noexcept
 {
-    const double fs = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 48000.0;
+    const double fs = BandRules::hostRate (sampleRate);
     KernelBandResponse r;
     if (! describeBand (*this, fs, kernelLength, r))
         return 1.0;
@@ -136,12 +128,7 @@ void computeFirMask (const BandSettings settings[ParameterIds::numBands], bool l
 {
     for (int b = 0; b < ParameterIds::numBands; ++b)
     {
-        const auto& s = settings[b];
-        const bool routable = s.channel == ChannelMode::stereo || s.channel == ChannelMode::mid
-                              || s.channel == ChannelMode::side;
-        // A NaN drive fails the comparison and keeps the band in the minimum-phase engine.
-        mask[b] = linearPhase && s.on && ! s.bypass && routable && ! s.dynamicsOn
-                  && s.saturationDrive <= 0.001f;
+        mask[b] = linearPhase && BandRules::rendersInKernel (settings[b]);
     }
 }
 
@@ -166,7 +153,7 @@ double brickwallMagnitude (double freqHz, double cutoffHz, bool highCut, double 
 void designLinearPhaseKernel (const BandSettings settings[ParameterIds::numBands], const bool mask[ParameterIds::numBands], bool side, double sampleRate,
                               int kernelLength, juce::AudioBuffer<float>& out)
 {
-    const double fs = validRate (sampleRate);
+    const double fs = BandRules::hostRate (sampleRate);
     const int L = std::max (2, kernelLength);
     const int N = gridFactor (L) * L;
     const int order = juce::roundToInt (std::log2 ((double) N));

@@ -1,12 +1,15 @@
-// Opens the built bundle's editor in a real top-level window, as a host shows it, and works the
-// response board with real X input: a double-click on the empty board adds a band, a drag moves
-// it, and the host sees the new values and one change gesture per touched parameter and action.
+// Opens the built bundle's editor in a real top-level window, as a host shows it, and works it with
+// real X input: a double-click on the empty board adds a band, a drag moves it, and the host sees
+// the new values and one change gesture per touched parameter and action; Tab while an inspector
+// knob is held leaves the drag on its band; on a first run the lesson takes Escape before any
+// click and records itself as done in the settings file.
 // Needs a display: scripts/test.sh runs it under xvfb-run; without one it is skipped.
 #include <gtest/gtest.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "../TempFolder.h"
+#include "../TestOutput.h"
 #include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
 #include "ui/board/EqDisplay.h"
@@ -15,6 +18,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <cstdlib>
 #include <map>
@@ -104,6 +108,28 @@ public:
         button (false);
     }
 
+    // A key pressed and released, delivered wherever the X input focus sends it.
+    void key (KeySym symbol)
+    {
+        const auto code = XKeysymToKeycode (display, symbol);
+        XTestFakeKeyEvent (display, code, True, CurrentTime);
+        XFlush (display);
+        pumpMessages (40);
+        XTestFakeKeyEvent (display, code, False, CurrentTime);
+        XFlush (display);
+        pumpMessages (40);
+    }
+
+    // True while X sends keys to whatever window lies under the pointer: no window has taken the
+    // input focus.
+    bool focusFollowsPointer()
+    {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus (display, &focus, &revert);
+        return focus == PointerRoot || focus == None;
+    }
+
     // The screen's pixels in an area, as the user sees them.
     juce::Image grab (juce::Rectangle<int> area)
     {
@@ -126,16 +152,17 @@ public:
     Display* display;
 };
 
-juce::File testOutputDirectory()
+// The board inside an editor made in-process: where it lies and its axes are the hosted editor's.
+kelvane::ui::EqDisplay* findBoard (juce::Component& parent)
 {
-    juce::String path;
-    if (const char* env = std::getenv ("KELVANE_TEST_OUTPUT_DIR"))
-        path = env;
-    if (path.isEmpty())
-        path = KELVANE_TEST_OUTPUT_DIR;
-    juce::File dir (path);
-    dir.createDirectory();
-    return dir;
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* board = dynamic_cast<kelvane::ui::EqDisplay*> (child))
+            return board;
+        if (auto* board = findBoard (*child))
+            return board;
+    }
+    return nullptr;
 }
 
 int indexOf (juce::AudioProcessor& p, const juce::String& name)
@@ -146,18 +173,74 @@ int indexOf (juce::AudioProcessor& p, const juce::String& name)
             return i;
     return -1;
 }
+// A real window on the display: the bundle loaded as a host loads it, in a home of its own so
+// the settings file starts as the test wants it.
+class VstHostWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs a display";
+        XSetErrorHandler (countXError);
+        home = kelvane::test::makeUniqueTempFolder ("kelvane-host-window");
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        pumpMessages (100);
+        if (instance != nullptr)
+            instance->releaseResources();
+        instance.reset();
+        if (home != juce::File())
+            home.deleteRecursively();
+    }
+
+    // The built bundle as a host loads it, prepared at 48 kHz.
+    void loadInstance()
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        const auto bundle = moduleFile().getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName();
+        format.findAllTypesForFile (found, bundle);
+        ASSERT_EQ (found.size(), 1);
+        juce::String error;
+        instance = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+        ASSERT_NE (instance, nullptr) << error;
+        instance->prepareToPlay (48000.0, 512);
+    }
+
+    // The editor in a borderless top-level window at (40, 40), as a host without a window
+    // manager shows it, given time to come up.
+    void openEditor()
+    {
+        editor.reset (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->setTopLeftPosition (40, 40);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        pumpMessages (1500);
+    }
+
+    void writeScreenshot (FakePointer& pointer, const juce::String& name)
+    {
+        const auto origin = editor->getScreenPosition();
+        const auto shot = pointer.grab (juce::Rectangle<int> (origin.x, origin.y, editor->getWidth(), editor->getHeight()));
+        kelvane::test::writePng (shot, name);
+    }
+
+    juce::File home;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
 } // namespace
 
-TEST (VstHostWindow, DoubleClickAndDragOnTheBoardReachTheHost)
+TEST_F (VstHostWindow, DoubleClickAndDragOnTheBoardReachTheHost)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs a display";
-    XSetErrorHandler (countXError);
-
-    // A home of its own, with the first-run lesson done, so nothing covers the board.
-    const auto home = kelvane::test::makeUniqueTempFolder ("kelvane-host-window");
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    // The first-run lesson done, so nothing covers the board.
     kelvane::ui::markLessonDone();
 
     FakePointer pointer;
@@ -166,42 +249,23 @@ TEST (VstHostWindow, DoubleClickAndDragOnTheBoardReachTheHost)
     // Where the board lies inside the editor, and its axes, from the same code in-process.
     QuorvinaQAudioProcessor reference;
     std::unique_ptr<juce::AudioProcessorEditor> referenceEditor (reference.createEditor());
-    kelvane::ui::EqDisplay* board = nullptr;
-    std::function<void (juce::Component&)> findBoard = [&] (juce::Component& c)
-    {
-        for (auto* child : c.getChildren())
-        {
-            if (auto* b = dynamic_cast<kelvane::ui::EqDisplay*> (child))
-                board = b;
-            findBoard (*child);
-        }
-    };
-    findBoard (*referenceEditor);
+    auto* board = findBoard (*referenceEditor);
     ASSERT_NE (board, nullptr);
     board->stopTimer();
     const auto boardArea = referenceEditor->getLocalArea (board, board->getLocalBounds());
     const auto editorSize = referenceEditor->getBounds();
 
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    const auto bundle = moduleFile().getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName();
-    format.findAllTypesForFile (found, bundle);
-    ASSERT_EQ (found.size(), 1);
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
-    ASSERT_NE (instance, nullptr) << error;
-    instance->prepareToPlay (48000.0, 512);
+    loadInstance();
+    if (HasFatalFailure())
+        return;
     auto& params = instance->getParameters();
     for (int b = 1; b <= 24; ++b)
         params[indexOf (*instance, "Band " + juce::String (b) + " On")]->setValueNotifyingHost (0.0f);
     pumpMessages (100);
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-    editor->setTopLeftPosition (40, 40);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    pumpMessages (1500);
+    openEditor();
+    if (HasFatalFailure())
+        return;
     ASSERT_EQ (editor->getWidth(), editorSize.getWidth());
     const auto origin = editor->getScreenPosition();
 
@@ -247,19 +311,121 @@ TEST (VstHostWindow, DoubleClickAndDragOnTheBoardReachTheHost)
     for (const auto& [name, count] : gestures.ends)
         EXPECT_EQ (gestures.begins[name], count) << name;
 
-    const auto shot = pointer.grab (juce::Rectangle<int> (origin.x, origin.y, editor->getWidth(), editor->getHeight()));
-    const auto file = testOutputDirectory().getChildFile ("host-window-board.png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    EXPECT_TRUE (out.openedOk());
-    juce::PNGImageFormat().writeImageToStream (shot, out);
+    writeScreenshot (pointer, "host-window-board.png");
 
     hostGestures.reset();
     editor.reset();
     pumpMessages (100);
-    instance->releaseResources();
-    instance.reset();
     reference.editorBeingDeleted (referenceEditor.get());
     referenceEditor.reset();
-    home.deleteRecursively();
+}
+
+TEST_F (VstHostWindow, FirstRunLessonTakesEscapeBeforeAnyClick)
+{
+    // A fresh settings file: the lesson opens over the editor.
+    ASSERT_FALSE (kelvane::ui::isLessonDone());
+    FakePointer pointer;
+    ASSERT_TRUE (pointer.usable()) << "no XTest on this display";
+
+    loadInstance();
+    if (HasFatalFailure())
+        return;
+    openEditor();
+    if (HasFatalFailure())
+        return;
+
+    // The pointer rests over the editor, nothing is clicked; the window must hold the focus
+    // itself, or X hands keys to whatever lies under the pointer.
+    pointer.moveTo (editor->getScreenBounds().getCentre());
+    EXPECT_FALSE (pointer.focusFollowsPointer()) << "the editor's window never took the input focus";
+    writeScreenshot (pointer, "host-window-lesson.png");
+
+    pointer.key (XK_Escape);
+    pumpMessages (300);
+    EXPECT_TRUE (kelvane::ui::isLessonDone()) << "Escape before any click did not skip the lesson";
+    writeScreenshot (pointer, "host-window-lesson-skipped.png");
+}
+
+TEST_F (VstHostWindow, TabWhileAnInspectorKnobIsHeldKeepsTheDragOnItsOwnBand)
+{
+    kelvane::ui::markLessonDone();
+    FakePointer pointer;
+    ASSERT_TRUE (pointer.usable()) << "no XTest on this display";
+
+    loadInstance();
+    if (HasFatalFailure())
+        return;
+
+    // Two bells, at 300 Hz and 3 kHz, in the hosted plug-in and in an in-process reference that
+    // tells where the first node and, once it is selected, its inspector's RANGE knob lie.
+    QuorvinaQAudioProcessor reference;
+    auto setBoth = [&] (int band, const char* suffix, const juce::String& name, float plain)
+    {
+        auto* param = reference.apvts.getParameter (ParameterIds::bandParameterId (band, suffix));
+        const float normalised = param->convertTo0to1 (plain);
+        param->setValueNotifyingHost (normalised);
+        instance->getParameters()[indexOf (*instance, "Band " + juce::String (band + 1) + " " + name)]->setValueNotifyingHost (normalised);
+    };
+    for (int b = 0; b < 24; ++b)
+        setBoth (b, ParameterIds::on, "On", 0.0f);
+    setBoth (0, ParameterIds::on, "On", 1.0f);
+    setBoth (0, ParameterIds::freq, "Freq", 300.0f);
+    setBoth (1, ParameterIds::on, "On", 1.0f);
+    setBoth (1, ParameterIds::freq, "Freq", 3000.0f);
+    pumpMessages (100);
+
+    std::unique_ptr<juce::AudioProcessorEditor> referenceEditor (reference.createEditor());
+    auto* board = findBoard (*referenceEditor);
+    ASSERT_NE (board, nullptr);
+    board->stopTimer();
+    const auto node = referenceEditor->getLocalPoint (board, board->nodePosition (0)).roundToInt();
+    board->selectBand (0, false);
+    const auto& knob = board->inspector.rangeSlider;
+    // The middle of the dial, above the value box.
+    const auto knobCentre = referenceEditor->getLocalPoint (&knob, juce::Point<int> (knob.getWidth() / 2, 16));
+
+    openEditor();
+    if (HasFatalFailure())
+        return;
+    const auto origin = editor->getScreenPosition();
+    auto hostGestures = std::make_unique<HostGestures> (*instance);
+    auto& gestures = *hostGestures;
+    auto& params = instance->getParameters();
+    const int range1 = indexOf (*instance, "Band 1 Range"), range2 = indexOf (*instance, "Band 2 Range");
+    ASSERT_GE (range2, 0);
+    const float range2Before = params[range2]->getValue();
+
+    // Select band 1 (its inspector fades in), then drag its RANGE knob up, Tab half-way, go on
+    // dragging and let go.
+    pointer.moveTo (origin + node);
+    pointer.click();
+    pumpMessages (500);
+    const auto knobOnScreen = origin + knobCentre;
+    pointer.moveTo (knobOnScreen);
+    pointer.button (true);
+    for (int step = 1; step <= 3; ++step)
+        pointer.moveTo (knobOnScreen + juce::Point<int> (0, -8 * step));
+    pointer.key (XK_Tab);
+    for (int step = 4; step <= 6; ++step)
+        pointer.moveTo (knobOnScreen + juce::Point<int> (0, -8 * step));
+    pointer.button (false);
+    pumpMessages (300);
+    writeScreenshot (pointer, "host-window-knob-tab.png");
+
+    // Band 1's range followed the whole drag up from its -6 dB; a panel gliding off under the
+    // held knob would have turned it down instead.
+    EXPECT_GT (params[range1]->getValue(), range2Before) << "band 1's range did not follow the drag";
+    EXPECT_EQ (gestures.begins["Band 1 Range"], 1);
+    EXPECT_EQ (gestures.ends["Band 1 Range"], 1);
+    EXPECT_EQ (gestures.begins["Band 2 Range"], 0);
+    EXPECT_EQ (gestures.ends["Band 2 Range"], 0);
+    EXPECT_EQ (params[range2]->getValue(), range2Before) << "band 2's range moved";
+    for (const auto& [name, count] : gestures.begins)
+        EXPECT_EQ (gestures.ends[name], count) << name;
+    for (const auto& [name, count] : gestures.ends)
+        EXPECT_EQ (gestures.begins[name], count) << name;
+
+    hostGestures.reset();
+    reference.editorBeingDeleted (referenceEditor.get());
+    referenceEditor.reset();
 }

@@ -2,6 +2,7 @@
 
 #include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
+#include "processor/dsp/BandRules.h"
 #include "ui/chalk/ChalkFonts.h"
 #include "ui/chalk/ChalkPaths.h"
 #include "ui/chalk/ChalkStrokes.h"
@@ -17,7 +18,6 @@ constexpr int timerIntervalMs = 33;
 constexpr float fadeInStep = 0.23809525f;   // 0 to 1 in 5 ticks
 constexpr float fadeOutStep = 0.2777778f;   // 1 to 0 in 4 ticks
 constexpr int idleTicksBeforeHide = 105;    // about 3.5 s
-constexpr int dynamicsTypeMask = 166;       // Low Shelf, Bell, High Shelf, Tilt
 constexpr int gapToNode = 22;
 constexpr int knobWidth = 60, knobHeight = 46, captionHeight = 11, knobColumnStep = 68;
 
@@ -28,18 +28,6 @@ const char* const releaseCaption = "REL";
 const char* const driveCaption = "DRIVE";
 const char* const characterCaption = "CHAR";
 
-// A raw type value truncated to a whole type; -1 for a value no type can have.
-int truncatedType (float raw) noexcept
-{
-    if (! std::isfinite (raw) || std::abs (raw) > 1000.0f)
-        return -1;
-    return (int) raw;
-}
-
-bool typeHasDynamics (int type) noexcept
-{
-    return type >= 0 && type <= 7 && ((dynamicsTypeMask >> type) & 1) != 0;
-}
 } // namespace
 
 //==============================================================================
@@ -152,6 +140,15 @@ void BandInspector::dropAttachments()
 
 void BandInspector::attachToBand()
 {
+    // Rebuilding under a held knob would drop its attachment mid-drag: its gesture would never
+    // end and the rest of the drag would write the new band's parameter. Like the type follow
+    // and the detach, the rebuild waits for the release; the timer runs it then.
+    if (readPointerState != nullptr && readPointerState (*this).buttonHeldOnPanel)
+    {
+        attachPending = true;
+        return;
+    }
+    attachPending = false;
     dropAttachments();
 
     typeValue = nullptr;
@@ -182,8 +179,8 @@ void BandInspector::attachToBand()
     };
 
     typeValue = state.getRawParameterValue (id (ParameterIds::type));
-    attachedType = typeValue != nullptr ? truncatedType (typeValue->load()) : -1;
-    hasDynamics = typeHasDynamics (attachedType);
+    attachedType = typeValue != nullptr ? BandRules::filterType (typeValue->load()) : -1;
+    hasDynamics = BandRules::supportsDynamics (attachedType);
 
     for (auto* c : std::initializer_list<juce::Component*> { &dynButton, &autoButton, &thresholdSlider, &rangeSlider,
                                                              &attackSlider, &releaseSlider })
@@ -226,7 +223,7 @@ void BandInspector::attachToBand()
 
 void BandInspector::updateEnablement()
 {
-    const bool autoRuns = hasDynamics && dynAutoValue != nullptr && dynAutoValue->load() > 0.5f;
+    const bool autoRuns = hasDynamics && dynAutoValue != nullptr && BandRules::isOn (dynAutoValue->load());
     thresholdSlider.setEnabled (! autoRuns);
     attackSlider.setEnabled (! autoRuns);
     releaseSlider.setEnabled (! autoRuns);
@@ -248,6 +245,10 @@ void BandInspector::setResetToDefault (juce::Slider& slider, const juce::String&
 void BandInspector::placeNear (juce::Point<int> node, juce::Rectangle<int> area)
 {
     if (bandIndex < 0)
+        return;
+    // A panel moving under a held knob turns the knob by the distance it moved: it stays put
+    // until the release (after a Tab to another band it then glides to that band's node).
+    if (readPointerState != nullptr && readPointerState (*this).buttonHeldOnPanel)
         return;
 
     const int h = panelHeight();
@@ -312,10 +313,11 @@ void BandInspector::timerCallback()
 
     const auto pointer = readPointerState != nullptr ? readPointerState (*this) : PointerState {};
 
-    // A type change made while a knob is held waits for the release, so the knob's attachment
-    // (and its open gesture) outlives the drag.
-    if (bandIndex >= 0 && ! pointer.buttonHeldOnPanel && typeValue != nullptr
-        && truncatedType (typeValue->load()) != attachedType)
+    // A type change, or a new band, that came while a knob was held is rebuilt after the
+    // release, so the knob's attachment (and its open gesture) outlives the drag.
+    const bool typeChanged = bandIndex >= 0 && typeValue != nullptr
+                             && BandRules::filterType (typeValue->load()) != attachedType;
+    if (! pointer.buttonHeldOnPanel && (attachPending || typeChanged))
     {
         attachToBand();
         resized();
@@ -407,7 +409,7 @@ juce::String BandInspector::titleText() const
 
     const auto typeId = ParameterIds::bandParameterId (bandIndex, ParameterIds::type);
     const auto* raw = processor.apvts.getRawParameterValue (typeId);
-    const int type = juce::jlimit (0, 7, raw != nullptr ? truncatedType (raw->load()) : 0);
+    const int type = raw != nullptr ? BandRules::filterType (raw->load()) : FilterType::bell;
 
     juce::String typeName;
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter (typeId)))

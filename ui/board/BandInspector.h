@@ -64,6 +64,7 @@ public:
     int placedBand = -1;
     juce::Point<float> placedPosition;
     int attachedType = -1;          // truncated type when the attachments were built; -1 none
+    bool attachPending = false;     // a rebuild asked for while a control was held waits for the release
     const std::atomic<float>* typeValue = nullptr;
     const std::atomic<float>* dynAutoValue = nullptr;
 
@@ -90,11 +91,14 @@ public:
     static constexpr int heightWithoutDynamics = 89;
 
     // Rebuilds everything that depends on bandIndex: attachments, visible rows, accessible
-    // titles, enablement. The board calls it after every change of bandIndex.
+    // titles, enablement. The board calls it after every change of bandIndex. While a control of
+    // the panel is held the rebuild waits for the release, so that control's gesture ends on the
+    // band it began on.
     void attachToBand();
     // Places the panel beside the node inside the area: on the side that fits (remembering the
     // side while the same band moves), below a node in the upper half and above one in the lower
-    // half, gliding half-way per call for the same band. Nothing while no band is attached.
+    // half, gliding half-way per call for the same band. Nothing while no band is attached or
+    // while a control of the panel is held.
     void placeNear (juce::Point<int> node, juce::Rectangle<int> area);
     // Starts fading in, from nothing when the panel is hidden.
     void fadeIn();

@@ -2,6 +2,7 @@
 
 #include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
+#include "processor/dsp/BandRules.h"
 
 namespace kelvane::ui
 {
@@ -25,7 +26,7 @@ bool bandIsOn (QuorvinaQAudioProcessor& processor, int band)
     if (! bandExists (band))
         return false;
     const auto* on = processor.apvts.getRawParameterValue (ParameterIds::bandParameterId (band, ParameterIds::on));
-    return on != nullptr && on->load() >= 0.5f;
+    return on != nullptr && BandRules::isOn (on->load());
 }
 
 void setInGesture (QuorvinaQAudioProcessor& processor, int band, const char* suffix, float value)
@@ -79,11 +80,7 @@ bool applyQuickEntryToBand (QuorvinaQAudioProcessor& processor, int band, const 
     if (! (r.hasFreq || r.hasGain || r.hasQ))
         return true;
 
-    const auto* typeRaw = processor.apvts.getRawParameterValue (ParameterIds::bandParameterId (band, ParameterIds::type));
-    const float typeValue = typeRaw != nullptr ? typeRaw->load() : -1.0f;
-    // Truncated and clamped to the types; a negative (or unreadable) type counts as Low Cut.
-    const int type = std::isfinite (typeValue) ? juce::jlimit (0, 7, (int) juce::jlimit (-1.0f, 8.0f, typeValue)) : 0;
-    const bool isCut = type == FilterType::lowCut || type == FilterType::highCut;
+    const bool isCut = BandRules::isCut (processor.bandEngine.readBandSettings (band).type);
 
     asOneUnnamedStep (processor, [&]
     {

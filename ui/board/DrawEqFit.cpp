@@ -1,5 +1,9 @@
 #include "ui/board/DrawEqFit.h"
 
+#include "processor/dsp/BandRules.h"
+
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,8 +11,6 @@ namespace kelvane::ui::drawfit
 {
 namespace
 {
-using FittedBand = EqDisplay::FittedBand;
-
 const std::array<float, gridSize>& gridFrequencies()
 {
     static const auto table = []
@@ -22,6 +24,8 @@ const std::array<float, gridSize>& gridFrequencies()
 }
 
 constexpr float maxFittedGainDb = 30.0f;
+
+float finiteOr (float value, float fallback) noexcept { return std::isfinite (value) ? value : fallback; }
 } // namespace
 
 float gridFrequency (int index) noexcept
@@ -201,7 +205,7 @@ std::vector<FittedBand> fitResidual (const DrawTarget& target, GridDb residual, 
 
         const float gain = juce::jlimit (-maxFittedGainDb, maxFittedGainDb, value (m));
         // The processor widens low-gain bells by this factor; dividing it out keeps the measured width.
-        const float k = proportionalQ ? 0.55f + 0.45f * juce::jlimit (0.0f, 15.0f, std::abs (gain)) / 15.0f : 1.0f;
+        const float k = proportionalQ ? BandRules::proportionalQFactor (gain) : 1.0f;
         const float fm = gridFrequency (m);
         const float q = fm / std::max (0.05f * fm, gridFrequency (b) - gridFrequency (a)) / k;
         append (FilterType::bell, m, gain, juce::jlimit (0.4f, 12.0f, q));
@@ -234,44 +238,32 @@ float FittedBandDesign::responseDb (double hz) const noexcept
     const double magnitude = linearPhase ? settings.linearPhaseMagnitudeAt (hz, hostSampleRate, kernelLength)
                                          : bandMagnitudeAt (sections, numSections, std::min (hz, 0.47 * sampleRate),
                                                             sampleRate);
-    if (! (magnitude > 0.0) || ! std::isfinite (magnitude))
-        return -100.0f;
-    return (float) std::max (20.0 * std::log10 (magnitude), -100.0);
+    return (float) BandRules::magnitudeToDb (magnitude);
 }
 
-FittedBandDesign designFittedBand (const EqDisplay::FitResponseContext& context, const FittedBand& band)
+FittedBandDesign designFittedBand (const FitResponseContext& context, const FittedBand& band)
 {
     FittedBandDesign d;
-    const auto* board = context.board;
-    const float gain = EqDisplay::finiteOr (band.gainDb, 0.0f);
-    const float freq = EqDisplay::finiteOr (band.frequencyHz, 1000.0f);
-    const float q = EqDisplay::finiteOr (band.q, 0.707f);
+    const float gain = finiteOr (band.gainDb, 0.0f);
+    const float freq = finiteOr (band.frequencyHz, 1000.0f);
+    const float q = finiteOr (band.q, 0.707f);
     d.sampleRate = context.sampleRate > 0.0 && std::isfinite (context.sampleRate) ? context.sampleRate : 48000.0;
-    d.hostSampleRate = context.hostSampleRate > 0.0 && std::isfinite (context.hostSampleRate) ? context.hostSampleRate
-                                                                                              : 48000.0;
+    d.hostSampleRate = BandRules::hostRate (context.hostSampleRate);
     d.kernelLength = context.kernelLength;
     d.linearPhase = context.linearPhase;
-    if (d.linearPhase)
-    {
-        d.settings.type = band.type;
-        d.settings.frequency = freq;
-        d.settings.gainDb = gain;
-        d.settings.q = q;
-        d.settings.slope = FilterSlope::slope24;
-        d.settings.dynamicsOn = false;
-        d.settings.proportionalQ = board != nullptr && EqDisplay::isOn (board->propQParam);
-        return d;
-    }
-
-    const float designQ = band.type == FilterType::bell
-                              ? juce::jlimit (0.1f, 18.0f, q * (board != nullptr ? board->propQFactor (gain) : 1.0f))
-                              : q;
-    const float fc = juce::jlimit (20.0f, (float) std::min (0.45 * d.sampleRate, 40000.0), freq);
-    designBandSections (band.type, d.sampleRate, fc, designQ, gain, FilterSlope::slope24, d.sections, &d.numSections);
+    d.settings.type = band.type;
+    d.settings.frequency = freq;
+    d.settings.gainDb = gain;
+    d.settings.q = q;
+    d.settings.slope = FilterSlope::slope24;
+    d.settings.dynamicsOn = false;
+    d.settings.proportionalQ = context.proportionalQ;
+    if (! d.linearPhase)
+        BandRules::designSections (d.settings, d.sampleRate, d.sections, &d.numSections);
     return d;
 }
 
-void fittedBandGridResponse (const EqDisplay::FitResponseContext& context, const FittedBand& band, GridDb& responseDb)
+void fittedBandGridResponse (const FitResponseContext& context, const FittedBand& band, GridDb& responseDb)
 {
     const auto design = designFittedBand (context, band);
     for (int i = 0; i < gridSize; ++i)

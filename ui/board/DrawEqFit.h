@@ -1,17 +1,51 @@
 #pragma once
 
-#include "ui/board/EqDisplay.h"
+#include "processor/dsp/BandSettings.h"
+#include "processor/dsp/FilterDesign.h"
 
 #include <array>
 #include <functional>
 #include <vector>
 
-// The Draw EQ curve fit as plain functions of their inputs, so the fit is tested on synthetic
-// strokes without a board. The board (EqDisplayDrawEq.cpp) adds what only it knows: the bands it
-// keeps outside the drawn region and the rates its fitted bands are evaluated at.
+// The Draw EQ curve fit as plain functions of their inputs and its own small types, so the fit
+// is tested on synthetic strokes without a board. The board (EqDisplayDrawEq.cpp) supplies what
+// only it knows: the stroke, the bands it keeps outside the drawn region and the rates and
+// switches its fitted bands are evaluated with; it applies the fitted bands it gets back.
 namespace kelvane::ui::drawfit
 {
 inline constexpr int gridSize = 240;
+
+// One band of a fit; the gain is 0 for the cuts.
+struct FittedBand
+{
+    int type = 2;   // FilterType
+    float frequencyHz = 1000.0f;
+    float gainDb = 0.0f;
+    float q = 1.0f;
+};
+
+// The result of fitting a stroke: the bands in the order low edge, high edge, bells, and the
+// grid frequencies of the first and last drawn grid point. Not valid when no usable region was
+// drawn, and then nothing is to be applied.
+struct DrawFit
+{
+    std::vector<FittedBand> bands;
+    float lowHz = 20.0f;
+    float highHz = 40000.0f;
+    bool valid = false;
+};
+
+// What evaluating a fitted band needs: the oversampled rate IIR bands run at, the phase mode,
+// the host rate and kernel length a linear-phase band is realised with, and whether proportional
+// Q widens bells.
+struct FitResponseContext
+{
+    double sampleRate = 48000.0;
+    bool linearPhase = false;
+    double hostSampleRate = 48000.0;
+    int kernelLength = 0;
+    bool proportionalQ = false;
+};
 
 using GridDb = std::array<float, gridSize>;
 using GridFlags = std::array<bool, gridSize>;
@@ -38,7 +72,7 @@ struct DrawTarget
 DrawTarget targetFromCurve (const std::vector<float>& curve, float width, float height, float rangeDb);
 
 // Writes a fitted band's response in dB at every grid frequency.
-using GridResponse = std::function<void (const EqDisplay::FittedBand& band, GridDb& responseDb)>;
+using GridResponse = std::function<void (const FittedBand& band, GridDb& responseDb)>;
 
 // Fits the residual (target minus the kept bands, on the masked points) with at most one low
 // edge band (only when lo <= 12), one high edge band (only when hi >= 227) and ten bells, after a
@@ -46,13 +80,14 @@ using GridResponse = std::function<void (const EqDisplay::FittedBand& band, Grid
 // at its centre, and bells below 0.5 dB are dropped. Order: low edge, high edge, bells. Where the
 // stroke lies on the bottom edge a positive residual reads as 0, so nothing boosts below a cut.
 // proportionalQ divides each bell's Q by 0.55 + 0.45 x min (|gain|, 15) / 15.
-std::vector<EqDisplay::FittedBand> fitResidual (const DrawTarget& target, GridDb residualDb, bool proportionalQ,
-                                                const GridResponse& response);
+std::vector<FittedBand> fitResidual (const DrawTarget& target, GridDb residualDb, bool proportionalQ,
+                                     const GridResponse& response);
 
-// One fitted band designed once, then read at any frequency. IIR: a Bell's Q is multiplied by the
-// board's proportional-Q factor for its gain and clamped to 0.1..18, the frequency is limited to
-// 20 Hz .. min (0.45 rate, 40 kHz), cuts are designed at 24 dB/oct, and the sections are read no
-// higher than 0.47 of the rate. Linear phase: the kernel's own response at the host rate.
+// One fitted band designed once, then read at any frequency. IIR: with proportional Q on, a
+// Bell's Q is multiplied by 0.55 + 0.45 x min (|gain|, 15) / 15; a Bell's Q is clamped to 0.1..18,
+// the frequency is limited to 20 Hz .. min (0.45 rate, 40 kHz), cuts are designed at 24 dB/oct,
+// and the sections are read no higher than 0.47 of the rate. Linear phase: the kernel's own
+// response at the host rate, proportional Q as the context says.
 struct FittedBandDesign
 {
     bool linearPhase = false;
@@ -67,9 +102,8 @@ struct FittedBandDesign
     float responseDb (double hz) const noexcept;
 };
 
-FittedBandDesign designFittedBand (const EqDisplay::FitResponseContext& context, const EqDisplay::FittedBand& band);
+FittedBandDesign designFittedBand (const FitResponseContext& context, const FittedBand& band);
 
 // The band's response at every grid frequency, designing it once.
-void fittedBandGridResponse (const EqDisplay::FitResponseContext& context, const EqDisplay::FittedBand& band,
-                             GridDb& responseDb);
+void fittedBandGridResponse (const FitResponseContext& context, const FittedBand& band, GridDb& responseDb);
 } // namespace kelvane::ui::drawfit

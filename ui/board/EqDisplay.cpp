@@ -19,6 +19,12 @@ namespace
 constexpr double log10Of20 = 1.3010299956639812;      // log10 (20)
 constexpr double log10Of40000 = 4.6020599913279625;   // log10 (40000)
 
+// The gain a band's node stands at: a cut has none, whatever its hidden gain value holds.
+float nodeGainDb (const BandSettings& band) noexcept
+{
+    return BandRules::isCut (band.type) ? 0.0f : band.gainDb;
+}
+
 juce::String constructionDateText()
 {
     const std::time_t now = std::time (nullptr);
@@ -173,10 +179,15 @@ float EqDisplay::dbToY (float db) const noexcept
     return (juce::jlimit (-r, r, db) - r) * (float) getHeight() / (-2.0f * r);
 }
 
+float EqDisplay::yToDb (float y) const noexcept
+{
+    const float r = displayRangeDb;
+    return r - 2.0f * r * y / (float) juce::jmax (1, getHeight());
+}
+
 double EqDisplay::hostSampleRate() const noexcept
 {
-    const double rate = processor.currentSampleRate.load (std::memory_order_relaxed);
-    return rate > 0.0 && std::isfinite (rate) ? rate : 48000.0;
+    return BandRules::hostRate (processor.currentSampleRate.load (std::memory_order_relaxed));
 }
 
 double EqDisplay::effectiveSampleRate() const noexcept
@@ -193,15 +204,10 @@ int EqDisplay::linearPhaseLength() const noexcept
 
 bool EqDisplay::isLinearPhaseBand (int band) const noexcept
 {
-    if (band < 0 || band >= numBands || ! isOn (phaseParam))
-        return false;
-    const auto& bp = bandParams[band];
-    if (! isOn (bp.on) || isOn (bp.bypass) || isOn (bp.dynOn))
-        return false;
-    const int channel = juce::jlimit (0, 4, (int) rawOr (bp.channel, 0.0f));
-    if (channel == ChannelMode::left || channel == ChannelMode::right)
-        return false;
-    return rawOr (bp.satDrive, 0.0f) <= 0.001f;
+    // The engine's rule on the engine's snapshot, so a drive that is not a number keeps the band
+    // out of the kernel here as it does there.
+    return band >= 0 && band < numBands && isOn (phaseParam)
+           && BandRules::rendersInKernel (processor.bandEngine.readBandSettings (band));
 }
 
 float EqDisplay::finiteOr (float value, float fallback) noexcept
@@ -211,7 +217,7 @@ float EqDisplay::finiteOr (float value, float fallback) noexcept
 
 bool EqDisplay::isOn (const std::atomic<float>* raw) noexcept
 {
-    return raw != nullptr && raw->load (std::memory_order_relaxed) > 0.5f;
+    return raw != nullptr && BandRules::isOn (raw->load (std::memory_order_relaxed));
 }
 
 float EqDisplay::rawOr (const std::atomic<float>* raw, float fallback) noexcept
@@ -219,37 +225,36 @@ float EqDisplay::rawOr (const std::atomic<float>* raw, float fallback) noexcept
     return raw != nullptr ? finiteOr (raw->load (std::memory_order_relaxed), fallback) : fallback;
 }
 
+BandSettings EqDisplay::bandSettings (int band) const noexcept
+{
+    return BandRules::withFiniteValues (processor.bandEngine.readBandSettings (band));
+}
+
 int EqDisplay::bandType (int band) const noexcept
 {
-    return juce::jlimit (0, 7, (int) rawOr (bandParams[band].type, (float) FilterType::bell));
+    return bandSettings (band).type;
 }
 
 bool EqDisplay::bandSupportsDynamics (int band) const noexcept
 {
-    const float type = rawOr (bandParams[band].type, (float) FilterType::bell);
-    if (type < 0.0f)
-        return false;
-    return ((166 >> juce::jmin (7, (int) type)) & 1) != 0;
+    return BandRules::supportsDynamics (bandType (band));
 }
 
 float EqDisplay::bandGainDb (int band) const noexcept
 {
-    const float type = rawOr (bandParams[band].type, (float) FilterType::bell);
-    const int t = (int) type;
-    if (type < 0.0f || t == FilterType::lowCut || t == FilterType::highCut)
-        return 0.0f;
-    return rawOr (bandParams[band].gain, 0.0f);
+    return nodeGainDb (bandSettings (band));
 }
 
 juce::Point<float> EqDisplay::nodePosition (int band) const noexcept
 {
-    return { freqToX (rawOr (bandParams[band].freq, 1000.0f)), dbToY (bandGainDb (band)) };
+    const auto s = bandSettings (band);
+    return { freqToX (s.frequency), dbToY (nodeGainDb (s)) };
 }
 
 juce::Point<float> EqDisplay::dynTargetPosition (int band) const noexcept
 {
-    const float range = rawOr (bandParams[band].dynRange, 0.0f);
-    return { freqToX (rawOr (bandParams[band].freq, 1000.0f)), dbToY (bandGainDb (band) + range) };
+    const auto s = bandSettings (band);
+    return { freqToX (s.frequency), dbToY (nodeGainDb (s) + s.rangeDb) };
 }
 
 float EqDisplay::bandwidthOctaves (float q) noexcept
@@ -259,9 +264,7 @@ float EqDisplay::bandwidthOctaves (float q) noexcept
 
 float EqDisplay::propQFactor (float gainDb) const noexcept
 {
-    if (! isOn (propQParam))
-        return 1.0f;
-    return 0.55f + 0.45f * juce::jmin (std::abs (finiteOr (gainDb, 0.0f)), 15.0f) / 15.0f;
+    return isOn (propQParam) ? BandRules::proportionalQFactor (gainDb) : 1.0f;
 }
 
 juce::Colour EqDisplay::tintForBypass (juce::Colour colour) const
@@ -433,7 +436,7 @@ juce::uint32 EqDisplay::stateHash (float width, float height, double rate) const
         rawWord (bp.bypass, 0.0f, false);
         rawWord (bp.freq, 1000.0f, true);
         rawWord (bp.gain, 0.0f, true);
-        rawWord (bp.q, 0.71f, true);
+        rawWord (bp.q, BandSettings {}.q, true);   // as bandSettings reads it
         rawWord (bp.type, 0.0f, false);
         rawWord (bp.slope, 0.0f, false);
         rawWord (bp.channel, 0.0f, false);

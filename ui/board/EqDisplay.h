@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "processor/DoodleText.h"
+#include "processor/dsp/BandRules.h"
 #include "processor/dsp/BandSettings.h"
 #include "processor/dsp/FilterDesign.h"
 #include "processor/dsp/GuardedJuceFft.h"
 #include "ui/board/BandInspector.h"
+#include "ui/board/DrawEqFit.h"
 #include "ui/board/NodeValueEditor.h"
 #include "ui/board/SpectrumAnalysis.h"
 #include "ui/board/SpectrumZone.h"
@@ -102,31 +104,10 @@ public:
         float range;
     };
 
-    // Draw EQ fitting.
-    struct FittedBand
-    {
-        int type = 2;
-        float frequencyHz = 1000.0f;
-        float gainDb = 0.0f;
-        float q = 1.0f;
-    };
-
-    struct DrawFit
-    {
-        std::vector<FittedBand> bands;
-        float lowHz = 20.0f;
-        float highHz = 40000.0f;
-        bool valid = false;
-    };
-
-    struct FitResponseContext
-    {
-        const EqDisplay* board = nullptr;
-        double sampleRate = 48000.0;       // the oversampled rate IIR bands run at
-        bool linearPhase = false;
-        double hostSampleRate = 48000.0;
-        int kernelLength = 0;
-    };
+    // Draw EQ fitting: the fitter's own types (DrawEqFit.h), filled from the board's model.
+    using FittedBand = drawfit::FittedBand;
+    using DrawFit = drawfit::DrawFit;
+    using FitResponseContext = drawfit::FitResponseContext;
 
     // What the last timer tick asked to repaint (repaint is not virtual, so tests read this).
     struct TickRepaint
@@ -172,8 +153,11 @@ public:
     float xToFreq (float x) const noexcept;
     // y of a gain: +range at 0, 0 dB at half the height, -range at the height; clamped.
     float dbToY (float db) const noexcept;
+    // The gain at a height: range - 2 range y / max (1, height), the inverse of dbToY without
+    // its clamp.
+    float yToDb (float y) const noexcept;
 
-    // The host rate, 48 kHz when not known (not above 0): the linear-phase engine's rate.
+    // The host rate, 48 kHz when not known (BandRules::hostRate): the linear-phase engine's rate.
     double hostSampleRate() const noexcept;
     // The rate IIR bands run at: the host rate times the oversampling factor.
     double effectiveSampleRate() const noexcept;
@@ -188,6 +172,10 @@ public:
     // A raw value, or the fallback when the parameter is missing or the value not finite.
     static float rawOr (const std::atomic<float>* raw, float fallback) noexcept;
 
+    // One band as the board reads it: the band engine's own snapshot (missing parameters give
+    // the defaults, choices truncated and clamped, switches on above 0.5), with every value that
+    // is not finite replaced by what the band acts with then (BandRules::withFiniteValues).
+    BandSettings bandSettings (int band) const noexcept;
     int bandType (int band) const noexcept;
     bool bandSupportsDynamics (int band) const noexcept;
     float bandGainDb (int band) const noexcept;

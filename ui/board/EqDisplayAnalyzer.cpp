@@ -181,7 +181,7 @@ void EqDisplay::cutResonance (int pickIndex)
     // The same test the processor's addBand makes when it looks for a band to switch on.
     bool bandFree = false;
     for (const auto& bp : bandParams)
-        bandFree = bandFree || (bp.on != nullptr && bp.on->load (std::memory_order_relaxed) < 0.5f);
+        bandFree = bandFree || (bp.on != nullptr && ! isOn (bp.on));
 
     if (bandFree)
     {

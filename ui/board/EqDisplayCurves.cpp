@@ -24,9 +24,7 @@ double sectionsMagnitude (const BiquadSection* sections, int n, double hz, doubl
 
 float magnitudeToDb (double m) noexcept
 {
-    if (! (m > 0.0))
-        return -100.0f;
-    return (float) std::max (20.0 * std::log10 (m), -100.0);
+    return (float) BandRules::magnitudeToDb (m);
 }
 } // namespace
 
@@ -34,42 +32,35 @@ std::vector<EqDisplay::BandCurveJob> EqDisplay::buildCurveJobs() const
 {
     std::vector<BandCurveJob> jobs;
     const double fs = effectiveSampleRate();
-    const bool propQ = isOn (propQParam);
     for (int b = 0; b < numBands; ++b)
     {
-        const auto& bp = bandParams[b];
-        if (! isOn (bp.on))
+        const auto band = bandSettings (b);
+        if (! band.on)
             continue;
         BandCurveJob job;
         job.band = b;
-        job.channel = juce::jlimit (0, 4, (int) rawOr (bp.channel, 0.0f));
-        job.bypassed = isOn (bp.bypass);
-        const int type = juce::jlimit (0, 7, (int) rawOr (bp.type, (float) FilterType::bell));
-        const float freq = rawOr (bp.freq, 1000.0f);
-        const float fc = freq < 20.0f ? 20.0f : (float) std::min ((double) freq, std::min (40000.0, 0.45 * fs));
-        const float gain = rawOr (bp.gain, 0.0f);
-        const float q = juce::jlimit (0.1f, 18.0f, rawOr (bp.q, 0.71f));
-        const float designQ = type == FilterType::bell ? juce::jlimit (0.1f, 18.0f, propQFactor (gain) * q) : q;
-        const int slope = juce::jlimit (0, 6, (int) rawOr (bp.slope, 0.0f));
-        job.hasDynamicCurve = isOn (bp.dynOn) && type != FilterType::lowCut && type != FilterType::highCut && ! job.bypassed;
+        job.channel = band.channel;
+        job.bypassed = band.bypass;
+        job.hasDynamicCurve = band.dynamicsOn && ! BandRules::isCut (band.type) && ! job.bypassed;
         job.linearPhase = isLinearPhaseBand (b);
         if (job.linearPhase)
         {
             job.settings = BandSettings {};
-            job.settings.type = type;
-            job.settings.frequency = freq;
-            job.settings.gainDb = gain;
-            job.settings.q = q;
-            job.settings.slope = slope;
-            job.settings.proportionalQ = propQ;
+            job.settings.type = band.type;
+            job.settings.frequency = band.frequency;
+            job.settings.gainDb = band.gainDb;
+            job.settings.q = BandRules::clampQ (band.q);
+            job.settings.slope = band.slope;
+            job.settings.proportionalQ = band.proportionalQ;
         }
-        designBandSections (type, fs, fc, designQ, gain, slope, job.staticSections, &job.numSections[0]);
+        BandRules::designSections (band, fs, job.staticSections, &job.numSections[0]);
         if (job.hasDynamicCurve)
         {
             // The live read-out, not the smoothed one; a NaN read-out falls back to the static gain.
-            const float dynamicGain = engineDynamicGain (b);
-            designBandSections (type, fs, fc, designQ, finiteOr (gain + dynamicGain, gain), slope, job.dynamicSections,
-                                &job.numSections[1]);
+            // The engine designs the band at this gain, its proportional Q included.
+            auto dynamic = band;
+            dynamic.gainDb = finiteOr (band.gainDb + engineDynamicGain (b), band.gainDb);
+            BandRules::designSections (dynamic, fs, job.dynamicSections, &job.numSections[1]);
         }
         else
         {
@@ -98,26 +89,19 @@ double EqDisplay::jobMagnitude (const BandCurveJob& job, double hz, bool dynamic
 double EqDisplay::bandMagnitude (int band, int type, int slope, float freqHz, float gainDb, float q, double atHz,
                                  double sampleRate) const
 {
-    freqHz = finiteOr (freqHz, 1000.0f);
-    gainDb = finiteOr (gainDb, 0.0f);
-    q = finiteOr (q, 0.71f);
+    BandSettings settings;
+    settings.type = type;
+    settings.frequency = freqHz;
+    settings.gainDb = gainDb;
+    settings.q = q;
+    settings.slope = slope;
+    settings.proportionalQ = isOn (propQParam);
+    settings = BandRules::withFiniteValues (settings);
     if (isLinearPhaseBand (band))
-    {
-        BandSettings settings;
-        settings.type = type;
-        settings.frequency = freqHz;
-        settings.gainDb = gainDb;
-        settings.q = q;
-        settings.slope = slope;
-        settings.proportionalQ = isOn (propQParam);
         return settings.linearPhaseMagnitudeAt (atHz, hostSampleRate(), linearPhaseLength());
-    }
-    const float fc = freqHz < 20.0f ? 20.0f : (float) std::min ((double) freqHz, std::min (40000.0, 0.45 * sampleRate));
-    if (type == FilterType::bell)
-        q = juce::jlimit (0.1f, 18.0f, propQFactor (gainDb) * q);
     BiquadSection sections[maxBandSections];
     int n = 0;
-    designBandSections (type, sampleRate, fc, q, gainDb, slope, sections, &n);
+    BandRules::designSections (settings, sampleRate, sections, &n);
     return n > 0 ? sectionsMagnitude (sections, n, atHz, sampleRate) : 1.0;
 }
 
@@ -224,6 +208,7 @@ void EqDisplay::updateCurves()
 
 bool EqDisplay::sumDrawnLive() const
 {
+    // Host automation keeps the cached render: its halo and dust follow every new key.
     if (morphTicks >= 1 || draggingNode || draggingDynHandle || qDragging || wheelGestureBand >= 0)
         return true;
     for (const auto& job : curveJobs)
@@ -489,11 +474,8 @@ void EqDisplay::drawBandBridges (juce::Graphics& g) const
 {
     auto bridgeable = [this] (int b)
     {
-        const auto& bp = bandParams[b];
-        const float type = rawOr (bp.type, (float) FilterType::bell);
-        const int t = (int) type;
-        return isOn (bp.on) && type >= 0.0f && t != FilterType::lowCut && t != FilterType::highCut
-               && std::abs (rawOr (bp.gain, 0.0f)) >= 3.0f;
+        const auto band = bandSettings (b);
+        return band.on && ! BandRules::isCut (band.type) && std::abs (band.gainDb) >= 3.0f;
     };
     for (int i = 0; i < numBands; ++i)
     {
@@ -503,8 +485,8 @@ void EqDisplay::drawBandBridges (juce::Graphics& g) const
         {
             if (! bridgeable (j))
                 continue;
-            const float fi = juce::jmax (1.0e-3f, rawOr (bandParams[i].freq, 1000.0f));
-            const float fj = juce::jmax (1.0e-3f, rawOr (bandParams[j].freq, 1000.0f));
+            const float fi = juce::jmax (1.0e-3f, bandSettings (i).frequency);
+            const float fj = juce::jmax (1.0e-3f, bandSettings (j).frequency);
             const float d = std::abs (std::log2 (fi / fj));
             if (! (d <= 0.5f))
                 continue;

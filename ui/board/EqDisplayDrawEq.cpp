@@ -9,21 +9,6 @@
 
 namespace kelvane::ui
 {
-namespace
-{
-// A band's on switch as the fit reads it: on from 0.5, so kept and replaced bands split cleanly.
-bool switchedOn (const std::atomic<float>* raw) noexcept
-{
-    return raw != nullptr && raw->load (std::memory_order_relaxed) >= 0.5f;
-}
-
-bool hasGain (int type) noexcept
-{
-    return type == FilterType::lowShelf || type == FilterType::bell || type == FilterType::highShelf
-           || type == FilterType::tilt;
-}
-} // namespace
-
 void EqDisplay::setDrawEqMode (bool on)
 {
     if (on == (toolMode == ToolMode::drawEq))
@@ -107,35 +92,29 @@ EqDisplay::DrawFit EqDisplay::fitDrawnCurve() const
     const double rate = effectiveSampleRate();
     for (int b = 0; b < numBands; ++b)
     {
-        const auto& bp = bandParams[b];
-        if (! switchedOn (bp.on) || isOn (bp.bypass) || bandInRegion (b, fit.lowHz, fit.highHz))
+        const auto band = bandSettings (b);
+        if (! band.on || band.bypass || bandInRegion (b, fit.lowHz, fit.highHz))
             continue;
-        const int type = juce::jlimit (0, 7, (int) rawOr (bp.type, (float) FilterType::bell));
-        const int slope = juce::jlimit (0, 6, (int) rawOr (bp.slope, 0.0f));
-        const float q = juce::jlimit (0.1f, 18.0f, rawOr (bp.q, 0.71f));
-        const float gain = type == FilterType::lowCut || type == FilterType::highCut ? 0.0f : rawOr (bp.gain, 0.0f);
-        const float freq = rawOr (bp.freq, 1000.0f);
+        const float gain = BandRules::isCut (band.type) ? 0.0f : band.gainDb;
         for (int i = target.lo; i <= target.hi; ++i)
         {
             if (! target.mask[(size_t) i])
                 continue;
-            const double magnitude = bandMagnitude (b, type, slope, freq, gain, q, drawfit::gridFrequency (i), rate);
-            const float db = magnitude > 0.0 && std::isfinite (magnitude)
-                                 ? (float) std::max (20.0 * std::log10 (magnitude), -100.0)
-                                 : -100.0f;
+            const double magnitude = bandMagnitude (b, band.type, band.slope, band.frequency, gain, band.q,
+                                                    drawfit::gridFrequency (i), rate);
+            const float db = (float) BandRules::magnitudeToDb (magnitude);
             residual[(size_t) i] -= juce::jlimit (-6.0f, 6.0f, db);
         }
     }
 
     FitResponseContext context;
-    context.board = this;
     context.sampleRate = rate;
     context.linearPhase = isOn (phaseParam);
-    const double hostRate = processor.currentSampleRate.load (std::memory_order_relaxed);
-    context.hostSampleRate = hostRate > 0.0 && std::isfinite (hostRate) ? hostRate : 48000.0;
+    context.hostSampleRate = hostSampleRate();
     context.kernelLength = linearPhaseLength();
+    context.proportionalQ = isOn (propQParam);
 
-    fit.bands = drawfit::fitResidual (target, residual, switchedOn (propQParam),
+    fit.bands = drawfit::fitResidual (target, residual, isOn (propQParam),
                                       [&context] (const FittedBand& band, drawfit::GridDb& out)
                                       { drawfit::fittedBandGridResponse (context, band, out); });
     return fit;
@@ -150,10 +129,10 @@ bool EqDisplay::bandInRegion (int band, float lowHz, float highHz) const
 {
     if (band < 0 || band >= numBands)
         return false;
-    const auto& bp = bandParams[band];
-    const float f = rawOr (bp.freq, 1000.0f);
-    const int type = (int) rawOr (bp.type, (float) FilterType::bell);
-    if (type < 0 || type == FilterType::lowCut || type == FilterType::lowShelf)
+    const auto settings = bandSettings (band);
+    const float f = settings.frequency;
+    const int type = settings.type;
+    if (type == FilterType::lowCut || type == FilterType::lowShelf)
         return lowHz < f;
     if (type == FilterType::highShelf || type == FilterType::highCut)
         return highHz > f;
@@ -175,7 +154,7 @@ void EqDisplay::applyDrawnCurve()
         int freeBands = 0;
         for (int b = 0; b < numBands; ++b)
         {
-            if (! switchedOn (bandParams[b].on))
+            if (! isOn (bandParams[b].on))
                 ++freeBands;
             else if (bandInRegion (b, fit.lowHz, fit.highHz))
                 regionBands.push_back (b);
@@ -204,9 +183,9 @@ void EqDisplay::applyDrawnCurve()
                 setBandParameter (index, ParameterIds::type, (float) band.type);
                 setBandParameter (index, ParameterIds::freq, band.frequencyHz);
                 setBandParameter (index, ParameterIds::q, band.q);
-                if (hasGain (band.type))
+                if (BandRules::hasGain (band.type))
                     setBandParameter (index, ParameterIds::gain, band.gainDb);
-                if (band.type == FilterType::lowCut || band.type == FilterType::highCut)
+                if (BandRules::isCut (band.type))
                     setBandParameter (index, ParameterIds::slope, (float) FilterSlope::slope24);
                 selectAnim[index] = -0.4f;
             }

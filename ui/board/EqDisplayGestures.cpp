@@ -17,13 +17,6 @@ constexpr float handleHitRadius = 14.0f;
 constexpr float chevronOffset = 15.0f;   // the two grab points of a band without dynamics
 constexpr int dragThresholdPixels = 3;
 
-// Cuts have a slope and no gain: a negative type, Low Cut or High Cut.
-bool isCutType (float typeValue) noexcept
-{
-    const int t = (int) typeValue;
-    return typeValue < 0.0f || t == FilterType::lowCut || t == FilterType::highCut;
-}
-
 juce::String middleDot() { return juce::String::fromUTF8 (" \xc2\xb7 "); }
 } // namespace
 
@@ -84,18 +77,15 @@ int EqDisplay::curveAt (juce::Point<float> p) const
     const double rate = effectiveSampleRate();
     for (int b = 0; b < numBands; ++b)
     {
-        const auto& bp = bandParams[b];
-        if (! isOn (bp.on) || isOn (bp.bypass))
+        const auto band = bandSettings (b);
+        if (! band.on || band.bypass)
             continue;
         // Near the node the node wins; far from it the band's own curve is too flat to aim at.
         const float dx = std::abs (p.x - nodePosition (b).x);
         if (! (dx >= 18.0f && dx <= 240.0f))
             continue;
-        const int type = juce::jlimit (0, 7, (int) rawOr (bp.type, (float) FilterType::bell));
-        const int slope = juce::jlimit (0, 6, (int) rawOr (bp.slope, 0.0f));
-        const float q = juce::jlimit (0.1f, 18.0f, rawOr (bp.q, 0.71f));
-        const double m = bandMagnitude (b, type, slope, rawOr (bp.freq, 1000.0f), rawOr (bp.gain, 0.0f), q, f, rate);
-        const float level = m > 0.0 ? (float) juce::jmax (20.0 * std::log10 (m), -100.0) : -100.0f;
+        const double m = bandMagnitude (b, band.type, band.slope, band.frequency, band.gainDb, band.q, f, rate);
+        const float level = (float) BandRules::magnitudeToDb (m);
         const float d = std::abs (p.y - dbToY (level));
         if (d < best)
         {
@@ -284,7 +274,7 @@ void EqDisplay::mouseDown (const juce::MouseEvent& e)
         dragBand = h;
         draggingDynHandle = true;
         const auto& bp = bandParams[h];
-        dragStartRange = rawOr (bp.dynRange, 0.0f);
+        dragStartRange = bandSettings (h).rangeDb;
         dragStartDynOn = isOn (bp.dynOn);
         const auto node = nodePosition (h);
         juce::Point<float> grabbed;
@@ -309,14 +299,13 @@ void EqDisplay::mouseDown (const juce::MouseEvent& e)
 
     if (const int n = nodeAt (p, nodeHitRadius); n >= 0)
     {
-        const auto& bp = bandParams[n];
         if (e.mods.isAltDown())
         {
             selectBand (n, false);
             listening = true;
             listenGlowBand = n;
             dragBand = n;
-            dragStartFreq = rawOr (bp.freq, 1000.0f);
+            dragStartFreq = bandSettings (n).frequency;
             dragStartGain = bandGainDb (n);
             dragOffset = nodePosition (n) - p;
             dragGesturePending = true;
@@ -356,7 +345,7 @@ void EqDisplay::mouseDown (const juce::MouseEvent& e)
         selectBand (n, keep);
         dragBand = n;
         draggingNode = true;
-        dragStartFreq = rawOr (bp.freq, 1000.0f);
+        dragStartFreq = bandSettings (n).frequency;
         dragStartGain = bandGainDb (n);
         dragOffset = nodePosition (n) - p;
         dragGesturePending = true;
@@ -367,7 +356,7 @@ void EqDisplay::mouseDown (const juce::MouseEvent& e)
             if (multiSelection[b] && isOn (bandParams[b].on))
             {
                 groupDragBands.push_back (b);
-                groupStartFreqs.push_back (rawOr (bandParams[b].freq, 1000.0f));
+                groupStartFreqs.push_back (bandSettings (b).frequency);
                 // A cut has no gain: it counts as 0 dB and its hidden gain value is never moved.
                 groupStartGains.push_back (bandGainDb (b));
             }
@@ -390,7 +379,7 @@ void EqDisplay::mouseDown (const juce::MouseEvent& e)
         selectBand (k, false);
         dragBand = k;
         qDragging = true;
-        qDragStartQ = rawOr (bandParams[k].q, 0.71f);
+        qDragStartQ = bandSettings (k).q;
         qDragStartDistance = std::abs (p.x - nodePosition (k).x);
         dragGesturePending = true;
         setInspectorDimmed (inspector, true);
@@ -594,7 +583,7 @@ void EqDisplay::mouseDrag (const juce::MouseEvent& e)
     f = juce::jlimit (20.0f, 40000.0f, f);
     g = juce::jlimit (-30.0f, 30.0f, g);
     setInOpenGesture (bandParameter (band, ParameterIds::freq), f);
-    if (! isCutType (rawOr (bandParams[band].type, (float) FilterType::bell)))
+    if (! BandRules::isCut (bandType (band)))
         setInOpenGesture (bandParameter (band, ParameterIds::gain), g);
 
     const auto groupSize = groupDragBands.size();
@@ -608,7 +597,7 @@ void EqDisplay::mouseDrag (const juce::MouseEvent& e)
             if (b == band || ! isOn (bandParams[b].on))
                 continue;
             setInOpenGesture (bandParameter (b, ParameterIds::freq), juce::jlimit (20.0f, 40000.0f, ratio * groupStartFreqs[i]));
-            if (! isCutType (rawOr (bandParams[b].type, (float) FilterType::bell)))
+            if (! BandRules::isCut (bandType (b)))
                 setInOpenGesture (bandParameter (b, ParameterIds::gain),
                                   juce::jlimit (-30.0f, 30.0f, groupStartGains[i] + delta));
         }
@@ -661,7 +650,7 @@ void EqDisplay::mouseUp (const juce::MouseEvent&)
             if (! isOn (bandParams[b].on) || ! lassoArea.contains (nodePosition (b)))
                 continue;
             multiSelection.setBit (b);
-            const float f = rawOr (bandParams[b].freq, 1000.0f);
+            const float f = bandSettings (b).frequency;
             if (primary < 0 || f < lowest)
             {
                 primary = b;
@@ -697,7 +686,7 @@ void EqDisplay::mouseUp (const juce::MouseEvent&)
         {
             endGesture (bandParameter (dragBand, ParameterIds::dynRange));
             // Dragging the handle back onto the node switches dynamics off.
-            if (bandParams[dragBand].dynRange != nullptr && std::abs (rawOr (bandParams[dragBand].dynRange, 0.0f)) < 0.5f)
+            if (bandParams[dragBand].dynRange != nullptr && std::abs (bandSettings (dragBand).rangeDb) < 0.5f)
                 setBandParameter (dragBand, ParameterIds::dynOn, 0.0f);
         }
         if (qDragging && ! dragGesturePending && dragBand >= 0)
@@ -709,11 +698,11 @@ void EqDisplay::mouseUp (const juce::MouseEvent&)
                 endGesture (bandParameter (b, ParameterIds::freq));
                 endGesture (bandParameter (b, ParameterIds::gain));
             }
-            const auto& bp = bandParams[dragBand];
-            if (isOn (bp.on) && ! isCutType (rawOr (bp.type, (float) FilterType::bell)))
+            const auto band = bandSettings (dragBand);
+            if (band.on && ! BandRules::isCut (band.type))
             {
                 readoutBand = dragBand;
-                readoutGainDb = rawOr (bp.gain, 0.0f);
+                readoutGainDb = band.gainDb;
                 readoutPosition = nodePosition (dragBand);
                 readoutTicks = 12;
                 ++releaseCount;
@@ -751,8 +740,7 @@ void EqDisplay::mouseDoubleClick (const juce::MouseEvent& e)
         // A double-click on a resonance marker is one cut, not a cut and a new band.
         if (! pressCutResonance)
         {
-            const float gain = displayRangeDb - 2.0f * displayRangeDb * p.y / (float) juce::jmax (1, getHeight());
-            const int index = processor.addBand (xToFreq (p.x), juce::jlimit (-30.0f, 30.0f, gain));
+            const int index = processor.addBand (xToFreq (p.x), juce::jlimit (-30.0f, 30.0f, yToDb (p.y)));
             if (index >= 0)
             {
                 selectBand (index, false);
@@ -775,7 +763,7 @@ void EqDisplay::mouseDoubleClick (const juce::MouseEvent& e)
         valueEditor.setVisible (true);
         valueEditor.toFront (true);
         valueEditor.startTimer (33);
-        valueEditor.setFieldText (rawOr (bandParams[n].freq, 1000.0f));
+        valueEditor.setFieldText (bandSettings (n).frequency);
         if (valueEditor.editor.isShowing())
             valueEditor.editor.grabKeyboardFocus();
         valueEditor.repaint();
@@ -788,9 +776,8 @@ void EqDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
 {
     if (toolMode != ToolMode::edit)
         return;
-    // A drag or a lasso owns the pointer; a wheel step in between would write outside its gestures.
-    if (anyDragActive() || lassoActive || lassoPending)
-        return;
+    // Mid-drag too: beginWheelGesture refuses a parameter the drag holds before anything is
+    // written, so no gesture nests in the drag's.
     const int band = hoveredBand >= 0 ? hoveredBand : selectedBand;
     if (band < 0 || band >= numBands || ! isOn (bandParams[band].on))
         return;
@@ -800,13 +787,14 @@ void EqDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
     if (! std::isfinite (step))
         return;
     const auto& bp = bandParams[band];
-    if (e.mods.isAltDown() && bandSupportsDynamics (band))
+    // Alt that holds a listen drag is the listen key: the wheel stays on Q, as its hint says.
+    if (e.mods.isAltDown() && bandSupportsDynamics (band) && ! listening)
     {
-        if (! isOn (bp.dynOn))
-            enableDynamics (band);
         if (! beginWheelGesture (band, ParameterIds::dynRange))
             return;
-        const float range = juce::jlimit (-24.0f, 24.0f, rawOr (bp.dynRange, 0.0f) + 6.0f * step);
+        if (! isOn (bp.dynOn))
+            enableDynamics (band);
+        const float range = juce::jlimit (-24.0f, 24.0f, bandSettings (band).rangeDb + 6.0f * step);
         setInOpenGesture (bandParameter (band, ParameterIds::dynRange), range);
         toastBand = band;
         toastFrequencyText = {};
@@ -819,7 +807,7 @@ void EqDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
     if (! beginWheelGesture (band, ParameterIds::q))
         return;
     const float k = e.mods.isShiftDown() || e.mods.isAltDown() ? 0.5f : 2.0f;
-    const float q = juce::jlimit (0.1f, 18.0f, rawOr (bp.q, 0.71f) * (1.0f + juce::jlimit (-0.15f, 0.15f, k * step)));
+    const float q = BandRules::clampQ (bandSettings (band).q * (1.0f + juce::jlimit (-0.15f, 0.15f, k * step)));
     setInOpenGesture (bandParameter (band, ParameterIds::q), q);
     toastBand = band;
     toastFrequencyText = {};
@@ -925,7 +913,7 @@ bool EqDisplay::cancelActiveDrag()
                 if (isOn (bandParams[b].on))
                 {
                     setInOpenGesture (freq, groupStartFreqs[i]);
-                    if (! isCutType (rawOr (bandParams[b].type, (float) FilterType::bell)))
+                    if (! BandRules::isCut (bandType (b)))
                         setInOpenGesture (gain, groupStartGains[i]);
                 }
                 // Every gesture the drag opened closes, whether or not its band is still on.

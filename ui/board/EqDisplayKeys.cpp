@@ -28,18 +28,6 @@ juce::String joinHint (std::initializer_list<const char*> parts)
     return array.joinIntoString (hintSeparator());
 }
 
-// A cut (negative type, Low Cut or High Cut) has a slope and no gain.
-bool isCutType (float typeValue) noexcept
-{
-    const int t = (int) typeValue;
-    return typeValue < 0.0f || t == FilterType::lowCut || t == FilterType::highCut;
-}
-
-int slopeIndex (const std::atomic<float>* raw) noexcept
-{
-    return juce::jlimit (0, 6, (int) EqDisplay::rawOr (raw, 0.0f));
-}
-
 // Writes a nudged value inside a gesture the caller holds open. A fine step that rounds back to
 // the current value under the parameter's interval (1/96 octave at 60 Hz, 5 % of Q 0.10) moves
 // one interval instead, so a held key never stalls below the grid.
@@ -63,7 +51,8 @@ std::vector<int> activeSelection (const EqDisplay& board)
             bands.push_back (b);
     return bands;
 }
-// Escape, first that applies: cancel a drag, drop a lasso, fade the inspector, drop the selection.
+// Escape, first that applies: cancel a drag, drop a lasso, close a value editor left without the
+// focus, fade the inspector, drop the selection.
 // False when there was nothing to cancel, so the key goes on.
 bool runEscapeChain (EqDisplay& board)
 {
@@ -77,6 +66,13 @@ bool runEscapeChain (EqDisplay& board)
     {
         board.lassoActive = board.lassoPending = false;
         board.repaint();
+        return true;
+    }
+    // The value editor sees Escape itself while it has the focus; one still open without it (a
+    // field that did not parse when the focus left) closes from here.
+    if (board.valueEditor.isVisible())
+    {
+        board.valueEditor.close();
         return true;
     }
     if (board.inspector.isVisible() && board.inspector.fadeTarget > 0.5f)
@@ -120,31 +116,28 @@ struct Nudge
     float target;
 };
 
-Nudge nudgeFor (const EqDisplay::BandParams& bp, NudgeKind kind, int direction, bool fine)
+Nudge nudgeFor (const BandSettings& band, NudgeKind kind, int direction, bool fine)
 {
     const float d = (float) direction;
     switch (kind)
     {
         case NudgeKind::frequency:
         {
-            const float hz = EqDisplay::rawOr (bp.freq, 1000.0f);
+            const float hz = band.frequency;
             const float factor = std::pow (2.0f, d / (fine ? 96.0f : 24.0f));
             return { ParameterIds::freq, hz, juce::jlimit (20.0f, 40000.0f, hz * factor) };
         }
         case NudgeKind::q:
         {
-            const float q = EqDisplay::rawOr (bp.q, 1.0f);
-            return { ParameterIds::q, q, juce::jlimit (0.1f, 18.0f, q * (direction > 0 ? 1.05f : 0.952381f)) };
+            const float q = band.q;
+            return { ParameterIds::q, q, BandRules::clampQ (q * (direction > 0 ? 1.05f : 0.952381f)) };
         }
         case NudgeKind::gainOrSlope:
             break;
     }
-    if (isCutType (EqDisplay::rawOr (bp.type, (float) FilterType::bell)))
-    {
-        const int slope = slopeIndex (bp.slope);
-        return { ParameterIds::slope, (float) slope, (float) juce::jlimit (0, 6, slope + direction) };
-    }
-    const float gain = EqDisplay::rawOr (bp.gain, 0.0f);
+    if (BandRules::isCut (band.type))
+        return { ParameterIds::slope, (float) band.slope, (float) juce::jlimit (0, 6, band.slope + direction) };
+    const float gain = band.gainDb;
     return { ParameterIds::gain, gain, juce::jlimit (-30.0f, 30.0f, gain + (fine ? 0.1f : 0.5f) * d) };
 }
 
@@ -167,7 +160,7 @@ void nudgeSelection (EqDisplay& board, NudgeKind kind, int direction, bool fine)
     const int p = board.selectedBand;
     if (board.multiSelection.countNumberOfSetBits() < 2)
     {
-        const auto nudge = nudgeFor (board.bandParams[p], kind, direction, fine);
+        const auto nudge = nudgeFor (board.bandSettings (p), kind, direction, fine);
         if (board.beginWheelGesture (p, nudge.suffix))
             if (auto* param = board.bandParameter (p, nudge.suffix))
                 writeNudged (*param, nudge.current, nudge.target);
@@ -177,7 +170,7 @@ void nudgeSelection (EqDisplay& board, NudgeKind kind, int direction, bool fine)
         board.endWheelGesture();
         for (int b : activeSelection (board))
         {
-            const auto nudge = nudgeFor (board.bandParams[b], kind, direction, fine);
+            const auto nudge = nudgeFor (board.bandSettings (b), kind, direction, fine);
             if (auto* param = board.bandParameter (b, nudge.suffix))
             {
                 param->beginChangeGesture();
@@ -187,19 +180,18 @@ void nudgeSelection (EqDisplay& board, NudgeKind kind, int direction, bool fine)
         }
     }
 
-    const auto& pp = board.bandParams[p];
+    const auto band = board.bandSettings (p);
     if (kind == NudgeKind::q)
     {
-        const float q = EqDisplay::rawOr (pp.q, 1.0f);
+        const float q = band.q;
         showToast (board, {}, "Q " + juce::String (q, 2) + hintSeparator()
                                   + juce::String (EqDisplay::bandwidthOctaves (q), 2) + " oct");
     }
     else
     {
-        const bool slopeShown = kind == NudgeKind::gainOrSlope && isCutType (EqDisplay::rawOr (pp.type, (float) FilterType::bell));
-        showToast (board, formatFrequency (EqDisplay::rawOr (pp.freq, 1000.0f)),
-                   slopeShown ? juce::String (filterSlopeNames[slopeIndex (pp.slope)])
-                              : "  " + formatGain (EqDisplay::rawOr (pp.gain, 0.0f)));
+        const bool slopeShown = kind == NudgeKind::gainOrSlope && BandRules::isCut (band.type);
+        showToast (board, formatFrequency (band.frequency),
+                   slopeShown ? juce::String (filterSlopeNames[band.slope]) : "  " + formatGain (band.gainDb));
     }
     // A slope step can bring or drop the brickwall warning.
     board.publishHint();
@@ -224,13 +216,13 @@ void cycleSelectionType (EqDisplay& board, int direction)
         beginNamedUndoStep (board.processor, "Cycle filter type");
         for (int b : bands)
         {
-            const int type = juce::jlimit (0, 7, (int) EqDisplay::rawOr (board.bandParams[b].type, (float) FilterType::bell));
+            const int type = board.bandType (b);
             board.setBandParameter (b, ParameterIds::type, (float) ((type + direction + 8) % 8));
         }
         endNamedUndoStep (board.processor);
 
         const int p = board.selectedBand;
-        showToast (board, formatFrequency (EqDisplay::rawOr (board.bandParams[p].freq, 1000.0f)), filterTypeNames[board.bandType (p)]);
+        showToast (board, formatFrequency (board.bandSettings (p).frequency), filterTypeNames[board.bandType (p)]);
     }
     // A new type can make the selection a cut, which the hint mentions.
     board.publishHint();
@@ -267,14 +259,17 @@ bool EqDisplay::keyPressed (const juce::KeyPress& key)
     if (memoEditor.isVisible())
         return false;
 
-    // Mid-drag the pointer owns the parameters: only Escape may act, and no key passes on to an
-    // undo elsewhere while the drag's gestures are open.
-    if (anyDragActive() && ! isEscape)
-        return true;
+    // Mid-drag the pointer owns the dragged bands: a key that would edit or reselect bands, or undo
+    // under the drag's open gestures, is used and does nothing (it must not reach an undo
+    // elsewhere either). Freeze, delta, peak hold and Escape act; keys the board does not use
+    // still pass on.
+    const bool dragHoldsBands = anyDragActive();
 
     // With or without a selection.
     if (ctrl && (code == 'Z' || code == 'z'))
     {
+        if (dragHoldsBands)
+            return true;
         endWheelGesture();
         (void) processor.apvts.copyState();
         snapshotCurve();
@@ -312,33 +307,39 @@ bool EqDisplay::keyPressed (const juce::KeyPress& key)
 
     if (code == juce::KeyPress::tabKey)
     {
-        selectAdjacentBand (! shift);
+        if (! dragHoldsBands)
+            selectAdjacentBand (! shift);
         return true;
     }
     if (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey)
     {
-        deleteSelection (*this);
+        if (! dragHoldsBands)
+            deleteSelection (*this);
         return true;
     }
     if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey)
     {
-        nudgeSelection (*this, NudgeKind::frequency, code == juce::KeyPress::rightKey ? 1 : -1, shift);
+        if (! dragHoldsBands)
+            nudgeSelection (*this, NudgeKind::frequency, code == juce::KeyPress::rightKey ? 1 : -1, shift);
         return true;
     }
     if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
     {
-        nudgeSelection (*this, mods.isAltDown() ? NudgeKind::q : NudgeKind::gainOrSlope,
-                        code == juce::KeyPress::upKey ? 1 : -1, shift);
+        if (! dragHoldsBands)
+            nudgeSelection (*this, mods.isAltDown() ? NudgeKind::q : NudgeKind::gainOrSlope,
+                            code == juce::KeyPress::upKey ? 1 : -1, shift);
         return true;
     }
     if (isLetter ('b'))
     {
-        toggleSelectionBypass (*this);
+        if (! dragHoldsBands)
+            toggleSelectionBypass (*this);
         return true;
     }
     if (! ctrl && isLetter ('t'))
     {
-        cycleSelectionType (*this, shift ? -1 : 1);
+        if (! dragHoldsBands)
+            cycleSelectionType (*this, shift ? -1 : 1);
         return true;
     }
 
@@ -347,7 +348,9 @@ bool EqDisplay::keyPressed (const juce::KeyPress& key)
                                      || character == '-' || character == '.';
     if (quickEntryCharacter && ! valueEditor.isVisible())
     {
-        openQuickEntry (character);
+        // Its line would be applied to the dragged band while the drag still holds it.
+        if (! dragHoldsBands)
+            openQuickEntry (character);
         return true;
     }
     return false;
@@ -391,7 +394,7 @@ void EqDisplay::selectAdjacentBand (bool forward)
     std::vector<std::pair<float, int>> order;
     for (int b = 0; b < numBands; ++b)
         if (isOn (bandParams[b].on))
-            order.emplace_back (rawOr (bandParams[b].freq, 1000.0f), b);
+            order.emplace_back (bandSettings (b).frequency, b);
     if (order.empty())
         return;
 
@@ -428,25 +431,25 @@ juce::String EqDisplay::hintText() const
 
     if (selectedBand >= 0 && selectedBand < numBands)
     {
-        const auto& sp = bandParams[selectedBand];
-        const bool selectedIsCut = isCutType (rawOr (sp.type, (float) FilterType::bell));
+        const auto selected = bandSettings (selectedBand);
+        const bool selectedIsCut = BandRules::isCut (selected.type);
         bool anyCut = selectedIsCut;
         for (int b = 0; b < numBands; ++b)
             if (multiSelection[b] && isOn (bandParams[b].on))
-                anyCut = anyCut || isCutType (rawOr (bandParams[b].type, (float) FilterType::bell));
+                anyCut = anyCut || BandRules::isCut (bandType (b));
 
         juce::StringArray parts { "arrows: nudge", "tab: next band", "type: set values" };
         if (anyCut)
             parts.add ("up/down: slope");
         parts.addArray (juce::StringArray { "b: bypass", "t: type", "del: delete" });
 
-        if (selectedIsCut && (int) rawOr (sp.slope, 0.0f) == 6 && ! isOn (phaseParam))
+        if (selectedIsCut && selected.slope == FilterSlope::brickwall && ! isOn (phaseParam))
             parts.add ("brickwall: linear phase only (96dB here)");
-        double rate = processor.currentSampleRate.load (std::memory_order_relaxed);
-        if (! (rate > 0.0))
-            rate = 48000.0;
-        if (isLinearPhaseBand (selectedBand) && selectedIsCut && rawOr (sp.freq, 1000.0f) >= rate / 2.0)
-            parts.add ("beyond Nyquist - no effect at this rate");
+        // The linear-phase engine passes everything through a high cut there but removes
+        // everything through a low cut, which it designs just below Nyquist.
+        if (isLinearPhaseBand (selectedBand) && selectedIsCut && selected.frequency >= hostSampleRate() / 2.0)
+            parts.add (selected.type == FilterType::highCut ? "beyond Nyquist - no effect at this rate"
+                                                            : "beyond Nyquist - removes everything at this rate");
         return parts.joinIntoString (hintSeparator());
     }
 

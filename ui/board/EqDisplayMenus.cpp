@@ -70,19 +70,6 @@ bool freeBandExists (const EqDisplay& board)
             return true;
     return false;
 }
-
-// Gain items exist for the types that have a gain: Low Shelf, Bell, High Shelf and Tilt.
-bool typeHasGain (int type) noexcept
-{
-    return type == FilterType::lowShelf || type == FilterType::bell || type == FilterType::highShelf
-           || type >= FilterType::tilt;
-}
-
-bool isCut (float typeValue) noexcept
-{
-    const int t = (int) typeValue;
-    return typeValue < 0.0f || t == FilterType::lowCut || t == FilterType::highCut;
-}
 } // namespace
 
 //==============================================================================
@@ -92,11 +79,10 @@ juce::PopupMenu EqDisplay::buildBandMenu (int band) const
     if (band < 0 || band >= numBands)
         return menu;
 
-    const auto& bp = bandParams[band];
-    const float typeValue = rawOr (bp.type, (float) FilterType::bell);
-    const int t = (int) typeValue;
-    const int c = (int) rawOr (bp.channel, 0.0f);
-    const int s = juce::jlimit (0, 6, (int) rawOr (bp.slope, 0.0f));
+    const auto settings = bandSettings (band);
+    const int t = settings.type;
+    const int c = settings.channel;
+    const int s = settings.slope;
 
     menu.addSectionHeader ("Band " + juce::String (band + 1));
 
@@ -110,7 +96,7 @@ juce::PopupMenu EqDisplay::buildBandMenu (int band) const
         channels.addItem (MenuId::channelFirst + i, channelModeNames[i], true, i == c);
     menu.addSubMenu ("Channel", channels);
 
-    if (isCut (typeValue))
+    if (BandRules::isCut (t))
     {
         juce::PopupMenu slopes;
         for (int i = 0; i < 7; ++i)
@@ -120,11 +106,11 @@ juce::PopupMenu EqDisplay::buildBandMenu (int band) const
 
     menu.addSeparator();
     menu.addItem (MenuId::duplicateBand, "Duplicate band", true, false);
-    if (typeValue >= 0.0f && typeHasGain (t))
+    if (BandRules::hasGain (t))
     {
         menu.addItem (MenuId::invertGain, "Invert gain", true, false);
         menu.addItem (MenuId::resetGain, "Reset gain", true, false);
-        menu.addItem (MenuId::dynamicEq, "Dynamic EQ", true, isOn (bp.dynOn));
+        menu.addItem (MenuId::dynamicEq, "Dynamic EQ", true, settings.dynamicsOn);
     }
     menu.addSeparator();
     menu.addItem (MenuId::writeMemo, "Write memo...", true, false);
@@ -247,7 +233,7 @@ void EqDisplay::handleBandMenuResult (int b, int result)
         auto* param = bandParameter (b, ParameterIds::gain);
         if (param == nullptr)
             return;
-        const float current = rawOr (bandParams[b].gain, 0.0f);
+        const float current = bandSettings (b).gainDb;
         if (param->getNormalisableRange().snapToLegalValue (newGain) == current)
             return;
         snapshotCurve();
@@ -288,8 +274,9 @@ void EqDisplay::handleBandMenuResult (int b, int result)
         {
             snapshotCurve();
             beginNamedUndoStep (processor, "Duplicate band");
-            const float f = juce::jlimit (20.0f, 40000.0f, rawOr (bp.freq, 1000.0f) * 1.12f);
-            const int n = processor.addBand (f, rawOr (bp.gain, 0.0f));
+            const auto source = bandSettings (b);
+            const float f = juce::jlimit (20.0f, 40000.0f, source.frequency * 1.12f);
+            const int n = processor.addBand (f, source.gainDb);
             if (n >= 0)
             {
                 for (const char* suffix : duplicatedSuffixes)
@@ -302,7 +289,7 @@ void EqDisplay::handleBandMenuResult (int b, int result)
         }
     }
     else if (result == MenuId::invertGain)
-        setGainAsStep ("Invert gain", -rawOr (bp.gain, 0.0f));
+        setGainAsStep ("Invert gain", -bandSettings (b).gainDb);
     else if (result == MenuId::resetGain)
         setGainAsStep ("Reset gain", 0.0f);
     else if (result == MenuId::writeMemo)
@@ -327,7 +314,7 @@ void EqDisplay::handleCanvasMenuResult (juce::Point<float> position, int result)
             {
                 setBandParameter (index, ParameterIds::type, (float) r.type);
                 setBandParameter (index, ParameterIds::q, r.q);
-                if (r.type == FilterType::lowCut || r.type == FilterType::highCut)
+                if (BandRules::isCut (r.type))
                     setBandParameter (index, ParameterIds::slope, (float) r.slope);
                 if (r.dynamics)
                 {
@@ -344,9 +331,8 @@ void EqDisplay::handleCanvasMenuResult (juce::Point<float> position, int result)
     else if (result == MenuId::addBandHere)
     {
         endWheelGesture();
-        const float range = displayRangeDb;
-        const float gain = range - 2.0f * range * position.y / (float) juce::jmax (1, getHeight());
-        const int index = processor.addBand (xToFreq (position.x), juce::jlimit (-30.0f, 30.0f, finiteOr (gain, 0.0f)));
+        const float gain = juce::jlimit (-30.0f, 30.0f, finiteOr (yToDb (position.y), 0.0f));
+        const int index = processor.addBand (xToFreq (position.x), gain);
         if (index >= 0)
         {
             selectBand (index, false);

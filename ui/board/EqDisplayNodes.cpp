@@ -29,23 +29,6 @@ juce::Colour alphaTimes (juce::Colour c, float f)
     return c.withAlpha ((juce::uint8) juce::jlimit (0, 255, juce::roundToInt ((float) c.getAlpha() * juce::jmax (0.0f, f))));
 }
 
-bool isCutTypeValue (float typeValue) noexcept
-{
-    const int t = juce::jmin (7, (int) typeValue);
-    return typeValue < 0.0f || t == FilterType::lowCut || t == FilterType::highCut;
-}
-
-float magnitudeDb (double m) noexcept
-{
-    return m > 0.0 ? (float) juce::jmax (20.0 * std::log10 (m), -100.0) : -100.0f;
-}
-
-double hostRateOf (const QuorvinaQAudioProcessor& p) noexcept
-{
-    const double rate = p.currentSampleRate.load (std::memory_order_relaxed);
-    return rate > 0.0 && std::isfinite (rate) ? rate : 48000.0;
-}
-
 // A dashed 12 x 12 circle (dashes of 3 and 2 px, 1 px wide) around a centre.
 void fillDashedCircle (juce::Graphics& g, juce::Point<float> centre)
 {
@@ -257,7 +240,7 @@ void EqDisplay::drawDynamicHandle (juce::Graphics& g, int band) const
         g.setColour (alphaTimes (colour, chalkStrength));
         g.drawEllipse (handle, 2.0f);
 
-        const float range = bp.dynRange != nullptr ? rawOr (bp.dynRange, 0.0f) : 6.0f;
+        const float range = bandSettings (band).rangeDb;
         const float shown = finiteOr (dynGainSmoothed[band], 0.0f);
         if (std::abs (shown) > 0.05f)
         {
@@ -425,7 +408,7 @@ void EqDisplay::drawDragReadout (juce::Graphics& g) const
     if (draggingNode && dragBand >= 0 && dragBand < numBands && ! dragGesturePending && isOn (bandParams[dragBand].on))
     {
         band = dragBand;
-        gain = rawOr (bandParams[band].gain, 0.0f);
+        gain = bandSettings (band).gainDb;
         position = nodePosition (band);
     }
     else if (readoutTicks >= 1 && readoutBand >= 0 && readoutBand < numBands)
@@ -439,7 +422,7 @@ void EqDisplay::drawDragReadout (juce::Graphics& g) const
     else
         return;
     // Cuts have no gain to read out.
-    if (isCutTypeValue (rawOr (bandParams[band].type, (float) FilterType::bell)))
+    if (BandRules::isCut (bandType (band)))
         return;
 
     const float w = (float) getWidth(), h = (float) getHeight();
@@ -463,27 +446,22 @@ void EqDisplay::drawDragReadout (juce::Graphics& g) const
 namespace
 {
 // Magnitude in dB of a previewed band at hz, as the board draws the band once it exists.
-float previewDb (const EqDisplay& board, const PreviewBand& band, double hz, double rate, double hostRate, int kernelLength,
-                 bool propQ)
+float previewDb (const PreviewBand& band, double hz, double rate, double hostRate, int kernelLength, bool propQ)
 {
+    BandSettings settings;
+    settings.on = true;
+    settings.type = band.type;
+    settings.frequency = band.freq;
+    settings.gainDb = band.gain;
+    settings.q = band.q;
+    settings.slope = band.slope;
+    settings.proportionalQ = propQ;
     if (band.linearPhase)
-    {
-        BandSettings settings;
-        settings.on = true;
-        settings.type = band.type;
-        settings.frequency = band.freq;
-        settings.gainDb = band.gain;
-        settings.q = band.q;
-        settings.slope = band.slope;
-        settings.proportionalQ = propQ;
-        return magnitudeDb (settings.linearPhaseMagnitudeAt (hz, hostRate, kernelLength));
-    }
-    const float q = band.type == FilterType::bell ? juce::jlimit (0.1f, 18.0f, band.q * board.propQFactor (band.gain)) : band.q;
-    const float fc = juce::jlimit (20.0f, (float) juce::jmin (0.45 * rate, 40000.0), band.freq);
+        return (float) BandRules::magnitudeToDb (settings.linearPhaseMagnitudeAt (hz, hostRate, kernelLength));
     BiquadSection sections[maxBandSections];
     int count = 0;
-    designBandSections (band.type, rate, fc, q, band.gain, band.slope, sections, &count);
-    return magnitudeDb (bandMagnitudeAt (sections, count, juce::jmin (0.47 * rate, hz), rate));
+    BandRules::designSections (settings, rate, sections, &count);
+    return (float) BandRules::magnitudeToDb (bandMagnitudeAt (sections, count, juce::jmin (0.47 * rate, hz), rate));
 }
 } // namespace
 
@@ -491,27 +469,19 @@ void EqDisplay::drawAddBandPreview (juce::Graphics& g) const
 {
     if (addPreviewAlpha <= 0.02f || ! mouseOverBoard)
         return;
-    const float w = (float) getWidth(), h = (float) getHeight();
-    const float r = displayRangeDb;
+    const float w = (float) getWidth();
     const float f = xToFreq (mousePosition.x);
 
     // The band addBand would make here.
     PreviewBand band;
     band.freq = f;
-    band.gain = juce::jlimit (-30.0f, 30.0f, r - 2.0f * r * mousePosition.y / juce::jmax (h, 1.0f));
-    if (f < 80.0f)
-    {
-        band.type = FilterType::lowCut;
-        band.q = 0.707f;
-    }
-    else if (f > 16000.0f)
-    {
-        band.type = FilterType::highCut;
-        band.q = 0.707f;
-    }
+    band.gain = juce::jlimit (-30.0f, 30.0f, yToDb (mousePosition.y));
+    const auto shape = BandRules::addedBandShape (f);
+    band.type = shape.type;
+    band.q = shape.q;
     band.linearPhase = isOn (phaseParam);
 
-    const double rate = effectiveSampleRate(), hostRate = hostRateOf (processor);
+    const double rate = effectiveSampleRate(), hostRate = hostSampleRate();
     const int kernelLength = band.linearPhase ? linearPhaseLength() : 0;
     const bool propQ = isOn (propQParam);
     juce::Path curve;
@@ -519,7 +489,7 @@ void EqDisplay::drawAddBandPreview (juce::Graphics& g) const
     for (float x = 0.0f; x <= w; x += 4.0f)
     {
         const double hz = std::pow (10.0, lo + juce::jlimit (0.0, 1.0, (double) x / juce::jmax (1.0, (double) w)) * (hi - lo));
-        const float y = dbToY (previewDb (*this, band, hz, rate, hostRate, kernelLength, propQ));
+        const float y = dbToY (previewDb (band, hz, rate, hostRate, kernelLength, propQ));
         if (x == 0.0f)
             curve.startNewSubPath (x, y);
         else
@@ -563,22 +533,22 @@ void EqDisplay::drawQuickEntryPreview (juce::Graphics& g, float width) const
     if (! entry.hasFreq && ! entry.hasGain && ! entry.hasQ)
         return;
 
+    const auto current = bandSettings (b);
     PreviewBand band;
-    band.type = juce::jlimit (0, 7, (int) rawOr (bp.type, (float) FilterType::bell));
-    band.slope = juce::jlimit (0, 6, (int) rawOr (bp.slope, 0.0f));
-    band.freq = entry.hasFreq ? entry.freq : rawOr (bp.freq, 1000.0f);
-    const bool cut = band.type == FilterType::lowCut || band.type == FilterType::highCut;
-    band.gain = entry.hasGain && ! cut ? entry.gain : rawOr (bp.gain, 0.0f);
-    band.q = entry.hasQ ? entry.q : juce::jlimit (0.1f, 18.0f, rawOr (bp.q, 0.71f));
+    band.type = current.type;
+    band.slope = current.slope;
+    band.freq = entry.hasFreq ? entry.freq : current.frequency;
+    band.gain = entry.hasGain && ! BandRules::isCut (current.type) ? entry.gain : current.gainDb;
+    band.q = entry.hasQ ? entry.q : BandRules::clampQ (current.q);
     band.linearPhase = isLinearPhaseBand (b);
 
-    const double rate = effectiveSampleRate(), hostRate = hostRateOf (processor);
+    const double rate = effectiveSampleRate(), hostRate = hostSampleRate();
     const int kernelLength = band.linearPhase ? linearPhaseLength() : 0;
     const bool propQ = isOn (propQParam);
     juce::Path curve;
     for (float x = 0.0f; x <= width; x += 3.0f)
     {
-        const float y = dbToY (previewDb (*this, band, xToFreq (x), rate, hostRate, kernelLength, propQ));
+        const float y = dbToY (previewDb (band, xToFreq (x), rate, hostRate, kernelLength, propQ));
         if (x == 0.0f)
             curve.startNewSubPath (x, y);
         else

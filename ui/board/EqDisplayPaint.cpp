@@ -71,7 +71,7 @@ void EqDisplay::paint (juce::Graphics& g)
         for (int b = 0; b < numBands; ++b)
             if (isOn (bandParams[b].on))
             {
-                drawNode (g, b, juce::jlimit (0, 4, (int) rawOr (bandParams[b].channel, 0.0f)));
+                drawNode (g, b, bandSettings (b).channel);
                 drawMemoLabel (g, b);
             }
         drawEmptyHint (g, w);
@@ -323,14 +323,10 @@ void EqDisplay::drawListenFrame (juce::Graphics& g, float w, float h) const
     if (listenGlowBand < 0 || listenGlowBand >= numBands || ! isOn (bandParams[listenGlowBand].on))
         return;
 
-    const auto& bp = bandParams[listenGlowBand];
-    const float typeValue = rawOr (bp.type, (float) FilterType::bell);
-    const int type = (int) typeValue;
-    const bool narrow = typeValue >= 0.0f
-                        && (type == FilterType::bell || type == FilterType::notch || type == FilterType::bandPass);
-    const float q = narrow ? juce::jmax (1.0f, rawOr (bp.q, 0.71f)) : 0.9f;
-    const float octaves = bandwidthOctaves (q);
-    const float freq = rawOr (bp.freq, 1000.0f);
+    // The band the listen stage plays: its band pass's Q, as the engine sets it.
+    const auto band = bandSettings (listenGlowBand);
+    const float octaves = bandwidthOctaves (BandRules::listenQ (band.type, band.q));
+    const float freq = band.frequency;
     const float x1 = freqToX (freq * std::pow (2.0f, -octaves / 2.0f));
     const float x2 = freqToX (freq * std::pow (2.0f, octaves / 2.0f));
     const auto colour = bandColour (listenGlowBand);

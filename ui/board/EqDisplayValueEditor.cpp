@@ -25,7 +25,11 @@ float EqDisplay::valueForField (NodeValueEditor::Field field) const
 
 void EqDisplay::valueEditorClosed()
 {
-    if (isShowing())
+    // A line closed because the focus went elsewhere (a click on the save prompt, another
+    // window) leaves the focus where it went; only a focus left nowhere comes back to the board.
+    const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    const bool focusWasTheLines = focused == nullptr || focused == &valueEditor || valueEditor.isParentOf (focused);
+    if (isShowing() && focusWasTheLines)
         grabKeyboardFocus();
     quickEntryText.clear();
     repaint();

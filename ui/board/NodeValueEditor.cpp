@@ -71,6 +71,8 @@ void NodeValueEditor::close()
 
     setVisible (false);
     stopTimer();
+    // A flash still running belongs to this opening, not the next.
+    errorTicks = 0;
     if (onClosed != nullptr)
         onClosed();
 }
@@ -193,8 +195,13 @@ void NodeValueEditor::handleReturn()
 void NodeValueEditor::handleFocusLost()
 {
     // Hiding the editor takes the focus from it too; by then there is nothing left to apply.
-    if (isVisible())
-        handleReturn();
+    if (! isVisible())
+        return;
+    handleReturn();
+    // A quick-entry line with a bad token stays open on Return, where its error can be mended.
+    // With the focus gone nobody types into it: its good tokens are applied and it closes.
+    if (mode == 1)
+        close();
 }
 
 void NodeValueEditor::handleEscape()

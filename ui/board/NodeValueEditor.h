@@ -81,7 +81,8 @@ public:
     // not parse flashes the outline red, shows the band's value again and keeps the editor open.
     void commitField (bool closeAfter);
     // Applies the quick-entry line's good tokens through onQuickCommit. A line with a bad token
-    // flashes red and stays open even when closeAfter, so a typo is never taken for success.
+    // flashes red and stays open even when closeAfter, so a typo is never taken for success;
+    // focus loss closes it all the same.
     void commitQuickEntry (bool closeAfter);
 
     // Every 33 ms while open: counts the error flash down.

@@ -1,5 +1,7 @@
 #include "ui/board/SpectrumAnalysis.h"
 
+#include "processor/dsp/BandRules.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,7 +15,7 @@ const double log10Of40000 = std::log10 (40000.0);
 
 double analyzerRate (double hostRate) noexcept
 {
-    return hostRate > 0.0 && std::isfinite (hostRate) ? hostRate : 48000.0;
+    return BandRules::hostRate (hostRate);
 }
 
 float magnitudeToDb (float magnitude) noexcept

@@ -1,6 +1,7 @@
 #include "ui/editor/ContextBar.h"
 
 #include "processor/QuorvinaQAudioProcessor.h"
+#include "processor/dsp/BandRules.h"
 #include "ui/chalk/ChalkFonts.h"
 #include "ui/chalk/Palette.h"
 
@@ -154,7 +155,7 @@ ContextBar::~ContextBar()
 bool ContextBar::isAnyBandOn() const noexcept
 {
     for (const auto* on : bandOnValues)
-        if (on != nullptr && on->load (std::memory_order_relaxed) > 0.5f)
+        if (on != nullptr && BandRules::isOn (on->load (std::memory_order_relaxed)))
             return true;
     return false;
 }

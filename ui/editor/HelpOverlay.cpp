@@ -13,9 +13,9 @@ namespace
 {
     constexpr float margin = 18.0f;
     constexpr float columnGap = 24.0f;
-    // The columns keep clear of the card's outline, as the lesson's card texts do of theirs.
-    constexpr float columnInset = 14.0f;
-    constexpr float keyInset = 4.0f;
+    // The outer columns would begin and end on the card's chalk outline; this much inside it
+    // their chips, titles and rules leave board showing between.
+    constexpr float columnInset = 4.0f;
     constexpr float columnTop = 94.0f;
 
     const char* const title = "Cheat Sheet";
@@ -219,8 +219,7 @@ void HelpOverlay::drawRow (juce::Graphics& g, juce::Rectangle<float> area,
 
 juce::GlyphArrangement HelpOverlay::layOutKey (const juce::String& key, juce::Rectangle<float> chip)
 {
-    // The longer keys, squeezed to fill the whole chip, would run over its chalk outline.
-    const auto area = chip.reduced (juce::jmin (keyInset, chip.getWidth() / 2.0f), 0.0f).toNearestInt();
+    const auto area = chip.toNearestInt();
 
     juce::GlyphArrangement glyphs;
     if (key.isEmpty() || area.isEmpty())

@@ -31,7 +31,7 @@ public:
     // The strip of the replay link for a sheet of this size: x from 18 to max (0, W - 36) + 18,
     // y from max (0, H - 36) - 4, 18 high; right and bottom edges excluded.
     static juce::Rectangle<float> replayLinkArea (float width, float height) noexcept;
-    // Where section `index` of `count` is drawn: columns 24 apart, 14 inside the card's outline
+    // Where section `index` of `count` is drawn: columns 24 apart, 4 inside the card's outline
     // (which runs 18 in from the edges), from y 94 down to 10 above the card's bottom edge.
     // Empty for a count below 1.
     static juce::Rectangle<float> columnArea (float width, float height, int index, int count) noexcept;
@@ -39,8 +39,8 @@ public:
     // 10, the rest split evenly, each row inset by 3 at the top and 6 in height, never negative.
     static std::vector<juce::Rectangle<float>> rowAreas (juce::Rectangle<float> column, int rowCount);
 
-    // A key or gesture laid out in its chip: centred on one line, 4 clear of the chip's outline
-    // on either side, squeezed to no less than 0.7 of its width.
+    // A key or gesture laid out in its chip: centred on one line, squeezed to no less than 0.7 of
+    // its width.
     static juce::GlyphArrangement layOutKey (const juce::String& key, juce::Rectangle<float> chip);
     // A row's description laid out beside its chip: centred left on at most two lines, squeezed to
     // no less than 0.85 of its width.

@@ -70,6 +70,7 @@ QuorvinaQAudioProcessorEditor::~QuorvinaQAudioProcessorEditor()
     tooltipWindow.hideTip();
     if (scaleWritePending)
         storeScale();
+    lessonFocusRetry.stopTimer();
     setLookAndFeel (nullptr);
 }
 
@@ -127,8 +128,32 @@ bool QuorvinaQAudioProcessorEditor::lessonWantsFocus (bool editorShowing) const 
 
 void QuorvinaQAudioProcessorEditor::handOverLessonFocus()
 {
-    if (lessonWantsFocus (isShowing()))
-        lessonOverlay.grabKeyboardFocus();
+    if (! lessonWantsFocus (isShowing()))
+        return;
+    lessonOverlay.grabKeyboardFocus();
+    if (lessonOverlay.hasKeyboardFocus (false))
+    {
+        lessonFocusRetry.stopTimer();
+        return;
+    }
+    // The window system grants the focus only to a viewable window, and the first chance comes
+    // while the host is still mapping its window; nothing would ask again before a click.
+    if (! lessonFocusRetry.isTimerRunning())
+    {
+        lessonFocusRetriesLeft = lessonFocusRetries;
+        lessonFocusRetry.startTimer (lessonFocusRetryMs);
+    }
+}
+
+void QuorvinaQAudioProcessorEditor::retryLessonFocus()
+{
+    // Bounded: a host that keeps the focus for itself is left alone after a few seconds.
+    if (--lessonFocusRetriesLeft < 0 || ! lessonWantsFocus (isShowing()))
+    {
+        lessonFocusRetry.stopTimer();
+        return;
+    }
+    handOverLessonFocus();
 }
 
 void QuorvinaQAudioProcessorEditor::hideOverlays (std::initializer_list<juce::Component*> overlays)

@@ -60,6 +60,17 @@ private:
     void hideOverlays (std::initializer_list<juce::Component*> overlays);
     void showAndFocus (juce::Component& overlay);
     void handOverLessonFocus();
+    void retryLessonFocus();
+
+    // Asks again for the lesson's focus until the window system grants it.
+    struct FocusRetryTimer : juce::Timer
+    {
+        explicit FocusRetryTimer (QuorvinaQAudioProcessorEditor& e) : editor (e) {}
+        void timerCallback() override { editor.retryLessonFocus(); }
+        QuorvinaQAudioProcessorEditor& editor;
+    };
+    static constexpr int lessonFocusRetryMs = 50;
+    static constexpr int lessonFocusRetries = 100;
 
     QuorvinaQAudioProcessor& audioProcessor;
     FontUser fontUser;
@@ -75,6 +86,8 @@ private:
     kelvane::ui::SavePresetPrompt savePrompt;
     float scale = 1.0f;
     juce::TooltipWindow tooltipWindow { this };
+    FocusRetryTimer lessonFocusRetry { *this };
+    int lessonFocusRetriesLeft = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvinaQAudioProcessorEditor)
 };

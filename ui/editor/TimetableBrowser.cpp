@@ -160,16 +160,7 @@ bool TimetableBrowser::isCurrentPreset (const Cell& cell) const
 {
     if (cell.index < 0)
         return false;
-
-    const auto& current = processor.currentUserPresetName;
-    if (! cell.isUser)
-        return current.isEmpty() && cell.index == processor.currentPresetIndex
-               && cell.index < (int) processor.factoryPresets.size();
-
-    // The list holds file names: a preset saved as "Lead/Vox?" is listed as LeadVox, and is the
-    // same preset because it is the same file.
-    const auto name = presetNameOf (cell);
-    return current.isNotEmpty() && name.isNotEmpty() && (current == name || userPresetFileStem (current) == name);
+    return cell.isUser ? processor.isCurrentUserPreset (presetNameOf (cell)) : processor.isCurrentFactoryPreset (cell.index);
 }
 
 //==============================================================================
@@ -339,24 +330,11 @@ void TimetableBrowser::drawCell (juce::Graphics& g, int cellIndex) const
         textArea = { x + 4.0f, y + 14.0f, juce::jmax (0.0f, w - 8.0f), juce::jmax (0.0f, h - 18.0f) };
     }
 
-    const auto nameFont = handFont (cell.isUser ? 12.0f : 13.0f);
-    g.setFont (nameFont);
+    g.setFont (handFont (cell.isUser ? 12.0f : 13.0f));
     g.setColour (current ? Palette::chalkYellow : Palette::text);
     g.drawFittedText (name, textArea.toNearestInt(), juce::Justification::centred, 2, 0.85f);
 
     if (current)
-    {
-        // In a flat cell (an after-school slot) a round ring would cross the name, so the ring
-        // is drawn wider, as an ellipse around the name, while the cell has room for it.
-        const float radius = juce::jmin (w, h) * 0.46f;
-        const float nameWidth = juce::jmin (compat::stringWidth (nameFont, name), textArea.getWidth());
-        const float halfWidth = juce::jlimit (radius, juce::jmax (radius, w / 2.0f - 3.0f), nameWidth / 2.0f + 8.0f);
-        const auto centre = area.getCentre();
-        auto ring = makeWobblyCircle (centre, radius, s + 17u, 1.8f);
-        if (halfWidth > radius && radius > 0.0f)
-            ring.applyTransform (juce::AffineTransform::scale (halfWidth / radius, 1.0f, centre.x, centre.y));
-        // The same seeds drawChalkCircle uses, so a round ring is exactly the circle.
-        drawChalkStroke (g, ring, Palette::chalkYellow, 1.8f, s + 17u + 5u, false);
-    }
+        drawChalkCircle (g, area.getCentre(), juce::jmin (w, h) * 0.46f, Palette::chalkYellow, 1.8f, s + 17u, 1.8f, false);
 }
 } // namespace kelvane::ui

@@ -60,9 +60,7 @@ TopBar::TopBar (QuorvinaQAudioProcessor& p) : processor (p)
 
     undoButton.onClick = [this]
     {
-        if (undoButton.suppressClick)
-            undoButton.suppressClick = false;
-        else
+        if (! undoButton.takeSuppressedClick())
             undoOnce();
     };
     undoButton.onLongPress = [this] { showUndoHistoryMenu(); };
@@ -71,9 +69,7 @@ TopBar::TopBar (QuorvinaQAudioProcessor& p) : processor (p)
     nextButton.onClick = [this] { stepPreset (+1); };
     presetButton.onClick = [this]
     {
-        if (presetButton.suppressClick)
-            presetButton.suppressClick = false;
-        else
+        if (! presetButton.takeSuppressedClick())
             showPresetMenu();
     };
     presetButton.onLongPress = [this]
@@ -126,7 +122,7 @@ void TopBar::refresh()
         name = processor.factoryPresets[(size_t) i].name;
     presetButton.setButtonText (name);
 
-    abSwitch.slot = juce::jlimit (0, 1, processor.activeABSlot);
+    abSwitch.showSlot (processor.activeABSlot);
 
     prevButton.setEnabled (n > 0 && i != 0);
     nextButton.setEnabled (n > 0 && (i < 0 || i < n - 1));
@@ -222,16 +218,7 @@ void TopBar::paintWood (juce::Graphics& g)
 void TopBar::timerCallback()
 {
     refresh();
-
-    const auto target = (float) abSwitch.slot;
-    if (abSwitch.position != target)
-    {
-        auto p = abSwitch.position + (target - abSwitch.position) * switchEasing;
-        if (std::abs (target - p) < switchSnap)
-            p = target;
-        abSwitch.position = p;
-        abSwitch.repaint();
-    }
+    abSwitch.stepThumb();
 
     auto& undo = processor.undoManager;
     undoButton.setEnabled (undo.canUndo());
@@ -277,14 +264,14 @@ juce::PopupMenu TopBar::buildPresetMenu()
     menu.addSeparator();
     for (int i = 0; i < (int) processor.factoryPresets.size(); ++i)
         menu.addItem (firstFactoryPresetId + i, processor.factoryPresets[(size_t) i].name, true,
-                      i == processor.currentPresetIndex);
+                      processor.isCurrentFactoryPreset (i));
 
     if (! userPresetNames.isEmpty())
     {
         menu.addSeparator();
         for (int j = 0; j < userPresetNames.size(); ++j)
             menu.addItem (firstUserPresetId + j, userPresetNames[j], true,
-                          userPresetNames[j] == processor.currentUserPresetName);
+                          processor.isCurrentUserPreset (userPresetNames[j]));
     }
 
     menu.addSeparator();
@@ -429,6 +416,13 @@ void TopBar::PressableButton::mouseExit (const juce::MouseEvent& e)
     juce::TextButton::mouseExit (e);
 }
 
+bool TopBar::PressableButton::takeSuppressedClick() noexcept
+{
+    const bool suppressed = suppressClick;
+    suppressClick = false;
+    return suppressed;
+}
+
 void TopBar::PressableButton::timerCallback()
 {
     if (longPressFired || ! isDown())
@@ -444,6 +438,23 @@ void TopBar::PressableButton::timerCallback()
 }
 
 //==============================================================================
+void TopBar::ABSwitch::showSlot (int activeSlot) noexcept
+{
+    slot = juce::jlimit (0, 1, activeSlot);
+}
+
+void TopBar::ABSwitch::stepThumb()
+{
+    const auto target = (float) slot;
+    if (position == target)
+        return;
+    auto p = position + (target - position) * switchEasing;
+    if (std::abs (target - p) < switchSnap)
+        p = target;
+    position = p;
+    repaint();
+}
+
 juce::PopupMenu TopBar::ABSwitch::buildCopyMenu()
 {
     juce::PopupMenu menu;

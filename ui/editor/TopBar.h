@@ -19,20 +19,15 @@ class TopBar : public juce::Component,
                public juce::Timer
 {
 public:
-    // The millisecond counter the bar's timings read; tests put a clock of their own here.
+    // The millisecond counter the bar's timings read.
     using MillisecondClock = std::function<juce::uint32()>;
     // Shows a popup menu without waiting for it; the callback gets the chosen id, 0 when dismissed.
     // The menus carry the bar's look-and-feel: a menu window takes none from its parent.
-    // Tests put their own here to see which menu would open and to answer it.
     using MenuPresenter = std::function<void (juce::PopupMenu menu, const juce::PopupMenu::Options& options,
                                               std::function<void (int)> callback)>;
 
-    static MillisecondClock systemClock();
-    static MenuPresenter asyncMenuPresenter();
-
     // A text button that also reports a press held for 400 ms, while it is still held. The click
-    // that ends such a press is flagged in suppressClick, which the owner's click handler reads
-    // and clears.
+    // that ends such a press is to be ignored: the owner's click handler asks takeSuppressedClick.
     class PressableButton : public juce::TextButton,
                             public juce::Timer
     {
@@ -45,7 +40,14 @@ public:
         void mouseExit (const juce::MouseEvent&) override;
         void timerCallback() override;
 
+        // True once for the click that ends a long press; clears the flag.
+        bool takeSuppressedClick() noexcept;
+
         std::function<void()> onLongPress;
+
+    private:
+        friend struct TopBarTestAccess;
+
         juce::uint32 pressStartMs = 0;
         bool longPressFired = false;
         bool suppressClick = false;
@@ -54,7 +56,7 @@ public:
 
     // The A/B compare switch: a click on the inactive half switches slots, holding it longer than
     // 300 ms auditions that slot until the release, a right click offers copying one slot over
-    // the other. The thumb position is eased by the bar's timer.
+    // the other. The thumb eases towards the slot shown, one step per tick of the bar.
     class ABSwitch : public juce::Component,
                      public juce::SettableTooltipClient
     {
@@ -66,12 +68,21 @@ public:
         void mouseDown (const juce::MouseEvent&) override;
         void mouseUp (const juce::MouseEvent&) override;
 
+        // The slot shown as active (0 = A, 1 = B, clamped); the thumb follows at the next steps.
+        void showSlot (int activeSlot) noexcept;
+        // One easing step of the thumb towards the slot shown; repaints only while it moves.
+        void stepThumb();
+
+        std::function<void()> onToggle;
+        std::function<void (int destinationSlot)> onCopy;
+
+    private:
+        friend struct TopBarTestAccess;
+
         // The right-click menu and what its result does (0, a dismissed menu, does nothing).
         static juce::PopupMenu buildCopyMenu();
         void handleCopyMenuResult (int result);
 
-        std::function<void()> onToggle;
-        std::function<void (int destinationSlot)> onCopy;
         int slot = 0;
         float position = 0.0f;
         juce::uint32 pressStartMs = 0;
@@ -110,6 +121,12 @@ public:
     // Every 33 ms: buttons, switch animation, undo grouping and the correlation read-out.
     void timerCallback() override;
 
+private:
+    friend struct TopBarTestAccess;
+
+    static MillisecondClock systemClock();
+    static MenuPresenter asyncMenuPresenter();
+
     // The preset menu (which also remembers the user preset names it lists) and its result.
     juce::PopupMenu buildPresetMenu();
     void handlePresetMenuResult (int result);
@@ -127,6 +144,13 @@ public:
     // The area repainted when the read-out text changes.
     juce::Rectangle<int> correlationArea (const juce::String& text) const;
 
+    void paintWood (juce::Graphics& g);
+    void showPresetMenu();
+    void showUndoHistoryMenu();
+    void stepPreset (int step);
+    void undoOnce();
+    void redoOnce();
+
     QuorvinaQAudioProcessor& processor;
     PressableButton undoButton;
     PressableButton presetButton;
@@ -139,16 +163,8 @@ public:
     MillisecondClock clock = systemClock();
     MenuPresenter showMenu = asyncMenuPresenter();
 
-private:
     // The wooden background, kept: the correlation read-out repaints its corner often.
     WoodPanelImage wood { 461730u, juce::Colour (0xff5a3c22u), Palette::wood };
-
-    void paintWood (juce::Graphics& g);
-    void showPresetMenu();
-    void showUndoHistoryMenu();
-    void stepPreset (int step);
-    void undoOnce();
-    void redoOnce();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TopBar)
 };
