@@ -210,14 +210,6 @@ public:
     void endActiveDrag();
     bool anyDragActive() const noexcept;
 
-    // Value editor wiring.
-    void commitValueEdit (NodeValueEditor::Field field, float value);
-    float valueForField (NodeValueEditor::Field field) const;
-    void valueEditorClosed();
-    void valueEditorActivity();
-    void quickEntryTextChanged (const juce::String& text);
-    // Opens the quick entry on the selected band with the typed character as its first text.
-    void openQuickEntry (juce::juce_wchar firstCharacter);
 
     //==============================================================================
     // EqDisplayTimer.cpp: the 33 ms refresh.
@@ -293,11 +285,11 @@ public:
                             juce::Point<int> origin = {}, float opacity = 1.0f);
     // The analyzer mode paint shows: Off (0) while a new generation is not yet taken.
     int shownAnalyzerMode() const noexcept;
-    // Everything the flat pictures are made of; equal keys mean they hold.
-    juce::uint64 stillKey() const noexcept;
 
     //==============================================================================
     // EqDisplayLayers.cpp: the pictures of what holds still, kept at device pixels.
+    // Everything the flat pictures are made of; equal keys mean they hold.
+    juce::uint64 stillKey() const noexcept;
     void updateBoardLayers (const DeviceGrid& grid);
     void updateOverlayLayer (const DeviceGrid& grid);
     juce::uint32 overlayKeyNow() const noexcept;
@@ -400,12 +392,22 @@ public:
     juce::Rectangle<int> crosshairReadoutArea() const noexcept;
 
     //==============================================================================
-    // EqDisplayKeys.cpp: keys, group edits, hints, quick entry.
+    // EqDisplayKeys.cpp: keys, group edits, hints.
     bool keyPressed (const juce::KeyPress& key) override;
     void clearAllBands();
     void selectAdjacentBand (bool forward);
     juce::String hintText() const;
     void publishHint();
+
+    //==============================================================================
+    // EqDisplayValueEditor.cpp: the value editor at a node and the quick entry line.
+    void commitValueEdit (NodeValueEditor::Field field, float value);
+    float valueForField (NodeValueEditor::Field field) const;
+    void valueEditorClosed();
+    void valueEditorActivity();
+    void quickEntryTextChanged (const juce::String& text);
+    // Opens the quick entry on the selected band with the typed character as its first text.
+    void openQuickEntry (juce::juce_wchar firstCharacter);
     void applyQuickEntry (const juce::String& text);
     void quickEntryNextBand();
 
@@ -649,9 +651,25 @@ public:
     int curveRebuildCount = 0;
 
 private:
+    // EqDisplay.cpp.
     void loadViewSettings();
     void reloadDoodles();
-    // Timer steps (EqDisplayTimer.cpp).
+    // Timer steps (EqDisplayTimer.cpp), in the order the tick runs them.
+    void reloadChangedDoodles();
+    bool drainAnalyzer();
+    void stepPeakHold();
+    void stepResonanceHunter();
+    void updateSpectrumStrips();
+    void followABSlot();
+    void closeWhatSwitchedOffBandsHold();
+    void stepQuietCountDowns();
+    bool stepCountDownsWithMotion();
+    bool stepDynamicGains();
+    bool stepHighlights();
+    bool stepAddPreview();
+    void decideRepaint (bool analyzerReset, bool motion, const std::vector<SpectrumZone::Strip>& stripsBefore);
+    bool bandIsOff (int band) const;
+    bool anyBandOn() const;
     bool analyzerMoves();
     bool ongoingAnimation() const;
     // True when the ongoing animation is only what holds still between ticks.

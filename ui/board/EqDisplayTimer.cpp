@@ -24,101 +24,154 @@ bool EqDisplay::ease (float& v, float target, float k) noexcept
 void EqDisplay::timerCallback()
 {
     lastTickRepaint = {};
-    auto& engine = processor.bandEngine;
-    const float w = (float) getWidth(), h = (float) getHeight();
+    reloadChangedDoodles();
+    const bool analyzerReset = drainAnalyzer();
+    stepPeakHold();
+    stepResonanceHunter();
+    const auto stripsBefore = spectrumStrips;
+    updateSpectrumStrips();
+    followABSlot();
+    closeWhatSwitchedOffBandsHold();
+    if (selectedBand >= 0 && ! draggingNode && ! draggingDynHandle)
+        inspector.placeNear (nodePosition (selectedBand).toInt(), getLocalBounds());
+    stepQuietCountDowns();
 
-    // 1. Doodle reload.
+    bool motion = stepCountDownsWithMotion();
+    motion |= stepDynamicGains();
+    motion |= stepHighlights();
+    if (dragBand >= 0 && anyDragActive() && bandIsOff (dragBand))
+        endActiveDrag();
+    motion |= ease (listenGlow, listening ? 1.0f : 0.0f, 0.35f);
+    if (listenGlow <= 0.02f && ! listening)
+        listenGlowBand = -1;
+    motion |= stepAddPreview();
+    motion |= ease (emptyHintAlpha, anyBandOn() ? 0.0f : 1.0f, 0.35f);
+    ++tickCount;
+
+    decideRepaint (analyzerReset, motion, stripsBefore);
+}
+
+bool EqDisplay::bandIsOff (int band) const
+{
+    return band < 0 || band >= numBands || ! isOn (bandParams[band].on);
+}
+
+bool EqDisplay::anyBandOn() const
+{
+    for (int b = 0; b < numBands; ++b)
+        if (isOn (bandParams[b].on))
+            return true;
+    return false;
+}
+
+void EqDisplay::reloadChangedDoodles()
+{
     const int doodleVersionNow = processor.doodleVersion.load (std::memory_order_relaxed);
-    if (doodleVersionNow != doodleVersionSeen)
-    {
-        doodleVersionSeen = doodleVersionNow;
-        reloadDoodles();
-        doodleLayerDirty = true;
-        lastTickRepaint.whole = true;
-    }
+    if (doodleVersionNow == doodleVersionSeen)
+        return;
+    doodleVersionSeen = doodleVersionNow;
+    reloadDoodles();
+    doodleLayerDirty = true;
+    lastTickRepaint.whole = true;
+}
 
-    // 2 to 4. Analyzer reset, drain, and a second check for a prepare during the drain.
-    bool analyzerReset = false;
-    if (processor.analyzerGeneration.load (std::memory_order_relaxed) != analyzerGenerationSeen)
+// Resets the analyzer when the processor prepared anew, drains both queues, and checks again for
+// a prepare that came during the drain; true when a reset happened.
+bool EqDisplay::drainAnalyzer()
+{
+    bool reset = false;
+    auto resetWhenPrepared = [this, &reset]
     {
-        resetAnalyzer (processor.analyzerGeneration.load (std::memory_order_relaxed));
-        analyzerReset = true;
-    }
+        const int generation = processor.analyzerGeneration.load (std::memory_order_relaxed);
+        if (generation != analyzerGenerationSeen)
+        {
+            resetAnalyzer (generation);
+            reset = true;
+        }
+    };
+    resetWhenPrepared();
     pullAnalyzer (processor.analyzerPostFifo, postSpectrumDb);
     pullAnalyzer (processor.analyzerPreFifo, preSpectrumDb);
-    if (processor.analyzerGeneration.load (std::memory_order_relaxed) != analyzerGenerationSeen)
-    {
-        resetAnalyzer (processor.analyzerGeneration.load (std::memory_order_relaxed));
-        analyzerReset = true;
-    }
+    resetWhenPrepared();
+    return reset;
+}
 
-    // 5. Peak hold, falling 0.15 dB per tick.
+// The hold falls 0.15 dB per tick; a new mode or channel starts it again from the floor.
+void EqDisplay::stepPeakHold()
+{
+    if (! peakHoldEnabled)
+        return;
+    const int mode = analyzerMode();
+    const int channel = processor.analyzerChannel.load (std::memory_order_relaxed);
+    if (mode != analyzerModeSeen || channel != analyzerChannelSeen)
+    {
+        std::fill (peakHoldDb.begin(), peakHoldDb.end(), -90.0f);
+        analyzerModeSeen = mode;
+        analyzerChannelSeen = channel;
+    }
+    if (mode == 0 || analyzerFrozen)
+        return;
+    for (size_t i = 0; i < peakHoldDb.size() && i < postSpectrumDb.size(); ++i)
+        peakHoldDb[i] = juce::jmax (peakHoldDb[i] - 0.15f, postSpectrumDb[i]);
+    spectrumPixelsStale = true;
+}
+
+void EqDisplay::stepResonanceHunter()
+{
     const auto* analyzerRaw = processor.apvts.getRawParameterValue (ParameterIds::analyzer);
-    if (peakHoldEnabled)
-    {
-        const int mode = analyzerMode();
-        const int channel = processor.analyzerChannel.load (std::memory_order_relaxed);
-        if (mode != analyzerModeSeen || channel != analyzerChannelSeen)
-        {
-            std::fill (peakHoldDb.begin(), peakHoldDb.end(), -90.0f);
-            analyzerModeSeen = mode;
-            analyzerChannelSeen = channel;
-        }
-        if (mode != 0 && ! analyzerFrozen)
-        {
-            for (size_t i = 0; i < peakHoldDb.size() && i < postSpectrumDb.size(); ++i)
-                peakHoldDb[i] = juce::jmax (peakHoldDb[i] - 0.15f, postSpectrumDb[i]);
-            spectrumPixelsStale = true;
-        }
-    }
+    if (! resonanceHunterEnabled || (analyzerRaw != nullptr && (int) rawOr (analyzerRaw, 2.0f) == 0) || analyzerFrozen)
+        return;
+    huntResonances();
+    spectrumPixelsStale = true;   // its markers move with it
+}
 
-    // 6. Resonance hunter.
-    if (resonanceHunterEnabled && (analyzerRaw == nullptr || (int) rawOr (analyzerRaw, 2.0f) != 0) && ! analyzerFrozen)
-    {
-        huntResonances();
-        spectrumPixelsStale = true;   // its markers move with it
-    }
-
-    // The spectra as paint shows them, and the rows their lines reach now and reached before
-    // (worked out again only when something they come from moved).
-    const auto stripsBefore = spectrumStrips;
+// The spectra as paint shows them, and the rows their lines reach (worked out again only when
+// something they come from moved).
+void EqDisplay::updateSpectrumStrips()
+{
     const int shownMode = analyzerMode();
     if (shownMode == 0)
         spectrumStrips.clear();
     else if (spectrumPixelsStale || shownMode != spectrumStripsMode
              || spectrumStrips.size() != SpectrumZone::emptyStrips (getWidth()).size())
         updateSpectrumPixels();
+}
 
-    // 7. A/B label: only the letters' strip repaints.
-    if (processor.activeABSlot != abSlotSeen)
-    {
-        abSlotSeen = processor.activeABSlot;
-        repaint (abLabelArea (h));
-        lastTickRepaint.abLabels = true;
-    }
+// Only the letters' strip repaints.
+void EqDisplay::followABSlot()
+{
+    if (processor.activeABSlot == abSlotSeen)
+        return;
+    abSlotSeen = processor.activeABSlot;
+    repaint (abLabelArea ((float) getHeight()));
+    lastTickRepaint.abLabels = true;
+}
 
-    // 8 to 10. A band switched off by undo, a preset or the host leaves no selection or editor on it.
-    auto bandOff = [this] (int band) { return band < 0 || band >= numBands || ! isOn (bandParams[band].on); };
-    if (selectedBand >= 0 && bandOff (selectedBand))
+// A band switched off by undo, a preset or the host leaves no selection or editor on it.
+void EqDisplay::closeWhatSwitchedOffBandsHold()
+{
+    if (selectedBand >= 0 && bandIsOff (selectedBand))
         clearSelection();
-    if (valueEditor.isVisible() && bandOff (valueEditorBand))
+    if (valueEditor.isVisible() && bandIsOff (valueEditorBand))
         valueEditor.close();
-    if (memoEditor.isVisible() && bandOff (memoBand))
+    if (memoEditor.isVisible() && bandIsOff (memoBand))
         cancelMemoEditor();
+}
 
-    // 11. The inspector follows its node.
-    if (selectedBand >= 0 && ! draggingNode && ! draggingDynHandle)
-        inspector.placeNear (nodePosition (selectedBand).toInt(), getLocalBounds());
-
-    // 12. Quiet count-downs.
+// Count-downs that are no motion by themselves; the wheel's gesture ends when its own runs out.
+void EqDisplay::stepQuietCountDowns()
+{
     if (toastTicks > 0)
         --toastTicks;
     if (toastFlashTicks > 0)
         --toastFlashTicks;
     if (wheelGestureTicks > 0 && --wheelGestureTicks == 0)
         endWheelGesture();
+}
 
-    // 13 to 16. Bypass tint, count-downs with motion, eraser, history position.
+// Bypass tint, the count-downs that animate, the eraser and the history position.
+bool EqDisplay::stepCountDownsWithMotion()
+{
     bool motion = ease (bypassAmount, isOn (bypassParam) ? 1.0f : 0.0f, 0.25f);
     // The foreground fades to 30 % while bypassed.
     chalkStrength = 1.0f - 0.7f * bypassAmount;
@@ -139,8 +192,14 @@ void EqDisplay::timerCallback()
         motion = true;
     }
     dynHistoryIndex = (dynHistoryIndex + 1) % 90;
+    return motion;
+}
 
-    // 17. Displayed dynamic gains: rise at once, fall smoothly.
+// Displayed dynamic gains rise at once and fall smoothly; a dynamic band is motion every tick.
+bool EqDisplay::stepDynamicGains()
+{
+    auto& engine = processor.bandEngine;
+    bool motion = false;
     for (int b = 0; b < numBands; ++b)
     {
         const bool dynamic = isOn (bandParams[b].on) && isOn (bandParams[b].dynOn);
@@ -155,13 +214,15 @@ void EqDisplay::timerCallback()
             dynLastActiveTick[b] = tickCount;
         motion = motion || dynamic;
     }
+    return motion;
+}
 
-    // 18. Highlights.
-    bool anyBandOn = false;
+bool EqDisplay::stepHighlights()
+{
+    bool motion = false;
     for (int j = 0; j < numBands; ++j)
     {
         const bool on = isOn (bandParams[j].on);
-        anyBandOn = anyBandOn || on;
         motion |= ease (selectAnim[j], on && j == selectedBand ? 1.0f : 0.0f, 0.35f);
         motion |= ease (hoverAnim[j], on && j == hoveredBand ? 1.0f : 0.0f, 0.35f);
         motion |= ease (dynHoverAnim[j], on && j == hoveredDynHandle ? 1.0f : 0.0f, 0.35f);
@@ -170,35 +231,28 @@ void EqDisplay::timerCallback()
         const bool multi = on && multiSelection[j] && j != selectedBand;
         motion |= ease (multiSelectAnim[j], multi ? 1.0f : 0.0f, 0.35f);
     }
+    return motion;
+}
 
-    // 19. A drag whose band was switched off ends here.
-    if (dragBand >= 0 && anyDragActive() && bandOff (dragBand))
-        endActiveDrag();
-
-    // 20. Listen glow.
-    motion |= ease (listenGlow, listening ? 1.0f : 0.0f, 0.35f);
-    if (listenGlow <= 0.02f && ! listening)
-        listenGlowBand = -1;
-
-    // 21. Add-band preview after the pointer rested on empty board for 6 ticks.
+// The add-band preview shows after the pointer rested on empty board for 6 ticks.
+bool EqDisplay::stepAddPreview()
+{
     const bool pointerOnInspector = inspector.isVisible() && inspector.getBounds().contains (mousePosition.toInt());
     const bool restingOnEmptyBoard = mouseOverBoard && toolMode == ToolMode::edit && hoveredBand < 0
                                      && hoveredDynHandle < 0 && ! anyDragActive() && ! lassoActive && ! lassoPending
                                      && ! pointerOnInspector;
     idleTicks = restingOnEmptyBoard ? juce::jmin (6, idleTicks + 1) : 0;
-    motion |= ease (addPreviewAlpha, idleTicks >= 6 ? 1.0f : 0.0f, 0.22f);
+    return ease (addPreviewAlpha, idleTicks >= 6 ? 1.0f : 0.0f, 0.22f);
+}
 
-    // 22. Empty-board hint.
-    motion |= ease (emptyHintAlpha, anyBandOn ? 0.0f : 1.0f, 0.35f);
-
-    // 23.
-    ++tickCount;
-
-    // 24 to 26. Repaint decision. When only the analyzer moved, what its lines covered before
-    // and cover now is enough (with the crosshair's read-out of the level under the pointer).
+// The whole board repaints on a reset, motion, animation or a curve key the paint has not drawn
+// yet; when only the analyzer moved, what its lines covered before and cover now is enough (with
+// the crosshair's read-out of the level under the pointer).
+void EqDisplay::decideRepaint (bool analyzerReset, bool motion, const std::vector<SpectrumZone::Strip>& stripsBefore)
+{
     const bool analyzerMoving = analyzerMoves();
     const bool animating = ongoingAnimation() && ! animationHoldsStill();
-    const bool curvesStale = stateHash (w, h, effectiveSampleRate()) != lastCurveHash;
+    const bool curvesStale = stateHash ((float) getWidth(), (float) getHeight(), effectiveSampleRate()) != lastCurveHash;
     if (analyzerReset || motion || animating || curvesStale)
         lastTickRepaint.whole = true;
     else if (analyzerMoving)
