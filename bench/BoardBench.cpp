@@ -89,6 +89,7 @@ const BenchSection boardPaintSection ("41 board: repaint", []
         board.postSpectrumDb[(size_t) i] = -30.0f - 0.03f * (float) i;
         board.preSpectrumDb[(size_t) i] = -24.0f - 0.03f * (float) i;
     }
+    board.updateSpectrumPixels();
     // The window's software peer paints into an opaque RGB image.
     juce::Image image (juce::Image::RGB, 1300, 572, true);
     paintInto (board, image);
@@ -96,9 +97,10 @@ const BenchSection boardPaintSection ("41 board: repaint", []
 
     const double full = microsecondsPerCall (10, [&]
     {
-        board.boardLayer = {};
-        board.overlayLayer = {};
-        board.sumChalkLayer = {};
+        for (auto* picture : { &board.boardLayer, &board.underLayer, &board.postUnderLayer, &board.overlayLayer,
+                               &board.curvesLayer, &board.flatLayer, &board.flatPostLayer })
+            *picture = {};
+        board.sumChalk = {};
         board.lastCurveHash = 0;
         paintInto (board, image);
     });

@@ -4,6 +4,7 @@
 #include "BoardTestSupport.h"
 
 #include "processor/AnalyzerFifo.h"
+#include "ui/board/SpectrumAnalysis.h"
 
 #include <algorithm>
 #include <cmath>
@@ -211,6 +212,21 @@ TEST_F (BoardAnalyzerTest, SineThroughTheProcessorShowsInBothSpectra)
     }
 }
 
+TEST_F (BoardAnalyzerTest, SilentFramesPullTheSpectraDownAsTheirTransformWould)
+{
+    setMode (3);
+    feed (10, sineFrame (100, 0.5f), sineFrame (200, 0.5f));
+    const auto post = board->postSpectrumDb, pre = board->preSpectrumDb;
+    const std::vector<float> silence ((size_t) AnalyzerFifo::frameSize, 0.0f);
+    feed (1, silence, silence, 1);
+    // A transform of nothing is 0 in every bin, which reads as the -100 dB floor.
+    for (size_t k = 0; k < post.size(); ++k)
+    {
+        ASSERT_FLOAT_EQ (board->postSpectrumDb[k], kelvane::ui::SpectrumAnalysis::smoothTowards (post[k], -100.0f)) << k;
+        ASSERT_FLOAT_EQ (board->preSpectrumDb[k], kelvane::ui::SpectrumAnalysis::smoothTowards (pre[k], -100.0f)) << k;
+    }
+}
+
 TEST_F (BoardAnalyzerTest, WithoutFramesTheSpectraSinkPerTickToTheFloor)
 {
     setMode (2);
@@ -278,12 +294,12 @@ TEST_F (BoardAnalyzerTest, ANewGenerationResetsEverythingInTheSameTickAndNothing
     processor->prepareToPlay (96000.0, 512);
     ASSERT_NE (processor->analyzerGeneration.load(), board->analyzerGenerationSeen);
 
-    // Before the board has seen the new generation: no spectrum drawn, no cut.
-    board->spectrumPixels.clear();
-    board->postSpectrumPixels.clear();
-    (void) paintBoard();
-    EXPECT_TRUE (board->spectrumPixels.empty());
-    EXPECT_TRUE (board->postSpectrumPixels.empty());
+    // Before the board has seen the new generation: no spectrum drawn (the board looks as with
+    // the analyzer Off), no cut.
+    const auto beforeTheReset = paintBoard();
+    setMode (0);
+    EXPECT_TRUE (kelvane::test::sameImages (beforeTheReset, paintBoard()));
+    setMode (3);
     const int on = bandsOn();
     board->cutResonance (0);
     EXPECT_EQ (bandsOn(), on);
@@ -562,19 +578,19 @@ TEST_F (BoardAnalyzerTest, ASilentFrozenOrOffAnalyzerAsksForNoRepaint)
     (void) paintBoard();
     ASSERT_TRUE (settle());
     tick (3);
-    EXPECT_FALSE (board->lastTickRepaint.whole);
+    EXPECT_FALSE (board->lastTickRepaint.any());
 
     // A value sinking to -90 asks for one more repaint once there, then none.
     board->postSpectrumDb[100] = -87.0f;
     tick();
-    EXPECT_TRUE (board->lastTickRepaint.whole);
+    EXPECT_TRUE (board->lastTickRepaint.any());
     (void) paintBoard();
     tick();
     EXPECT_EQ (board->postSpectrumDb[100], -90.0f);
-    EXPECT_TRUE (board->lastTickRepaint.whole);
+    EXPECT_TRUE (board->lastTickRepaint.any());
     (void) paintBoard();
     tick();
-    EXPECT_FALSE (board->lastTickRepaint.whole);
+    EXPECT_FALSE (board->lastTickRepaint.any());
 
     struct Row { const char* what; std::function<void()> stop; };
     const Row rows[] = { { "frozen", [this] { board->analyzerFrozen = true; } },
@@ -585,13 +601,13 @@ TEST_F (BoardAnalyzerTest, ASilentFrozenOrOffAnalyzerAsksForNoRepaint)
         board->analyzerFrozen = false;
         setMode (3);
         feed (3, sineFrame (100, 1.0f), sineFrame (100, 1.0f));
-        EXPECT_TRUE (board->lastTickRepaint.whole);
+        EXPECT_TRUE (board->lastTickRepaint.any());
         r.stop();
         (void) paintBoard();
         tick();
         (void) paintBoard();
         feed (3, sineFrame (100, 1.0f), sineFrame (100, 1.0f));
-        EXPECT_FALSE (board->lastTickRepaint.whole);
+        EXPECT_FALSE (board->lastTickRepaint.any());
         EXPECT_FALSE (board->analyzerSilent);
     }
 }
@@ -672,6 +688,90 @@ TEST_F (BoardAnalyzerTest, CrosshairOnlyOverFreeBoardWithTheAnalyzerOn)
     board->mouseOverBoard = true;
     const auto after = paintBoard();
     EXPECT_NE (before.getPixelAt (0, 100), after.getPixelAt (0, 100));
+}
+
+// The largest difference of any colour channel between two pictures of one size.
+static int largestDifference (const juce::Image& a, const juce::Image& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            for (const int d : { p.getRed() - q.getRed(), p.getGreen() - q.getGreen(), p.getBlue() - q.getBlue(),
+                                 p.getAlpha() - q.getAlpha() })
+                largest = juce::jmax (largest, std::abs (d));
+        }
+    return largest;
+}
+
+//==============================================================================
+// The screen as a window keeps it: what was painted before stays where a tick asks for nothing.
+TEST_F (BoardAnalyzerTest, AMovingAnalyzerRepaintsOnlyWhatItChangedAndThatIsEnough)
+{
+    struct Row { const char* what; float scale; bool peakAndHunter, pointer; };
+    const Row rows[] = {
+        { "Pre+Post at scale 1", 1.0f, false, false },
+        { "with the peak line, the markers and, under the pointer, the crosshair", 1.0f, true, true },
+        { "at scale 1.3, strips between device pixels", 1.3f, true, false },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        openBoard();
+        setBand (0, FilterType::lowCut, 80.0f, 0.0f, 0.71f);
+        setBand (1, FilterType::bell, 2500.0f, -8.0f, 6.0f);
+        setBand (2, FilterType::highShelf, 8000.0f, 3.0f, 0.7f);
+        setMode (3);
+        board->setPeakHold (row.peakAndHunter);
+        board->setResonanceHunter (row.peakAndHunter);
+        board->mouseOverBoard = row.pointer;
+        board->mousePosition = { 700.0f, 240.0f };
+        feedScene (75);
+
+        const auto size = juce::Rectangle<float> (1300.0f, 572.0f).transformedBy (juce::AffineTransform::scale (row.scale))
+                              .getSmallestIntegerContainer();
+        auto paintInto = [&] (juce::Image& image, const juce::RectangleList<int>* area)
+        {
+            juce::Graphics g (image);
+            if (area != nullptr)
+            {
+                juce::RectangleList<int> pixels;
+                for (const auto& r : *area)
+                    pixels.add (r.toFloat().transformedBy (juce::AffineTransform::scale (row.scale)).getSmallestIntegerContainer());
+                g.reduceClipRegion (pixels);
+            }
+            g.addTransform (juce::AffineTransform::scale (row.scale));
+            board->paint (g);
+        };
+        juce::Image screen (juce::Image::ARGB, size.getWidth(), size.getHeight(), true);
+        paintInto (screen, nullptr);
+        int partialTicks = 0;
+        for (int t = 0; t < 12; ++t)
+        {
+            feedScene (1);
+            const auto& asked = board->lastTickRepaint;
+            if (asked.whole)
+            {
+                paintInto (screen, nullptr);
+                continue;
+            }
+            ++partialTicks;
+            ASSERT_FALSE (asked.spectrum.isEmpty());
+            int area = 0;
+            for (const auto& r : asked.spectrum)
+                area += r.getWidth() * r.getHeight();
+            EXPECT_LT (area, boardWidth * boardHeight / 2);
+            EXPECT_LT (asked.spectrum.getNumRectangles(), 20);
+
+            paintInto (screen, &asked.spectrum);
+            juce::Image whole (juce::Image::ARGB, size.getWidth(), size.getHeight(), true);
+            paintInto (whole, nullptr);
+            // Shapes drawn across the seam of two asked rectangles may round a level apart.
+            ASSERT_LE (largestDifference (screen, whole), 2) << "tick " << t;
+        }
+        EXPECT_GE (partialTicks, 10);
+    }
 }
 
 //==============================================================================

@@ -210,8 +210,8 @@ TEST_F (BoardCurvesTest, CurvesAreRebuiltOnlyWhenTheKeyChanges)
     (void) paintBoard();
     EXPECT_EQ (board->curveRebuildCount, 1);
     EXPECT_EQ (board->sumChalkBuildCount, 1);
-    EXPECT_EQ (board->boardLayerBuildCount, 1);
-    EXPECT_EQ (board->overlayBuildCount, 1);
+    EXPECT_EQ (board->boardLayer.builds, 1);
+    EXPECT_EQ (board->overlayLayer.builds, 1);
 
     setParameter (bandId (0, Ids::dynRange), -12.0f);
     (void) paintBoard();
@@ -236,8 +236,30 @@ TEST_F (BoardCurvesTest, CurvesAreRebuiltOnlyWhenTheKeyChanges)
         EXPECT_EQ (board->curveRebuildCount, before + 1);
     }
     // Only a new size rebuilds the board layer.
-    EXPECT_EQ (board->boardLayerBuildCount, 2);
-    EXPECT_EQ (board->boardLayer.getWidth(), 1000);
+    EXPECT_EQ (board->boardLayer.builds, 2);
+    EXPECT_EQ (board->boardLayer.image.getWidth(), 1000);
+}
+
+// Automation rebuilds the curves at every paint; the resting sum still gets its halo and dust,
+// exactly as a board that opens on the final value draws it.
+TEST_F (BoardCurvesTest, TheRestingSumKeepsItsChalkWhileAutomationMovesABand)
+{
+    setBand (0, FilterType::bell, 1000.0f, 3.0f);
+    (void) paintBoard();
+    juce::Image automated;
+    for (const float gain : { 4.0f, 5.0f, 6.0f })
+    {
+        setParameter (bandId (0, Ids::gain), gain);
+        tick();
+        const int rebuilt = board->curveRebuildCount;
+        automated = paintBoard();
+        ASSERT_EQ (board->curveRebuildCount, rebuilt + 1);
+        EXPECT_FALSE (board->sumDrawnLive());
+    }
+
+    openBoard();
+    (void) paintBoard();
+    EXPECT_TRUE (kelvane::test::sameImages (automated, paintBoard()));
 }
 
 TEST_F (BoardCurvesTest, AutomatedSumKeepsItsHaloAndDustAtEveryPaint)

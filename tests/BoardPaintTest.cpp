@@ -4,6 +4,7 @@
 #include "BoardTestSupport.h"
 
 #include "ui/board/BoardPictures.h"
+#include "ui/chalk/ChalkSurfaces.h"
 
 #include <algorithm>
 #include <functional>
@@ -105,10 +106,10 @@ TEST_F (BoardPaintTest, BannersAndLayersChangePixelsOnlyInTheirOwnArea)
         // the hatch is compared on the static overlay it belongs to.
         const bool overlayOnly = juce::String (row.what) == "Nyquist hatch";
         (void) paintBoard();
-        const auto before = overlayOnly ? board->overlayLayer.createCopy() : paintBoard();
+        const auto before = overlayOnly ? board->overlayLayer.image.createCopy() : paintBoard();
         row.change (*board);
         const auto after = paintBoard();
-        const auto changed = diffBounds (before, overlayOnly ? board->overlayLayer : after);
+        const auto changed = diffBounds (before, overlayOnly ? board->overlayLayer.image : after);
         EXPECT_FALSE (changed.isEmpty());
         EXPECT_TRUE (row.area.contains (changed)) << changed.toString() << " outside " << row.area.toString();
     }
@@ -157,7 +158,7 @@ TEST_F (BoardPaintTest, EmptyBoardAndUndecodablePicturePaintWithoutACrash)
     openBoard (0, 0);
     const auto image = paintBoard();
     EXPECT_EQ (image.getWidth(), 1);
-    EXPECT_EQ (board->boardLayer.getWidth(), 1);
+    EXPECT_EQ (board->boardLayer.image.getWidth(), 1);
     tick (3);
 
     const char garbage[] = "not a picture at all";
@@ -184,6 +185,53 @@ TEST_F (BoardPaintTest, EmptyBoardAndUndecodablePicturePaintWithoutACrash)
     {
         EXPECT_TRUE (picture->isValid());
         EXPECT_EQ (picture->getWidth(), kelvane::ui::BoardPictures::keptSize);
+    }
+}
+
+// At any window or display scale the kept pictures are made at the device's pixels: the board and
+// its grid, copied from them, are the very pixels drawing them straight at that scale gives (within
+// the rounding of blending a layer), where a picture made at scale 1 and stretched would be blurred.
+TEST_F (BoardPaintTest, KeptPicturesAreMadeAtTheDevicePixels)
+{
+    setParameter (Ids::analyzer, 0.0f);
+    for (const float scale : { 1.5f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        openBoard();
+        const auto device = juce::AffineTransform::scale (scale);
+        const auto pixels = juce::Rectangle<float> (1300.0f, 572.0f).transformedBy (device).getSmallestIntegerContainer();
+        juce::Image painted (juce::Image::RGB, pixels.getWidth(), pixels.getHeight(), true);
+        for (int i = 0; i < 2; ++i)   // the second paint copies the flattened pictures
+        {
+            juce::Graphics g (painted);
+            g.addTransform (device);
+            board->paint (g);
+        }
+        for (const auto* kept : { &board->boardLayer, &board->underLayer, &board->overlayLayer, &board->curvesLayer,
+                                  &board->flatLayer })
+            EXPECT_EQ (kept->image.getBounds(), pixels);
+
+        juce::Image direct (juce::Image::RGB, pixels.getWidth(), pixels.getHeight(), true);
+        {
+            juce::Graphics g (direct);
+            g.addTransform (device);
+            kelvane::ui::drawBoardSurface (g, { 0.0f, 0.0f, 1300.0f, 572.0f });
+            board->drawBoardLayer (g, 1300.0f, 572.0f);
+            board->drawGrid (g, 1300.0f, 572.0f);
+        }
+        // Rows around the +18 dB line, right of the maker's picture and clear of every curve.
+        const auto area = juce::Rectangle<float> (300.0f, 40.0f, 600.0f, 70.0f).transformedBy (device).getSmallestIntegerContainer();
+        int largest = 0, lines = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto a = painted.getPixelAt (x, y), b = direct.getPixelAt (x, y);
+                for (const int d : { a.getRed() - b.getRed(), a.getGreen() - b.getGreen(), a.getBlue() - b.getBlue() })
+                    largest = juce::jmax (largest, std::abs (d));
+                lines += a.getBrightness() > direct.getPixelAt (x, area.getY()).getBrightness() + 0.05f ? 1 : 0;
+            }
+        EXPECT_LE (largest, 2);
+        EXPECT_GT (lines, 100);   // the grid's chalk lies in the area
     }
 }
 

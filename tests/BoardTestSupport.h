@@ -217,7 +217,7 @@ protected:
         for (int i = 0; i < maxTicks; ++i)
         {
             tick();
-            if (! board->lastTickRepaint.whole)
+            if (! board->lastTickRepaint.any())
                 return true;
             (void) paintBoard();
         }

@@ -47,6 +47,32 @@ TEST_F (BoardTimerTest, BypassTintEasesToItsTargetAndStops)
     }
 }
 
+// Only the timer moves the model: the foreground's strength follows the bypass tint tick by tick,
+// and paint takes what it finds, the spectrum columns included.
+TEST_F (BoardTimerTest, TheTimerMovesTheModelAndPaintOnlyReadsIt)
+{
+    setParameter (Ids::globalBypass, 1.0f);
+    for (int i = 0; i < 5; ++i)
+    {
+        tick();
+        EXPECT_FLOAT_EQ (board->chalkStrength, 1.0f - 0.7f * board->bypassAmount);
+    }
+
+    setParameter (Ids::analyzer, 3.0f);
+    std::fill (board->postSpectrumDb.begin(), board->postSpectrumDb.end(), -40.0f);
+    tick();
+    const auto columns = board->postSpectrumPixels;
+    const auto strips = board->spectrumStrips;
+    ASSERT_EQ ((int) columns.size(), boardWidth);
+    board->chalkStrength = 0.5f;   // as no tick would leave it
+    const int ticks = board->tickCount;
+    (void) paintBoard();
+    EXPECT_EQ (board->chalkStrength, 0.5f);
+    EXPECT_EQ (board->postSpectrumPixels, columns);
+    EXPECT_TRUE (board->spectrumStrips == strips);
+    EXPECT_EQ (board->tickCount, ticks);
+}
+
 TEST_F (BoardTimerTest, IdleBoardRepaintsNothingUntilSomethingChanges)
 {
     (void) paintBoard();

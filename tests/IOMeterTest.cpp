@@ -198,7 +198,11 @@ TEST_F (IOMeterTest, ClipMarksLatchAtZeroDecibelsUntilAClick)
     click();
     EXPECT_FALSE (meter->inputClipped);
     EXPECT_FALSE (meter->outputClipped);
-    EXPECT_EQ (recorder.united(), meter->getLocalBounds());
+    // The marks are the read-outs' colour: only they repaint.
+    ASSERT_FALSE (recorder.areas.empty());
+    EXPECT_TRUE (meter->readoutArea (0).getUnion (meter->readoutArea (1)).contains (recorder.united()));
+    for (int bar = 0; bar < 3; ++bar)
+        EXPECT_FALSE (recorder.united().intersects (meter->barArea (bar)));
 
     recorder.areas.clear();
     click();   // nothing to clear: nothing to repaint
@@ -213,8 +217,11 @@ TEST_F (IOMeterTest, RepaintsOnlyWhenSomethingVisibleMoved)
         tick (0.0f, 0.0f, 0.0f, 0.0f);
     EXPECT_TRUE (recorder.areas.empty()) << "an idle meter at silence does not repaint";
 
+    // Only the right output bar and the output read-out moved: the input bar stays as it was.
     tick (0.0f, 0.0f, 0.0f, 0.25f);
-    EXPECT_EQ (recorder.united(), meter->getLocalBounds());
+    ASSERT_FALSE (recorder.areas.empty());
+    EXPECT_TRUE (meter->barArea (2).getUnion (meter->readoutArea (1)).contains (recorder.united()));
+    EXPECT_FALSE (recorder.united().intersects (meter->barArea (0)));
 
     // After the peak has fallen away completely the meter goes quiet again.
     for (int i = 0; i < 400; ++i)

@@ -379,6 +379,7 @@ void EqDisplay::setPeakHold (bool on)
         analyzerModeSeen = analyzerMode();
         analyzerChannelSeen = processor.analyzerChannel.load (std::memory_order_relaxed);
     }
+    spectrumPixelsStale = true;
     repaint();
 }
 
@@ -395,6 +396,7 @@ void EqDisplay::setResonanceHunter (bool on)
         std::fill (resonancePersistence.begin(), resonancePersistence.end(), 0.0f);
         std::fill (resonanceFlags.begin(), resonanceFlags.end(), false);
     }
+    spectrumPixelsStale = true;
     publishHint();
     repaint();
 }

@@ -17,9 +17,17 @@
 #include "ui/board/BandInspector.h"
 #include "ui/board/DrawEqFit.h"
 #include "ui/board/NodeValueEditor.h"
+#include "ui/board/SpectrumAnalysis.h"
+#include "ui/board/SpectrumZone.h"
+#include "ui/chalk/DevicePixels.h"
 
 class QuorvinaQAudioProcessor;
 struct AnalyzerFifo;
+
+namespace kelvane::ui
+{
+class ChalkRaster;
+}
 
 namespace kelvane::ui
 {
@@ -106,6 +114,30 @@ public:
     {
         bool whole = false;
         bool abLabels = false;
+        juce::RectangleList<int> spectrum;   // where the moving analyzer changed the board
+
+        // True when any part of the board was asked to repaint.
+        bool any() const noexcept { return whole || abLabels || ! spectrum.isEmpty(); }
+    };
+
+    // A picture of the board kept at the device pixels it was made for, with the key of what it
+    // shows; `builds` counts how often it was made.
+    struct KeptPicture
+    {
+        juce::Image image;
+        DeviceGrid grid;
+        juce::uint64 key = 0;
+        bool valid = false;
+        int builds = 0;
+
+        bool holds (juce::uint64 k, const DeviceGrid& g) const noexcept { return valid && key == k && grid == g; }
+        void kept (juce::uint64 k, const DeviceGrid& g) noexcept
+        {
+            key = k;
+            grid = g;
+            valid = true;
+            ++builds;
+        }
     };
 
     //==============================================================================
@@ -178,14 +210,6 @@ public:
     void endActiveDrag();
     bool anyDragActive() const noexcept;
 
-    // Value editor wiring.
-    void commitValueEdit (NodeValueEditor::Field field, float value);
-    float valueForField (NodeValueEditor::Field field) const;
-    void valueEditorClosed();
-    void valueEditorActivity();
-    void quickEntryTextChanged (const juce::String& text);
-    // Opens the quick entry on the selected band with the typed character as its first text.
-    void openQuickEntry (juce::juce_wchar firstCharacter);
 
     //==============================================================================
     // EqDisplayTimer.cpp: the 33 ms refresh.
@@ -208,33 +232,32 @@ public:
     static juce::Path pathThroughPoints (const std::vector<juce::Point<float>>& points);
     // Rebuilds bandCurvePaths and sumCurveCache when stateHash changed; copies the sum to sumCurve.
     void updateCurves();
-    // Renders the chalk sum into sumChalkLayer when its key is stale.
-    void updateSumChalkLayer();
+    // Renders the chalk sum (halo and dust) into sumChalk when its key is stale.
+    void updateSumChalk (const DeviceGrid& grid);
     // The sum as drawn now: sumCurve, eased from beforeCurve while the morph runs.
     std::vector<juce::Point<float>> displayedSumCurve() const;
-    // Band fills and outlines, rendered into bandLayer whenever they change.
+    // Band fills and outlines, as the curves layer holds them.
     void drawBandShapes (juce::Graphics& g) const;
     juce::uint32 bandShapesKey() const noexcept;
-    void updateBandLayer();
-    void drawBandCurves (juce::Graphics& g) const;
-    void drawSumCurve (juce::Graphics& g, const std::vector<juce::Point<float>>& points, float alpha, bool live) const;
+    // The band shapes as a picture.
+    void updateCurvesLayer (const DeviceGrid& grid);
+    // True when the resting chalk sum lies directly on the band shapes, drawn from its cached
+    // render with no ghost between them, and so holds still with them.
+    bool sumHoldsStill() const;
+    // Draws the cached chalk sum over an area of a context in device pixels at an opacity.
+    void drawSumChalk (juce::Graphics& device, float alpha, juce::Rectangle<int> area) const;
+    // Ghost, dynamic region and the sum where the curves layer does not hold them.
+    void drawBandCurves (juce::Graphics& g, const DeviceGrid& grid) const;
+    void drawSumCurve (juce::Graphics& g, const DeviceGrid& grid, const std::vector<juce::Point<float>>& points,
+                       float alpha, bool live) const;
     void drawBandBridges (juce::Graphics& g) const;
     bool sumDrawnLive() const;
     void snapshotCurve();
 
     //==============================================================================
-    // EqDisplayPaint.cpp: composition, board layer, static overlay and banners.
+    // EqDisplayPaint.cpp: composition, banners.
     void paint (juce::Graphics& g) override;
-    void updateBoardLayer();
-    void updateOverlayLayer();
-    juce::uint32 overlayKeyNow() const noexcept;
-    void drawBoardLayer (juce::Graphics& g, float w, float h) const;
-    static void drawPicture (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> box, float alpha);
     void drawABLetters (juce::Graphics& g, float h) const;
-    void drawPianoRuler (juce::Graphics& g, float w, float h) const;
-    void drawNyquistHatch (juce::Graphics& g, float w, float h) const;
-    void drawGrid (juce::Graphics& g, float w, float h) const;
-    void drawFrequencyLabel (juce::Graphics& g, float w, float h, float hz, bool major) const;
     void drawLasso (juce::Graphics& g) const;
     void drawListenFrame (juce::Graphics& g, float w, float h) const;
     void drawFrozenBanner (juce::Graphics& g, float w) const;
@@ -242,6 +265,47 @@ public:
     void drawBypassedBanner (juce::Graphics& g, float w) const;
     void drawInspectorShadow (juce::Graphics& g) const;
     static juce::Rectangle<int> abLabelArea (float h) noexcept;
+    // The board up to the band curves (board, letters, mascot, analyzer, grid, legend, markers,
+    // band shapes), for the clip of a context in device pixels: what holds still is copied from
+    // the flat pictures, and only the rows the analyzer's lines reach are put together anew.
+    void composeBoard (juce::Graphics& device, const DeviceGrid& grid);
+    // A part of a strip that paint puts together anew (device pixels): all of `area`, with the
+    // post fill copied over `filled` and drawn along its edge within `lines`, where the analyzer's
+    // lines are.
+    struct ComposedPart
+    {
+        int strip = 0;
+        juce::Rectangle<int> area, filled, lines;
+    };
+    // Puts the board together over the parts in `target` (device pixels): the board copied, the
+    // fill, the mascot, the analyzer's lines, then the grid, markers, legend and band shapes.
+    void composeParts (juce::Image& target, const DeviceGrid& grid, const std::vector<ComposedPart>& parts) const;
+    // Copies the pixels of an area from a picture whose top-left pixel lies at `origin`.
+    static void copyPixels (juce::Graphics& device, const juce::Image& picture, juce::Rectangle<int> area,
+                            juce::Point<int> origin = {}, float opacity = 1.0f);
+    // The analyzer mode paint shows: Off (0) while a new generation is not yet taken.
+    int shownAnalyzerMode() const noexcept;
+
+    //==============================================================================
+    // EqDisplayLayers.cpp: the pictures of what holds still, kept at device pixels.
+    // Everything the flat pictures are made of; equal keys mean they hold.
+    juce::uint64 stillKey() const noexcept;
+    void updateBoardLayers (const DeviceGrid& grid);
+    void updateOverlayLayer (const DeviceGrid& grid);
+    juce::uint32 overlayKeyNow() const noexcept;
+    // Builds the flat pictures when the still parts held between two paints; true when they hold.
+    bool updateFlatLayers (const DeviceGrid& grid);
+    // Draws the grid, the analyzer legend and channel tag (with the markers between them when
+    // asked), the curves layer and the resting sum when it holds still, over areas of a context
+    // in device pixels (what the marks draw beyond the areas' bounds is left to the caller).
+    void drawOverTheSpectrum (juce::Graphics& device, const DeviceGrid& grid, const std::vector<juce::Rectangle<int>>& areas,
+                              bool markers) const;
+    void drawBoardLayer (juce::Graphics& g, float w, float h) const;
+    static void drawPicture (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> box, float alpha);
+    void drawPianoRuler (juce::Graphics& g, float w, float h) const;
+    void drawNyquistHatch (juce::Graphics& g, float w, float h) const;
+    void drawGrid (juce::Graphics& g, float w, float h) const;
+    void drawFrequencyLabel (juce::Graphics& g, float w, float h, float hz, bool major) const;
     // The 8 x 8 tiles of an image that hold any visible pixel, merged into runs: a mostly empty
     // cached layer is blitted through it, so only the pixels that can change anything are blended.
     static juce::RectangleList<int> visibleTiles (const juce::Image& image);
@@ -255,10 +319,12 @@ public:
     // Everything a node's body is drawn from, its position's fraction of a pixel included.
     struct NodeLook
     {
-        float radius = 0.0f, fill = 0.0f, select = 0.0f, thickness = 0.0f, chalk = 0.0f, fracX = 0.0f, fracY = 0.0f;
+        float radius = 0.0f, fill = 0.0f, select = 0.0f, thickness = 0.0f, chalk = 0.0f;
         juce::uint32 colour = 0;
-        int centreX = 0, centreY = 0;   // where the node's whole pixel lies in its cached picture
         bool dragged = false;
+        float scale = 1.0f;              // device pixels per unit
+        juce::Point<float> fraction;     // where the centre lies within its device pixel
+        juce::Point<float> numberBox;    // the number's box corner from the centre, as rounded
         bool operator== (const NodeLook& other) const noexcept;
     };
     void drawNodeBody (juce::Graphics& g, int band, juce::Point<float> pos, const NodeLook& look) const;
@@ -301,25 +367,47 @@ public:
     static float resonanceCutGain (const ResonancePick& pick) noexcept;
     static float tiltCompensate (float levelDb, float hz) noexcept;
     void spectrumToPixels (const std::vector<float>& spectrumDb, int pixels, std::vector<float>& out) const;
-    void drawSpectrum (juce::Graphics& g, float width, float height, const std::vector<float>& spectrumDb, bool post) const;
+    // The pixel columns of the spectra and the peak line, and the strips their lines reach, as
+    // paint shows them; the timer calls it after each analyzer step, a resize at once.
+    void updateSpectrumPixels();
+    void resized() override;
+    // The line of a spectrum's columns: the post spectrum's chalk outline, or the pre one's.
+    // The post outline's chalk goes through the raster when one is given (made for g's picture).
+    void drawSpectrum (juce::Graphics& g, ChalkRaster* raster, float width, float height, const std::vector<float>& pixels,
+                       bool post) const;
+    // The area under the post spectrum's columns (of a range), down to the bottom edge.
+    juce::Path postSpectrumRegion (float height, juce::Range<int> columns = { 0, 1 << 30 }) const;
     void drawPeakHold (juce::Graphics& g, float width, float height) const;
     // The dust and the fade under the post spectrum, over an area.
     void fillPostSpectrum (juce::Graphics& g, juce::Rectangle<float> area, float height) const;
-    // The board with its letters and the post fill over all of it, so the spectrum's region is a copy.
-    void updatePostFillBoard();
-    bool postFillBoardUsable (juce::Graphics& g) const;
     void drawAnalyzerOverlay (juce::Graphics& g, float height) const;
+    // The "PRE" and "POST" legend of Pre+Post.
+    void drawAnalyzerLegend (juce::Graphics& g) const;
     void drawAnalyzerChannelTag (juce::Graphics& g) const;
     void drawResonanceMarkers (juce::Graphics& g, float height) const;
+    juce::Point<float> resonanceMarkerCentre (const ResonancePick& pick, float height) const noexcept;
     void drawCrosshair (juce::Graphics& g, float width, float height) const;
+    bool crosshairShown() const noexcept;
+    // Where the crosshair's read-out box may lie, whichever side of the pointer it takes.
+    juce::Rectangle<int> crosshairReadoutArea() const noexcept;
 
     //==============================================================================
-    // EqDisplayKeys.cpp: keys, group edits, hints, quick entry.
+    // EqDisplayKeys.cpp: keys, group edits, hints.
     bool keyPressed (const juce::KeyPress& key) override;
     void clearAllBands();
     void selectAdjacentBand (bool forward);
     juce::String hintText() const;
     void publishHint();
+
+    //==============================================================================
+    // EqDisplayValueEditor.cpp: the value editor at a node and the quick entry line.
+    void commitValueEdit (NodeValueEditor::Field field, float value);
+    float valueForField (NodeValueEditor::Field field) const;
+    void valueEditorClosed();
+    void valueEditorActivity();
+    void quickEntryTextChanged (const juce::String& text);
+    // Opens the quick entry on the selected band with the typed character as its first text.
+    void openQuickEntry (juce::juce_wchar firstCharacter);
     void applyQuickEntry (const juce::String& text);
     void quickEntryNextBand();
 
@@ -393,8 +481,14 @@ public:
     int analyzerModeSeen = -1, analyzerChannelSeen = -1;
     int analyzerGenerationSeen = 0;
     bool analyzerSilent = false;
-    // Per-pixel caches the (const) spectrum drawings fill as they draw.
-    mutable std::vector<float> spectrumPixels, peakHoldPixels, postSpectrumPixels;
+    // The spectra and the peak line as pixel columns, and the strips of rows their lines reach,
+    // as the last analyzer step left them (updateSpectrumPixels).
+    std::vector<float> postSpectrumPixels, preSpectrumPixels, peakHoldPixels;
+    std::vector<SpectrumZone::Strip> spectrumStrips;
+    std::vector<float> spectrumLineYs;   // work space of updateSpectrumPixels
+    bool spectrumPixelsStale = true;     // a spectrum or the peak line moved since they were worked out
+    int spectrumStripsMode = -1;         // the analyzer mode the strips were worked out for
+    mutable SpectrumAnalysis::ColumnPlan columnPlan;
 
     // Resonance hunter (EqDisplayAnalyzer.cpp).
     std::vector<float> resonanceProminence, resonancePersistence;
@@ -494,22 +588,45 @@ public:
     int doodleVersionSeen = 0;
     // The cached picture of the strokes; the (const) drawing rebuilds it when it is stale.
     mutable juce::Image doodleLayer;
+    mutable DeviceGrid doodleLayerGrid;   // the device pixels the picture is made for
     mutable bool doodleLayerDirty = false;
 
-    // Curve and layer caches (EqDisplayCurves.cpp, EqDisplayPaint.cpp).
+    // Curves (EqDisplayCurves.cpp).
     juce::uint32 lastCurveHash = 0;
     std::vector<juce::Path> bandCurvePaths;
     std::vector<juce::Point<float>> sumCurveCache;
     std::vector<BandCurveJob> curveJobs;   // the jobs of the current paint
     mutable std::vector<juce::Point<float>> dynamicSumCache;
     mutable juce::uint64 dynamicSumKey = 0;
-    // The live-drawn sum as last drawn while it held still (EqDisplayCurves.cpp).
-    mutable juce::Image liveSumLayer;
-    mutable juce::RectangleList<int> liveSumTiles;
-    mutable std::vector<juce::Point<float>> liveSumPoints;
-    mutable int liveSumAlpha = -1;
-    mutable juce::uint32 liveSumSeed = 0;
-    juce::Image postFillBoard;
+
+    // A chalk line kept as a picture at device pixels, covering only its own bounds.
+    struct ChalkLinePicture
+    {
+        juce::Image image;
+        juce::Point<int> origin;   // the device pixel of the picture's top-left corner
+        DeviceGrid grid;
+        std::vector<juce::Point<float>> points;
+        juce::uint32 seed = 0;
+        int alpha = -1;
+        bool valid = false;
+    };
+    // The resting sum's chalk with halo and dust, and the live sum as last drawn while it held.
+    ChalkLinePicture sumChalk;
+    mutable ChalkLinePicture liveSum;
+    int sumChalkBuildCount = 0;
+
+    // Pictures of what holds still, at device pixels (EqDisplayLayers.cpp): the board with its
+    // pictures and date; the same with the A and B letters; that with the post spectrum's fill;
+    // the grid overlay; the band shapes (with the resting sum when it lies on them); and the
+    // board with all of these, without and with the fill, copied wherever the analyzer's lines
+    // are not.
+    KeptPicture boardLayer, underLayer, postUnderLayer, overlayLayer, curvesLayer, flatLayer, flatPostLayer;
+    juce::RectangleList<int> overlayTiles, curvesTiles;   // visible parts of the two layers
+    juce::uint64 stillKeySeen = 0;   // the still key of the last paint
+    // Where paint puts together what it does not copy from the flat pictures.
+    mutable juce::Image composeTarget;
+    juce::Image dustTile;
+
     // Each node's body as last drawn, with the look it was drawn from (EqDisplayNodes.cpp).
     struct NodeSprite
     {
@@ -517,18 +634,6 @@ public:
         juce::Image image;
     };
     mutable NodeSprite nodeSprites[numBands];
-    int postFillBoardSlot = -1, postFillBoardBuild = -1;
-    juce::Image boardLayer;
-    juce::Image dustTile;
-    juce::Image overlayLayer;
-    juce::uint32 overlayKey = 0;
-    juce::Image sumChalkLayer;
-    juce::uint32 sumChalkKey = 0;
-    juce::RectangleList<int> overlayTiles, sumChalkTiles;   // visible parts of the two layers
-    juce::Image bandLayer;
-    juce::RectangleList<int> bandLayerTiles;
-    juce::uint32 bandLayerKey = 0;
-    bool bandLayerValid = false, bandLayerTilesExact = false;
     juce::String dateText;
     int abSlotSeen = 0;
 
@@ -541,19 +646,34 @@ public:
     int memoBand = -1;
 
     // Read-outs for tests and the benchmark: what the last tick asked to repaint, and how often
-    // each cache was rebuilt.
+    // the curves were rebuilt (each kept picture counts its own builds).
     TickRepaint lastTickRepaint;
     int curveRebuildCount = 0;
-    int boardLayerBuildCount = 0;
-    int overlayBuildCount = 0;
-    int sumChalkBuildCount = 0;
 
 private:
+    // EqDisplay.cpp.
     void loadViewSettings();
     void reloadDoodles();
-    // Timer steps (EqDisplayTimer.cpp).
+    // Timer steps (EqDisplayTimer.cpp), in the order the tick runs them.
+    void reloadChangedDoodles();
+    bool drainAnalyzer();
+    void stepPeakHold();
+    void stepResonanceHunter();
+    void updateSpectrumStrips();
+    void followABSlot();
+    void closeWhatSwitchedOffBandsHold();
+    void stepQuietCountDowns();
+    bool stepCountDownsWithMotion();
+    bool stepDynamicGains();
+    bool stepHighlights();
+    bool stepAddPreview();
+    void decideRepaint (bool analyzerReset, bool motion, const std::vector<SpectrumZone::Strip>& stripsBefore);
+    bool bandIsOff (int band) const;
+    bool anyBandOn() const;
     bool analyzerMoves();
     bool ongoingAnimation() const;
+    // True when the ongoing animation is only what holds still between ticks.
+    bool animationHoldsStill() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqDisplay)
 };

@@ -7,6 +7,7 @@
 #include "ui/board/SpectrumAnalysis.h"
 #include "ui/chalk/ChalkFonts.h"
 #include "ui/chalk/ChalkPaths.h"
+#include "ui/chalk/ChalkRaster.h"
 #include "ui/chalk/ChalkStrokes.h"
 #include "ui/chalk/Juce7Compat.h"
 #include "ui/chalk/Palette.h"
@@ -26,16 +27,17 @@ double analyzerHostRate (const QuorvinaQAudioProcessor& p) noexcept
     return sa::analyzerRate (p.currentSampleRate.load (std::memory_order_relaxed));
 }
 
-// Path through one y per pixel column on the analyzer's level axis.
-juce::Path pathThroughColumns (const std::vector<float>& columns, float height)
+// Path through one y per pixel column on the analyzer's level axis, for the columns of a range.
+juce::Path pathThroughColumns (const std::vector<float>& columns, float height, juce::Range<int> range)
 {
+    range = range.getIntersectionWith ({ 0, (int) columns.size() });
     juce::Path path;
-    path.preallocateSpace ((int) columns.size() * 3 + 8);
-    for (size_t i = 0; i < columns.size(); ++i)
+    path.preallocateSpace (range.getLength() * 3 + 8);
+    for (int i = range.getStart(); i < range.getEnd(); ++i)
     {
-        const float y = sa::levelToY (columns[i], height);
-        if (i == 0)
-            path.startNewSubPath (0.0f, y);
+        const float y = sa::levelToY (columns[(size_t) i], height);
+        if (i == range.getStart())
+            path.startNewSubPath ((float) i, y);
         else
             path.lineTo ((float) i, y);
     }
@@ -56,7 +58,10 @@ float EqDisplay::resonanceCutGain (const ResonancePick& pick) noexcept { return 
 
 void EqDisplay::spectrumToPixels (const std::vector<float>& spectrumDb, int pixels, std::vector<float>& out) const
 {
-    sa::spectrumToPixels (spectrumDb, pixels, (float) getWidth(), analyzerHostRate (processor), out);
+    const auto rate = analyzerHostRate (processor);
+    if (! columnPlan.fits (pixels, (float) getWidth(), rate, (int) spectrumDb.size()))
+        columnPlan = sa::makeColumnPlan (pixels, (float) getWidth(), rate, (int) spectrumDb.size());
+    sa::spectrumToPixels (spectrumDb, columnPlan, out);
 }
 
 //==============================================================================
@@ -78,16 +83,31 @@ void EqDisplay::pullAnalyzer (AnalyzerFifo& queue, std::vector<float>& spectrumD
         ++framesRead;
         if (frozenOrOff)
             continue;
-        std::copy (analyzerFrame.begin(), analyzerFrame.begin() + sa::fftSize, fftBuffer.begin());
-        fftWindow.multiplyWithWindowingTable (fftBuffer.data(), (size_t) sa::fftSize);
-        fft->performFrequencyOnlyForwardTransform (fftBuffer.data(), true);
+        // A silent frame transforms to nothing at all, so its bins are at the floor without
+        // the transform (silence still streams frames while the transport runs).
+        const auto range = juce::FloatVectorOperations::findMinAndMax (analyzerFrame.data(), sa::fftSize);
+        const bool silent = range.getStart() == 0.0f && range.getEnd() == 0.0f;
+        if (! silent)
+        {
+            std::copy (analyzerFrame.begin(), analyzerFrame.begin() + sa::fftSize, fftBuffer.begin());
+            fftWindow.multiplyWithWindowingTable (fftBuffer.data(), (size_t) sa::fftSize);
+            fft->performFrequencyOnlyForwardTransform (fftBuffer.data(), true);
+        }
         for (size_t k = 0; k < bins; ++k)
-            spectrumDb[k] = sa::smoothTowards (spectrumDb[k], sa::magnitudeToDb (fftBuffer[k]));
+        {
+            const float before = spectrumDb[k];
+            spectrumDb[k] = sa::smoothTowards (before, sa::magnitudeToDb (silent ? 0.0f : fftBuffer[k]));
+            spectrumPixelsStale = spectrumPixelsStale || spectrumDb[k] != before;
+        }
     }
 
     if (framesRead == 0 && ! frozenOrOff)
         for (auto& v : spectrumDb)
+        {
+            const float before = v;
             v = sa::decayWithoutFrames (v);
+            spectrumPixelsStale = spectrumPixelsStale || v != before;
+        }
 }
 
 void EqDisplay::resetAnalyzer (int generation)
@@ -100,9 +120,11 @@ void EqDisplay::resetAnalyzer (int generation)
     postSpectrumDb.assign ((size_t) sa::spectrumBins, sa::restingDb);
     preSpectrumDb.assign ((size_t) sa::spectrumBins, sa::restingDb);
     peakHoldDb.assign ((size_t) sa::spectrumBins, sa::axisFloorDb);
-    spectrumPixels.clear();
+    preSpectrumPixels.clear();
     peakHoldPixels.clear();
     postSpectrumPixels.clear();
+    spectrumStrips.clear();
+    spectrumPixelsStale = true;
     resonanceProminence.assign ((size_t) sa::spectrumBins, 0.0f);
     resonancePersistence.assign ((size_t) sa::spectrumBins, 0.0f);
     spectrumPrefixSums.assign ((size_t) sa::spectrumBins + 1, 0.0);
@@ -191,57 +213,115 @@ void EqDisplay::cutResonance (int pickIndex)
         resonancePersistence[(size_t) pick.bin] = 0.0f;
         resonanceFlags[(size_t) pick.bin] = false;
     }
+    spectrumPixelsStale = true;
     publishHint();
     repaint();
 }
 
 //==============================================================================
-void EqDisplay::drawSpectrum (juce::Graphics& g, float width, float height, const std::vector<float>& spectrumDb,
-                              bool post) const
+void EqDisplay::resized()
+{
+    // The columns follow the width at once, so the first paint after a resize shows the spectra.
+    updateSpectrumPixels();
+}
+
+void EqDisplay::updateSpectrumPixels()
+{
+    spectrumPixelsStale = false;
+    spectrumStripsMode = analyzerMode();
+    const int w = getWidth();
+    const float h = (float) getHeight();
+    spectrumStrips = SpectrumZone::emptyStrips (w);
+    if (w < 2)
+    {
+        postSpectrumPixels.clear();
+        preSpectrumPixels.clear();
+        peakHoldPixels.clear();
+        return;
+    }
+    spectrumToPixels (postSpectrumDb, w, postSpectrumPixels);
+    spectrumToPixels (preSpectrumDb, w, preSpectrumPixels);
+    if (peakHoldEnabled)
+        spectrumToPixels (peakHoldDb, w, peakHoldPixels);
+    else
+        peakHoldPixels.clear();
+
+    // The rows the lines of the shown spectra reach, and the resonance markers.
+    const int mode = analyzerMode();
+    auto addLine = [&] (const std::vector<float>& pixels)
+    {
+        spectrumLineYs.resize (pixels.size());
+        for (size_t i = 0; i < pixels.size(); ++i)
+            spectrumLineYs[i] = sa::levelToY (pixels[i], h);
+        SpectrumZone::addLine (spectrumStrips, spectrumLineYs, SpectrumZone::lineReach);
+    };
+    if (mode == 2 || mode == 3)
+    {
+        addLine (postSpectrumPixels);
+        if (peakHoldEnabled)
+            addLine (peakHoldPixels);
+    }
+    if (mode == 1 || mode == 3)
+        addLine (preSpectrumPixels);
+    if (mode != 0 && resonanceHunterEnabled)
+        for (int i = 0; i < juce::jmin (resonancePickCount, sa::maxPicks); ++i)
+            SpectrumZone::addArea (spectrumStrips, juce::Rectangle<float> (40.0f, 40.0f).withCentre (resonanceMarkerCentre (resonancePicks[i], h)));
+}
+
+juce::Point<float> EqDisplay::resonanceMarkerCentre (const ResonancePick& pick, float height) const noexcept
+{
+    const float span = (float) (std::log10 (40000.0) - std::log10 (20.0));
+    const float level = juce::jlimit (sa::axisFloorDb, sa::axisTopDb, tiltCompensate (pick.levelDb, pick.frequencyHz));
+    const float x = (std::log10 (juce::jlimit (20.0f, 40000.0f, pick.frequencyHz)) - std::log10 (20.0f)) / span * (float) getWidth();
+    return { x, sa::levelToY (level, height) };
+}
+
+void EqDisplay::drawSpectrum (juce::Graphics& g, ChalkRaster* raster, float width, float height,
+                              const std::vector<float>& pixels, bool post) const
 {
     const int n = (int) width;
-    if (n < 2)
+    if (n < 2 || (int) pixels.size() != n)
         return;
-    spectrumToPixels (spectrumDb, n, spectrumPixels);
-    const auto line = pathThroughColumns (spectrumPixels, height);
 
     if (! post)
     {
         g.setColour (Palette::dim.withAlpha ((juce::uint8) 140));
-        g.strokePath (line, juce::PathStrokeType (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.strokePath (pathThroughColumns (pixels, height, { 0, n }),
+                      juce::PathStrokeType (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         return;
-    }
-
-    auto region = line;
-    region.lineTo ((float) (n - 1), height);
-    region.lineTo (0.0f, height);
-    region.closeSubPath();
-    {
-        // The region is rasterised once, as the clip, and both fills cover it; where the board
-        // is drawn one unit to a pixel, the board already filled (postFillBoard) is copied instead.
-        juce::Graphics::ScopedSaveState save (g);
-        g.reduceClipRegion (region);
-        if (postFillBoardUsable (g))
-        {
-            g.setOpacity (1.0f);
-            g.drawImageAt (postFillBoard, 0, 0);
-        }
-        else
-            fillPostSpectrum (g, region.getBounds(), height);
     }
 
     // The chalk outline follows every third column; its seed moves every 8 ticks, so it shimmers.
     juce::Path outline;
     for (int i = 0; i < n; i += 3)
     {
-        const juce::Point<float> p ((float) i, sa::levelToY (spectrumPixels[(size_t) i], height));
+        const juce::Point<float> p ((float) i, sa::levelToY (pixels[(size_t) i], height));
         if (i == 0)
             outline.startNewSubPath (p);
         else
             outline.lineTo (p);
     }
-    drawChalkStroke (g, outline, Palette::chalkWhite.withAlpha ((juce::uint8) 102), 1.2f,
-                     (juce::uint32) (tickCount / 8) ^ 0xA11CEu, true);
+    const auto colour = Palette::chalkWhite.withAlpha ((juce::uint8) 102);
+    const auto seed = (juce::uint32) (tickCount / 8) ^ 0xA11CEu;
+    if (raster != nullptr)
+        drawChalkStroke (g, *raster, outline, colour, 1.2f, seed, true);
+    else
+        drawChalkStroke (g, outline, colour, 1.2f, seed, true);
+}
+
+juce::Path EqDisplay::postSpectrumRegion (float height, juce::Range<int> columns) const
+{
+    // Four columns beyond the range on either side keep the sides the region has there, where
+    // the whole one has none, out of the range.
+    const int n = (int) postSpectrumPixels.size();
+    if (n < 2 || n != getWidth() || columns.getStart() >= n || columns.getEnd() <= 0)
+        return {};
+    auto region = pathThroughColumns (postSpectrumPixels, height, { columns.getStart() - 4, columns.getEnd() + 4 });
+    const auto line = region.getBounds();
+    region.lineTo (line.getRight(), height);
+    region.lineTo (line.getX(), height);
+    region.closeSubPath();
+    return region;
 }
 
 void EqDisplay::fillPostSpectrum (juce::Graphics& g, juce::Rectangle<float> area, float height) const
@@ -256,43 +336,15 @@ void EqDisplay::fillPostSpectrum (juce::Graphics& g, juce::Rectangle<float> area
     g.fillRect (area);
 }
 
-bool EqDisplay::postFillBoardUsable (juce::Graphics& g) const
-{
-    // What lies under the spectrum must be exactly the board and its letters, drawn unscaled.
-    return postFillBoard.isValid() && postFillBoard.getWidth() == getWidth() && postFillBoard.getHeight() == getHeight()
-           && postFillBoardSlot == processor.activeABSlot && postFillBoardBuild == boardLayerBuildCount
-           && mascotTicks < 1 && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
-}
-
-void EqDisplay::updatePostFillBoard()
-{
-    const int w = getWidth(), h = getHeight();
-    if (w < 1 || h < 1 || ! boardLayer.isValid())
-        return;
-    if (postFillBoard.isValid() && postFillBoard.getWidth() == w && postFillBoard.getHeight() == h
-        && postFillBoardSlot == processor.activeABSlot && postFillBoardBuild == boardLayerBuildCount)
-        return;
-    postFillBoardSlot = processor.activeABSlot;
-    postFillBoardBuild = boardLayerBuildCount;
-    // The same steps paint takes under the spectrum, over the whole board.
-    postFillBoard = juce::Image (juce::Image::RGB, w, h, false);
-    juce::Graphics g (postFillBoard);
-    g.setOpacity (1.0f);
-    g.drawImageAt (boardLayer, 0, 0);
-    drawABLetters (g, (float) h);
-    fillPostSpectrum (g, { 0.0f, 0.0f, (float) w, (float) h }, (float) h);
-}
-
 void EqDisplay::drawPeakHold (juce::Graphics& g, float width, float height) const
 {
-    spectrumToPixels (peakHoldDb, (int) width, peakHoldPixels);
-    if (peakHoldPixels.size() < 2)
+    if (peakHoldPixels.size() < 2 || (int) peakHoldPixels.size() != (int) width)
         return;
     auto towardsWhite = [] (juce::uint8 c) { return (juce::uint8) (255.0f - (255.0f - (float) c) * 0.625f); };
     const auto c = Palette::chalkWhite;
     g.setColour (juce::Colour (towardsWhite (c.getRed()), towardsWhite (c.getGreen()), towardsWhite (c.getBlue()),
                                (juce::uint8) 89));
-    g.strokePath (pathThroughColumns (peakHoldPixels, height),
+    g.strokePath (pathThroughColumns (peakHoldPixels, height, { 0, (int) peakHoldPixels.size() }),
                   juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 
@@ -304,13 +356,16 @@ void EqDisplay::drawAnalyzerOverlay (juce::Graphics& g, float height) const
     if (resonanceHunterEnabled)
         drawResonanceMarkers (g, height);
     if (mode == 3)
-    {
-        g.setFont (monoFont (10.0f));
-        g.setColour (Palette::dim.withAlpha ((juce::uint8) 230));
-        g.drawText ("PRE", juce::Rectangle<float> (8.0f, 6.0f, 32.0f, 12.0f), juce::Justification::topLeft, false);
-        g.setColour (Palette::chalkWhite.withAlpha ((juce::uint8) 191));
-        g.drawText ("POST", juce::Rectangle<float> (44.0f, 6.0f, 40.0f, 12.0f), juce::Justification::topLeft, false);
-    }
+        drawAnalyzerLegend (g);
+}
+
+void EqDisplay::drawAnalyzerLegend (juce::Graphics& g) const
+{
+    g.setFont (monoFont (10.0f));
+    g.setColour (Palette::dim.withAlpha ((juce::uint8) 230));
+    g.drawText ("PRE", juce::Rectangle<float> (8.0f, 6.0f, 32.0f, 12.0f), juce::Justification::topLeft, false);
+    g.setColour (Palette::chalkWhite.withAlpha ((juce::uint8) 191));
+    g.drawText ("POST", juce::Rectangle<float> (44.0f, 6.0f, 40.0f, 12.0f), juce::Justification::topLeft, false);
 }
 
 void EqDisplay::drawAnalyzerChannelTag (juce::Graphics& g) const
@@ -327,14 +382,11 @@ void EqDisplay::drawAnalyzerChannelTag (juce::Graphics& g) const
 
 void EqDisplay::drawResonanceMarkers (juce::Graphics& g, float height) const
 {
-    const float w = (float) getWidth();
-    const float span = (float) (std::log10 (40000.0) - std::log10 (20.0));
     for (int i = 0; i < juce::jmin (resonancePickCount, sa::maxPicks); ++i)
     {
         const auto& pick = resonancePicks[i];
-        const float level = juce::jlimit (sa::axisFloorDb, sa::axisTopDb, tiltCompensate (pick.levelDb, pick.frequencyHz));
-        const float y = sa::levelToY (level, height);
-        const float x = (std::log10 (juce::jlimit (20.0f, 40000.0f, pick.frequencyHz)) - std::log10 (20.0f)) / span * w;
+        const auto centre = resonanceMarkerCentre (pick, height);
+        const float x = centre.x, y = centre.y;
         const bool hovered = i == hoveredResonance;
         const float alpha = 0.3f + 0.55f * juce::jlimit (0.0f, 1.0f, pick.persistence) * (hovered ? 1.0f : 0.8f);
         const auto colour = Palette::chalkYellow.withAlpha (alpha);
@@ -347,11 +399,27 @@ void EqDisplay::drawResonanceMarkers (juce::Graphics& g, float height) const
     }
 }
 
+bool EqDisplay::crosshairShown() const noexcept
+{
+    return mouseOverBoard && ! draggingNode && ! draggingDynHandle && hoveredBand < 0 && hoveredDynHandle < 0
+           && analyzerMode() != 0;
+}
+
+juce::Rectangle<int> EqDisplay::crosshairReadoutArea() const noexcept
+{
+    // The box lies on either side of the pointer, at most some 250 px wide.
+    const float top = juce::jmax (mousePosition.y - 16.0f, 4.0f) - 2.0f;
+    const juce::Rectangle<float> area (mousePosition.x - 280.0f, top, 560.0f, 18.0f);
+    if (! (std::abs (area.getX()) < 1.0e6f && std::abs (area.getY()) < 1.0e6f))
+        return getLocalBounds();
+    return area.getSmallestIntegerContainer();
+}
+
 void EqDisplay::drawCrosshair (juce::Graphics& g, float width, float height) const
 {
-    const int mode = analyzerMode();
-    if (! mouseOverBoard || draggingNode || draggingDynHandle || hoveredBand >= 0 || hoveredDynHandle >= 0 || mode == 0)
+    if (! crosshairShown())
         return;
+    const int mode = analyzerMode();
 
     int x = 0;
     if (width >= 2.0f && mousePosition.x > 0.0f)

@@ -2,8 +2,10 @@
 
 #include "processor/QuorvinaQAudioProcessor.h"
 #include "ui/chalk/ChalkMarks.h"
+#include "ui/chalk/ChalkRaster.h"
 #include "ui/chalk/ChalkSeeds.h"
 #include "ui/chalk/ChalkStrokes.h"
+#include "ui/chalk/DevicePixels.h"
 #include "ui/chalk/Palette.h"
 
 #include <cmath>
@@ -215,83 +217,95 @@ bool EqDisplay::sumDrawnLive() const
     return false;
 }
 
-void EqDisplay::updateSumChalkLayer()
+bool EqDisplay::sumHoldsStill() const
 {
-    const int w = getWidth(), h = getHeight();
-    if (! sumChalkLayer.isValid() || sumChalkLayer.getWidth() != juce::jmax (1, w)
-        || sumChalkLayer.getHeight() != juce::jmax (1, h))
-    {
-        sumChalkLayer = juce::Image (juce::Image::ARGB, juce::jmax (1, w), juce::jmax (1, h), true);
-        sumChalkTiles.clear();
-        sumChalkKey = lastCurveHash + 1;
-    }
-    if (sumChalkKey == lastCurveHash)
-        return;
-    sumChalkKey = lastCurveHash;
-    ++sumChalkBuildCount;
-    sumChalkLayer.clear (sumChalkLayer.getBounds());
-    sumChalkTiles.clear();
-    if (sumCurve.size() < 2)
-        return;
-    {
-        juce::Graphics g (sumChalkLayer);
-        drawChalkStroke (g, pathThroughPoints (sumCurve), Palette::chalkWhite, 2.4f, lastCurveHash, false);
-        const size_t n = sumCurve.size();
-        for (juce::uint32 k = 0; k < 12; ++k)
-        {
-            const auto index = (size_t) std::floor (hash01 (lastCurveHash + 97u * k) * (float) (n - 1));
-            drawChalkDust (g, sumCurve[std::min (index, n - 1)], 9.0f, 4, Palette::chalkWhite, lastCurveHash + 131u * k, 0.5f);
-        }
-    }
-    sumChalkTiles = visibleTiles (sumChalkLayer);
+    return ! sumDrawnLive() && ghostTicks < 1;
 }
 
-void EqDisplay::drawSumCurve (juce::Graphics& g, const std::vector<juce::Point<float>>& points, float alpha, bool live) const
+namespace
+{
+// Makes a chalk line's picture cover the device pixels of an area (within the board's), with a
+// context drawing into it in board units.
+void prepareLinePicture (EqDisplay::ChalkLinePicture& picture, const DeviceGrid& grid, juce::Rectangle<float> area,
+                         juce::Rectangle<int> board)
+{
+    const bool sane = std::abs (area.getX()) < 1.0e6f && std::abs (area.getY()) < 1.0e6f && area.getWidth() < 1.0e6f
+                      && area.getHeight() < 1.0e6f;
+    const auto pixels = sane ? grid.pixelsOf (area).getIntersection (board) : board;
+    picture.origin = pixels.getPosition();
+    picture.image = juce::Image (juce::Image::ARGB, juce::jmax (1, pixels.getWidth()), juce::jmax (1, pixels.getHeight()), true);
+    picture.grid = grid;
+    picture.valid = true;
+}
+
+juce::AffineTransform pictureTransform (const EqDisplay::ChalkLinePicture& picture)
+{
+    return picture.grid.toPixels().translated ((float) -picture.origin.x, (float) -picture.origin.y);
+}
+} // namespace
+
+void EqDisplay::updateSumChalk (const DeviceGrid& grid)
+{
+    if (sumChalk.valid && sumChalk.grid == grid && sumChalk.seed == lastCurveHash && sumChalk.points == sumCurve)
+        return;
+    ++sumChalkBuildCount;
+    sumChalk.seed = lastCurveHash;
+    sumChalk.points = sumCurve;
+    const auto path = pathThroughPoints (sumCurve);
+    // The halo reaches 2.6 x 2.4 / 2 beyond the line, the dust puffs 9 and their specks a little more.
+    prepareLinePicture (sumChalk, grid, path.getBounds().expanded (14.0f), grid.pixelsOfSize (getWidth(), getHeight()));
+    if (sumCurve.size() < 2)
+        return;
+    juce::Graphics g (sumChalk.image);
+    g.addTransform (pictureTransform (sumChalk));
+    ChalkRaster raster (sumChalk.image, sumChalk.image.getBounds(), pictureTransform (sumChalk));
+    drawChalkStroke (g, raster, path, Palette::chalkWhite, 2.4f, lastCurveHash, false);
+    const size_t n = sumCurve.size();
+    for (juce::uint32 k = 0; k < 12; ++k)
+    {
+        const auto index = (size_t) std::floor (hash01 (lastCurveHash + 97u * k) * (float) (n - 1));
+        drawChalkDust (g, sumCurve[std::min (index, n - 1)], 9.0f, 4, Palette::chalkWhite, lastCurveHash + 131u * k, 0.5f);
+    }
+}
+
+void EqDisplay::drawSumChalk (juce::Graphics& device, float alpha, juce::Rectangle<int> area) const
+{
+    if (! sumChalk.valid || sumCurve.size() < 2 || alpha <= 0.01f)
+        return;
+    copyPixels (device, sumChalk.image, area, sumChalk.origin, alpha);
+}
+
+void EqDisplay::drawSumCurve (juce::Graphics& g, const DeviceGrid& grid, const std::vector<juce::Point<float>>& points,
+                              float alpha, bool live) const
 {
     if (points.size() < 2 || alpha <= 0.01f)
         return;
-    if (live)
+    ScopedDevicePixels device (g, grid);
+    if (! live)
     {
-        const int a = juce::jmin (255, juce::roundToInt (255.0f * alpha));
-        const auto colour = Palette::chalkWhite.withAlpha ((juce::uint8) a);
-        // The live chalk goes through a picture of its own, kept while the sum holds still (as
-        // it does between changes when only a band's dynamics make it live), so every paint of
-        // one state shows the same pixels whether the picture was just drawn or kept.
-        const int w = getWidth(), h = getHeight();
-        if (w < 1 || h < 1 || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
-        {
-            drawChalkStroke (g, pathThroughPoints (points), colour, 2.2f, lastCurveHash, true);
-            return;
-        }
-        if (! liveSumLayer.isValid() || liveSumLayer.getWidth() != w || liveSumLayer.getHeight() != h
-            || liveSumAlpha != a || liveSumSeed != lastCurveHash || liveSumPoints != points)
-        {
-            if (! liveSumLayer.isValid() || liveSumLayer.getWidth() != w || liveSumLayer.getHeight() != h)
-                liveSumLayer = juce::Image (juce::Image::ARGB, w, h, true);
-            else
-                for (const auto& r : liveSumTiles)
-                    liveSumLayer.clear (r);
-            liveSumAlpha = a;
-            liveSumSeed = lastCurveHash;
-            liveSumPoints = points;
-            const auto path = pathThroughPoints (points);
-            {
-                juce::Graphics lg (liveSumLayer);
-                drawChalkStroke (lg, path, colour, 2.2f, lastCurveHash, true);
-            }
-            // The chalk keeps within its width (2.2) of the polyline.
-            const auto box = path.getBounds().expanded (5.0f);
-            liveSumTiles.clear();
-            if (std::abs (box.getX()) < 1.0e6f && std::abs (box.getY()) < 1.0e6f && box.getWidth() < 1.0e6f
-                && box.getHeight() < 1.0e6f)
-                liveSumTiles.add (box.getSmallestIntegerContainer().getIntersection (liveSumLayer.getBounds()));
-            else
-                liveSumTiles.add (liveSumLayer.getBounds());
-        }
-        drawLayer (g, liveSumLayer, liveSumTiles, 1.0f);
+        drawSumChalk (g, alpha, sumChalk.image.getBounds() + sumChalk.origin);
         return;
     }
-    drawLayer (g, sumChalkLayer, sumChalkTiles, alpha);
+    const int a = juce::jmin (255, juce::roundToInt (255.0f * alpha));
+    // The live chalk goes through a picture of its own, kept while the sum holds still (as it
+    // does between changes when only a band's dynamics make it live), so every paint of one
+    // state shows the same pixels whether the picture was just drawn or kept.
+    if (! liveSum.valid || liveSum.grid != grid || liveSum.alpha != a || liveSum.seed != lastCurveHash
+        || liveSum.points != points)
+    {
+        const auto path = pathThroughPoints (points);
+        // The chalk keeps within its width (2.2) of the polyline.
+        prepareLinePicture (liveSum, grid, path.getBounds().expanded (5.0f), grid.pixelsOfSize (getWidth(), getHeight()));
+        liveSum.alpha = a;
+        liveSum.seed = lastCurveHash;
+        liveSum.points = points;
+        juce::Graphics lg (liveSum.image);
+        lg.addTransform (pictureTransform (liveSum));
+        ChalkRaster raster (liveSum.image, liveSum.image.getBounds(), pictureTransform (liveSum));
+        drawChalkStroke (lg, raster, path, Palette::chalkWhite.withAlpha ((juce::uint8) a), 2.2f, lastCurveHash, true);
+    }
+    g.setOpacity (1.0f);
+    g.drawImageAt (liveSum.image, liveSum.origin.x, liveSum.origin.y);
 }
 
 std::vector<juce::Point<float>> EqDisplay::displayedSumCurve() const
@@ -363,35 +377,22 @@ juce::uint32 EqDisplay::bandShapesKey() const noexcept
     return h;
 }
 
-void EqDisplay::updateBandLayer()
+void EqDisplay::updateCurvesLayer (const DeviceGrid& grid)
 {
-    // The shapes always reach the board through this layer, so a state looks the same whether it
-    // was just drawn or kept. Only a state that holds still gets its visible tiles worked out;
-    // while it keeps changing the whole layer is blitted.
-    const juce::uint32 key = bandShapesKey();
-    const int w = juce::jmax (1, getWidth()), h = juce::jmax (1, getHeight());
-    const bool sized = bandLayer.isValid() && bandLayer.getWidth() == w && bandLayer.getHeight() == h;
-    if (sized && bandLayerValid && key == bandLayerKey)
-    {
-        if (! bandLayerTilesExact)
-        {
-            bandLayerTiles = visibleTiles (bandLayer);
-            bandLayerTilesExact = true;
-        }
+    const auto key = (juce::uint64) bandShapesKey() | ((juce::uint64) curveJobs.size() << 32);
+    if (curvesLayer.holds (key, grid))
         return;
-    }
-    if (! sized)
-        bandLayer = juce::Image (juce::Image::ARGB, w, h, true);
-    else
-        bandLayer.clear (bandLayer.getBounds());
+    preparePicture (curvesLayer.image, grid, getWidth(), getHeight(), juce::Image::ARGB);
     {
-        juce::Graphics g (bandLayer);
+        juce::Graphics g (curvesLayer.image);
+        g.addTransform (grid.toPixels());
         drawBandShapes (g);
     }
-    // Until the exact tiles are worked out, each band's box (its curve down or up to the 0 dB
-    // line, with room for the stroke) holds all it drew; the rest of the layer is clear.
-    bandLayerTiles.clear();
+    // Each band's box (its curve down or up to the 0 dB line, with room for the stroke) holds
+    // all it drew; the rest of the layer is clear.
+    curvesTiles.clear();
     const float y0 = dbToY (0.0f);
+    const auto layerBounds = curvesLayer.image.getBounds();
     for (const auto& path : bandCurvePaths)
     {
         const auto bounds = path.getBounds();
@@ -400,19 +401,15 @@ void EqDisplay::updateBandLayer()
                              .expanded (4.0f);
         if (std::abs (box.getX()) < 1.0e6f && std::abs (box.getY()) < 1.0e6f && box.getWidth() < 1.0e6f
             && box.getHeight() < 1.0e6f)
-            bandLayerTiles.add (box.getSmallestIntegerContainer().getIntersection (bandLayer.getBounds()));
+            curvesTiles.add (grid.pixelsOf (box).getIntersection (layerBounds));
         else
-            bandLayerTiles = juce::RectangleList<int> (bandLayer.getBounds());
+            curvesTiles = juce::RectangleList<int> (layerBounds);
     }
-    bandLayerTilesExact = false;
-    bandLayerKey = key;
-    bandLayerValid = true;
+    curvesLayer.kept (key, grid);
 }
 
-void EqDisplay::drawBandCurves (juce::Graphics& g) const
+void EqDisplay::drawBandCurves (juce::Graphics& g, const DeviceGrid& grid) const
 {
-    drawLayer (g, bandLayer, bandLayerTiles, 1.0f);
-
     auto points = sumCurve;
     if (ghostTicks >= 1 && beforeCurve.size() == points.size() && ! points.empty())
     {
@@ -465,12 +462,12 @@ void EqDisplay::drawBandCurves (juce::Graphics& g) const
         region.closeSubPath();
         g.setColour (blue.withAlpha (0.2f * alpha));
         g.fillPath (region);
-        drawSumCurve (g, points, alpha, live);
+        drawSumCurve (g, grid, points, alpha, live);
         g.setColour (blue.withAlpha (0.75f * alpha));
         g.strokePath (pathThroughPoints (dyn), juce::PathStrokeType (1.3f, juce::PathStrokeType::curved));
     }
-    else
-        drawSumCurve (g, points, alpha, live);
+    else if (! sumHoldsStill())
+        drawSumCurve (g, grid, points, alpha, live);
 }
 
 void EqDisplay::drawBandBridges (juce::Graphics& g) const

@@ -5,6 +5,7 @@
 #include "ui/chalk/ChalkPaths.h"
 #include "ui/chalk/ChalkSeeds.h"
 #include "ui/chalk/ChalkStrokes.h"
+#include "ui/chalk/DevicePixels.h"
 #include "ui/chalk/Palette.h"
 
 #include <cmath>
@@ -84,22 +85,21 @@ namespace
 {
 const juce::Colour doodleChalk { 0xffe8d06bu };
 
-void addStrokeToDoodleLayer (juce::Image& layer, const DoodleStroke& stroke)
+void addStrokeToDoodleLayer (juce::Image& layer, const DeviceGrid& grid, const DoodleStroke& stroke, int width, int height)
 {
     juce::Graphics g (layer);
-    drawChalkStroke (g, EqDisplay::doodlePath (stroke, (float) layer.getWidth(), (float) layer.getHeight()), doodleChalk,
-                     2.6f, (juce::uint32) stroke.seed, true);
+    g.addTransform (grid.toPixels());
+    drawChalkStroke (g, EqDisplay::doodlePath (stroke, (float) width, (float) height), doodleChalk, 2.6f,
+                     (juce::uint32) stroke.seed, true);
 }
 
-// Every stroke in yellow chalk into a transparent picture of the board's size.
-void paintDoodles (juce::Image& layer, const std::vector<DoodleStroke>& strokes, int width, int height)
+// Every stroke in yellow chalk into a transparent picture of the board at device pixels.
+void paintDoodles (juce::Image& layer, const DeviceGrid& grid, const std::vector<DoodleStroke>& strokes, int width,
+                   int height)
 {
-    if (! layer.isValid() || layer.getWidth() != width || layer.getHeight() != height)
-        layer = juce::Image (juce::Image::ARGB, width, height, true);
-    else
-        layer.clear (layer.getBounds());
+    preparePicture (layer, grid, width, height, juce::Image::ARGB);
     for (const auto& stroke : strokes)
-        addStrokeToDoodleLayer (layer, stroke);
+        addStrokeToDoodleLayer (layer, grid, stroke, width, height);
 }
 } // namespace
 
@@ -120,9 +120,9 @@ void EqDisplay::commitDoodleStroke()
         }
         // A new stroke lies on top of the others, so a layer that is current only needs it added;
         // re-rendering thousands of points would stall every release near the limit.
-        if (! oldestDropped && ! doodleLayerDirty && doodleLayer.isValid() && doodleLayer.getWidth() == getWidth()
-            && doodleLayer.getHeight() == getHeight())
-            addStrokeToDoodleLayer (doodleLayer, doodleStrokes.back());
+        if (! oldestDropped && ! doodleLayerDirty && doodleLayer.isValid()
+            && doodleLayer.getBounds() == doodleLayerGrid.pixelsOfSize (getWidth(), getHeight()))
+            addStrokeToDoodleLayer (doodleLayer, doodleLayerGrid, doodleStrokes.back(), getWidth(), getHeight());
         else
             doodleLayerDirty = true;
         saveDoodles();
@@ -210,7 +210,7 @@ void EqDisplay::renderDoodleLayer()
 {
     if (getWidth() <= 0 || getHeight() <= 0)
         return;
-    paintDoodles (doodleLayer, doodleStrokes, getWidth(), getHeight());
+    paintDoodles (doodleLayer, doodleLayerGrid, doodleStrokes, getWidth(), getHeight());
     doodleLayerDirty = false;
 }
 
@@ -218,14 +218,16 @@ void EqDisplay::drawDoodleLayer (juce::Graphics& g, float opacity) const
 {
     if (doodleStrokes.empty() || getWidth() <= 0 || getHeight() <= 0)
         return;
-    if (doodleLayerDirty || doodleLayer.getWidth() != getWidth() || doodleLayer.getHeight() != getHeight())
+    const auto grid = DeviceGrid::of (*this, g);
+    if (doodleLayerDirty || doodleLayerGrid != grid || doodleLayer.getBounds() != grid.pixelsOfSize (getWidth(), getHeight()))
     {
-        paintDoodles (doodleLayer, doodleStrokes, getWidth(), getHeight());
+        doodleLayerGrid = grid;
+        paintDoodles (doodleLayer, doodleLayerGrid, doodleStrokes, getWidth(), getHeight());
         doodleLayerDirty = false;
     }
+    ScopedDevicePixels device (g, grid);
     g.setOpacity (opacity);
     g.drawImageAt (doodleLayer, 0, 0);
-    g.setOpacity (1.0f);
 }
 
 void EqDisplay::drawEraser (juce::Graphics& g, float width, float height) const

@@ -6,6 +6,7 @@
 #include "ui/chalk/ChalkPaths.h"
 #include "ui/chalk/ChalkSeeds.h"
 #include "ui/chalk/ChalkStrokes.h"
+#include "ui/chalk/DevicePixels.h"
 #include "ui/chalk/Palette.h"
 
 #include <cmath>
@@ -129,31 +130,33 @@ void EqDisplay::drawNode (juce::Graphics& g, int band, int channel) const
     look.colour = colour.getARGB();
     look.dragged = dragged;
 
-    // Where one board unit is one device pixel, the body comes from a picture of it drawn at the
-    // same fraction of a pixel, kept while its look holds: a blit instead of some thirty chalk pieces.
-    if (g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f && std::abs (pos.x) < 1.0e6f
-        && std::abs (pos.y) < 1.0e6f)
+    // The body comes from a picture of it at device pixels, drawn with the node at the same
+    // place within its pixel and kept while its look holds: a copy instead of some thirty chalk
+    // pieces.
+    const auto grid = DeviceGrid::of (*this, g);
+    const auto centre = pos.transformedBy (grid.toPixels());
+    if (std::abs (centre.x) < 1.0e6f && std::abs (centre.y) < 1.0e6f)
     {
-        const juce::Point<int> whole ((int) std::floor (pos.x), (int) std::floor (pos.y));
-        look.fracX = pos.x - (float) whole.x;
-        look.fracY = pos.y - (float) whole.y;
+        const juce::Point<int> whole ((int) std::floor (centre.x), (int) std::floor (centre.y));
+        look.scale = grid.scale;
+        look.fraction = centre - whole.toFloat();
+        // The number's box is rounded in board units, so two nodes at the same place within a
+        // pixel can still have it a pixel apart.
+        look.numberBox = juce::Point<float> ((float) juce::roundToInt (pos.x - t), (float) juce::roundToInt (pos.y - t)) - pos;
         // The drag ring reaches t + 4.7 with its width, the number stays inside the disc.
-        const int half = (int) std::ceil (t) + 8;
-        // The picture sits an even number of pixels from the board's origin, so the number's box,
-        // rounded half to even, lands on the same pixels as when drawn on the board itself.
-        const juce::Point<int> origin ((whole.x - half) & ~1, (whole.y - half) & ~1);
-        look.centreX = whole.x - origin.x;
-        look.centreY = whole.y - origin.y;
+        const int half = (int) std::ceil ((t + 8.0f) * grid.scale) + 1;
         auto& sprite = nodeSprites[band];
         if (! sprite.image.isValid() || ! (sprite.look == look))
         {
             sprite.look = look;
             sprite.image = juce::Image (juce::Image::ARGB, 2 * half + 2, 2 * half + 2, true);
             juce::Graphics sg (sprite.image);
-            drawNodeBody (sg, band, { (float) look.centreX + look.fracX, (float) look.centreY + look.fracY }, look);
+            sg.addTransform (grid.toPixels().translated ((float) (half - whole.x), (float) (half - whole.y)));
+            drawNodeBody (sg, band, pos, look);
         }
+        ScopedDevicePixels device (g, grid);
         g.setOpacity (1.0f);
-        g.drawImageAt (sprite.image, origin.x, origin.y);
+        g.drawImageAt (sprite.image, whole.x - half, whole.y - half);
     }
     else
         drawNodeBody (g, band, pos, look);
@@ -170,8 +173,8 @@ void EqDisplay::drawNode (juce::Graphics& g, int band, int channel) const
 bool EqDisplay::NodeLook::operator== (const NodeLook& other) const noexcept
 {
     return radius == other.radius && fill == other.fill && select == other.select && thickness == other.thickness
-           && chalk == other.chalk && fracX == other.fracX && fracY == other.fracY && colour == other.colour
-           && centreX == other.centreX && centreY == other.centreY && dragged == other.dragged;
+           && chalk == other.chalk && colour == other.colour && dragged == other.dragged && scale == other.scale
+           && fraction == other.fraction && numberBox == other.numberBox;
 }
 
 // The disc, its fill, the chalk ring (and the drag ring) and the number of one node at pos.

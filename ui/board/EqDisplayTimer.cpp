@@ -24,86 +24,157 @@ bool EqDisplay::ease (float& v, float target, float k) noexcept
 void EqDisplay::timerCallback()
 {
     lastTickRepaint = {};
-    auto& engine = processor.bandEngine;
-    const float w = (float) getWidth(), h = (float) getHeight();
-
-    // 1. Doodle reload.
-    const int doodleVersionNow = processor.doodleVersion.load (std::memory_order_relaxed);
-    if (doodleVersionNow != doodleVersionSeen)
-    {
-        doodleVersionSeen = doodleVersionNow;
-        reloadDoodles();
-        doodleLayerDirty = true;
-        lastTickRepaint.whole = true;
-    }
-
-    // 2 to 4. Analyzer reset, drain, and a second check for a prepare during the drain.
-    bool analyzerReset = false;
-    if (processor.analyzerGeneration.load (std::memory_order_relaxed) != analyzerGenerationSeen)
-    {
-        resetAnalyzer (processor.analyzerGeneration.load (std::memory_order_relaxed));
-        analyzerReset = true;
-    }
-    pullAnalyzer (processor.analyzerPostFifo, postSpectrumDb);
-    pullAnalyzer (processor.analyzerPreFifo, preSpectrumDb);
-    if (processor.analyzerGeneration.load (std::memory_order_relaxed) != analyzerGenerationSeen)
-    {
-        resetAnalyzer (processor.analyzerGeneration.load (std::memory_order_relaxed));
-        analyzerReset = true;
-    }
-
-    // 5. Peak hold, falling 0.15 dB per tick.
-    const auto* analyzerRaw = processor.apvts.getRawParameterValue (ParameterIds::analyzer);
-    if (peakHoldEnabled)
-    {
-        const int mode = analyzerMode();
-        const int channel = processor.analyzerChannel.load (std::memory_order_relaxed);
-        if (mode != analyzerModeSeen || channel != analyzerChannelSeen)
-        {
-            std::fill (peakHoldDb.begin(), peakHoldDb.end(), -90.0f);
-            analyzerModeSeen = mode;
-            analyzerChannelSeen = channel;
-        }
-        if (mode != 0 && ! analyzerFrozen)
-            for (size_t i = 0; i < peakHoldDb.size() && i < postSpectrumDb.size(); ++i)
-                peakHoldDb[i] = juce::jmax (peakHoldDb[i] - 0.15f, postSpectrumDb[i]);
-    }
-
-    // 6. Resonance hunter.
-    if (resonanceHunterEnabled && (analyzerRaw == nullptr || (int) rawOr (analyzerRaw, 2.0f) != 0) && ! analyzerFrozen)
-        huntResonances();
-
-    // 7. A/B label: only the letters' strip repaints.
-    if (processor.activeABSlot != abSlotSeen)
-    {
-        abSlotSeen = processor.activeABSlot;
-        repaint (abLabelArea (h));
-        lastTickRepaint.abLabels = true;
-    }
-
-    // 8 to 10. A band switched off by undo, a preset or the host leaves no selection or editor on it.
-    auto bandOff = [this] (int band) { return band < 0 || band >= numBands || ! isOn (bandParams[band].on); };
-    if (selectedBand >= 0 && bandOff (selectedBand))
-        clearSelection();
-    if (valueEditor.isVisible() && bandOff (valueEditorBand))
-        valueEditor.close();
-    if (memoEditor.isVisible() && bandOff (memoBand))
-        cancelMemoEditor();
-
-    // 11. The inspector follows its node.
+    reloadChangedDoodles();
+    const bool analyzerReset = drainAnalyzer();
+    stepPeakHold();
+    stepResonanceHunter();
+    const auto stripsBefore = spectrumStrips;
+    updateSpectrumStrips();
+    followABSlot();
+    closeWhatSwitchedOffBandsHold();
     if (selectedBand >= 0 && ! draggingNode && ! draggingDynHandle)
         inspector.placeNear (nodePosition (selectedBand).toInt(), getLocalBounds());
+    stepQuietCountDowns();
 
-    // 12. Quiet count-downs.
+    bool motion = stepCountDownsWithMotion();
+    motion |= stepDynamicGains();
+    motion |= stepHighlights();
+    if (dragBand >= 0 && anyDragActive() && bandIsOff (dragBand))
+        endActiveDrag();
+    motion |= ease (listenGlow, listening ? 1.0f : 0.0f, 0.35f);
+    if (listenGlow <= 0.02f && ! listening)
+        listenGlowBand = -1;
+    motion |= stepAddPreview();
+    motion |= ease (emptyHintAlpha, anyBandOn() ? 0.0f : 1.0f, 0.35f);
+    ++tickCount;
+
+    decideRepaint (analyzerReset, motion, stripsBefore);
+}
+
+bool EqDisplay::bandIsOff (int band) const
+{
+    return band < 0 || band >= numBands || ! isOn (bandParams[band].on);
+}
+
+bool EqDisplay::anyBandOn() const
+{
+    for (int b = 0; b < numBands; ++b)
+        if (isOn (bandParams[b].on))
+            return true;
+    return false;
+}
+
+void EqDisplay::reloadChangedDoodles()
+{
+    const int doodleVersionNow = processor.doodleVersion.load (std::memory_order_relaxed);
+    if (doodleVersionNow == doodleVersionSeen)
+        return;
+    doodleVersionSeen = doodleVersionNow;
+    reloadDoodles();
+    doodleLayerDirty = true;
+    lastTickRepaint.whole = true;
+}
+
+// Resets the analyzer when the processor prepared anew, drains both queues, and checks again for
+// a prepare that came during the drain; true when a reset happened.
+bool EqDisplay::drainAnalyzer()
+{
+    bool reset = false;
+    auto resetWhenPrepared = [this, &reset]
+    {
+        const int generation = processor.analyzerGeneration.load (std::memory_order_relaxed);
+        if (generation != analyzerGenerationSeen)
+        {
+            resetAnalyzer (generation);
+            reset = true;
+        }
+    };
+    resetWhenPrepared();
+    pullAnalyzer (processor.analyzerPostFifo, postSpectrumDb);
+    pullAnalyzer (processor.analyzerPreFifo, preSpectrumDb);
+    resetWhenPrepared();
+    return reset;
+}
+
+// The hold falls 0.15 dB per tick; a new mode or channel starts it again from the floor.
+void EqDisplay::stepPeakHold()
+{
+    if (! peakHoldEnabled)
+        return;
+    const int mode = analyzerMode();
+    const int channel = processor.analyzerChannel.load (std::memory_order_relaxed);
+    if (mode != analyzerModeSeen || channel != analyzerChannelSeen)
+    {
+        std::fill (peakHoldDb.begin(), peakHoldDb.end(), -90.0f);
+        analyzerModeSeen = mode;
+        analyzerChannelSeen = channel;
+    }
+    if (mode == 0 || analyzerFrozen)
+        return;
+    for (size_t i = 0; i < peakHoldDb.size() && i < postSpectrumDb.size(); ++i)
+        peakHoldDb[i] = juce::jmax (peakHoldDb[i] - 0.15f, postSpectrumDb[i]);
+    spectrumPixelsStale = true;
+}
+
+void EqDisplay::stepResonanceHunter()
+{
+    const auto* analyzerRaw = processor.apvts.getRawParameterValue (ParameterIds::analyzer);
+    if (! resonanceHunterEnabled || (analyzerRaw != nullptr && (int) rawOr (analyzerRaw, 2.0f) == 0) || analyzerFrozen)
+        return;
+    huntResonances();
+    spectrumPixelsStale = true;   // its markers move with it
+}
+
+// The spectra as paint shows them, and the rows their lines reach (worked out again only when
+// something they come from moved).
+void EqDisplay::updateSpectrumStrips()
+{
+    const int shownMode = analyzerMode();
+    if (shownMode == 0)
+        spectrumStrips.clear();
+    else if (spectrumPixelsStale || shownMode != spectrumStripsMode
+             || spectrumStrips.size() != SpectrumZone::emptyStrips (getWidth()).size())
+        updateSpectrumPixels();
+}
+
+// Only the letters' strip repaints.
+void EqDisplay::followABSlot()
+{
+    if (processor.activeABSlot == abSlotSeen)
+        return;
+    abSlotSeen = processor.activeABSlot;
+    repaint (abLabelArea ((float) getHeight()));
+    lastTickRepaint.abLabels = true;
+}
+
+// A band switched off by undo, a preset or the host leaves no selection or editor on it.
+void EqDisplay::closeWhatSwitchedOffBandsHold()
+{
+    if (selectedBand >= 0 && bandIsOff (selectedBand))
+        clearSelection();
+    if (valueEditor.isVisible() && bandIsOff (valueEditorBand))
+        valueEditor.close();
+    if (memoEditor.isVisible() && bandIsOff (memoBand))
+        cancelMemoEditor();
+}
+
+// Count-downs that are no motion by themselves; the wheel's gesture ends when its own runs out.
+void EqDisplay::stepQuietCountDowns()
+{
     if (toastTicks > 0)
         --toastTicks;
     if (toastFlashTicks > 0)
         --toastFlashTicks;
     if (wheelGestureTicks > 0 && --wheelGestureTicks == 0)
         endWheelGesture();
+}
 
-    // 13 to 16. Bypass tint, count-downs with motion, eraser, history position.
+// Bypass tint, the count-downs that animate, the eraser and the history position.
+bool EqDisplay::stepCountDownsWithMotion()
+{
     bool motion = ease (bypassAmount, isOn (bypassParam) ? 1.0f : 0.0f, 0.25f);
+    // The foreground fades to 30 % while bypassed.
+    chalkStrength = 1.0f - 0.7f * bypassAmount;
     for (int* ticks : { &morphTicks, &ghostTicks, &drawFitTicks, &readoutTicks, &mascotTicks })
         if (*ticks > 0)
         {
@@ -121,8 +192,14 @@ void EqDisplay::timerCallback()
         motion = true;
     }
     dynHistoryIndex = (dynHistoryIndex + 1) % 90;
+    return motion;
+}
 
-    // 17. Displayed dynamic gains: rise at once, fall smoothly.
+// Displayed dynamic gains rise at once and fall smoothly; a dynamic band is motion every tick.
+bool EqDisplay::stepDynamicGains()
+{
+    auto& engine = processor.bandEngine;
+    bool motion = false;
     for (int b = 0; b < numBands; ++b)
     {
         const bool dynamic = isOn (bandParams[b].on) && isOn (bandParams[b].dynOn);
@@ -137,13 +214,15 @@ void EqDisplay::timerCallback()
             dynLastActiveTick[b] = tickCount;
         motion = motion || dynamic;
     }
+    return motion;
+}
 
-    // 18. Highlights.
-    bool anyBandOn = false;
+bool EqDisplay::stepHighlights()
+{
+    bool motion = false;
     for (int j = 0; j < numBands; ++j)
     {
         const bool on = isOn (bandParams[j].on);
-        anyBandOn = anyBandOn || on;
         motion |= ease (selectAnim[j], on && j == selectedBand ? 1.0f : 0.0f, 0.35f);
         motion |= ease (hoverAnim[j], on && j == hoveredBand ? 1.0f : 0.0f, 0.35f);
         motion |= ease (dynHoverAnim[j], on && j == hoveredDynHandle ? 1.0f : 0.0f, 0.35f);
@@ -152,38 +231,45 @@ void EqDisplay::timerCallback()
         const bool multi = on && multiSelection[j] && j != selectedBand;
         motion |= ease (multiSelectAnim[j], multi ? 1.0f : 0.0f, 0.35f);
     }
+    return motion;
+}
 
-    // 19. A drag whose band was switched off ends here.
-    if (dragBand >= 0 && anyDragActive() && bandOff (dragBand))
-        endActiveDrag();
-
-    // 20. Listen glow.
-    motion |= ease (listenGlow, listening ? 1.0f : 0.0f, 0.35f);
-    if (listenGlow <= 0.02f && ! listening)
-        listenGlowBand = -1;
-
-    // 21. Add-band preview after the pointer rested on empty board for 6 ticks.
+// The add-band preview shows after the pointer rested on empty board for 6 ticks.
+bool EqDisplay::stepAddPreview()
+{
     const bool pointerOnInspector = inspector.isVisible() && inspector.getBounds().contains (mousePosition.toInt());
     const bool restingOnEmptyBoard = mouseOverBoard && toolMode == ToolMode::edit && hoveredBand < 0
                                      && hoveredDynHandle < 0 && ! anyDragActive() && ! lassoActive && ! lassoPending
                                      && ! pointerOnInspector;
     idleTicks = restingOnEmptyBoard ? juce::jmin (6, idleTicks + 1) : 0;
-    motion |= ease (addPreviewAlpha, idleTicks >= 6 ? 1.0f : 0.0f, 0.22f);
+    return ease (addPreviewAlpha, idleTicks >= 6 ? 1.0f : 0.0f, 0.22f);
+}
 
-    // 22. Empty-board hint.
-    motion |= ease (emptyHintAlpha, anyBandOn ? 0.0f : 1.0f, 0.35f);
-
-    // 23.
-    ++tickCount;
-
-    // 24 to 26. Repaint decision.
+// The whole board repaints on a reset, motion, animation or a curve key the paint has not drawn
+// yet; when only the analyzer moved, what its lines covered before and cover now is enough (with
+// the crosshair's read-out of the level under the pointer).
+void EqDisplay::decideRepaint (bool analyzerReset, bool motion, const std::vector<SpectrumZone::Strip>& stripsBefore)
+{
     const bool analyzerMoving = analyzerMoves();
-    const bool animating = ongoingAnimation();
-    // The chalk render of the sum lags one paint behind a change (the changing curve is drawn
-    // live), so a board whose render is behind paints once more when it comes to rest.
-    const bool curvesStale = stateHash (w, h, effectiveSampleRate()) != lastCurveHash || sumChalkKey != lastCurveHash;
-    if (analyzerReset || motion || analyzerMoving || animating || curvesStale)
+    const bool animating = ongoingAnimation() && ! animationHoldsStill();
+    const bool curvesStale = stateHash ((float) getWidth(), (float) getHeight(), effectiveSampleRate()) != lastCurveHash;
+    if (analyzerReset || motion || animating || curvesStale)
         lastTickRepaint.whole = true;
+    else if (analyzerMoving)
+    {
+        const int width = getWidth(), height = getHeight();
+        if (stripsBefore.size() != spectrumStrips.size() || spectrumStrips.size() != SpectrumZone::emptyStrips (width).size())
+            lastTickRepaint.whole = true;
+        else
+        {
+            auto area = SpectrumZone::changedArea (stripsBefore, spectrumStrips, width, height);
+            if (crosshairShown())
+                area.add (crosshairReadoutArea().getIntersection (getLocalBounds()));
+            lastTickRepaint.spectrum = area;
+            for (const auto& r : area)
+                repaint (r);
+        }
+    }
     if (lastTickRepaint.whole)
         repaint();
 }
@@ -208,6 +294,15 @@ bool EqDisplay::analyzerMoves()
     const bool moves = ! (silentNow && analyzerSilent) && toolMode != ToolMode::doodle;
     analyzerSilent = silentNow;
     return moves;
+}
+
+bool EqDisplay::animationHoldsStill() const
+{
+    // A fully shown add preview and an open inspector beside the selected band change nothing
+    // from one tick to the next: they move with the pointer or a value, which repaint themselves.
+    return ! anyDragActive() && toolMode == ToolMode::edit && ! lassoActive && ! lassoPending && toastTicks < 1
+           && toastFlashTicks < 1 && listenGlow <= 0.001f && emptyHintAlpha <= 0.02f
+           && (addPreviewAlpha <= 0.001f || addPreviewAlpha == 1.0f);
 }
 
 bool EqDisplay::ongoingAnimation() const

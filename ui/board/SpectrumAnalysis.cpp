@@ -63,47 +63,82 @@ float boardFrequencyAt (float x, float boardWidth) noexcept
     return (float) std::pow (10.0, log10Of20 + (double) t * (log10Of40000 - log10Of20));
 }
 
-void spectrumToPixels (const std::vector<float>& spectrumDb, int pixels, float boardWidth, double hostRate,
-                       std::vector<float>& out)
+ColumnPlan makeColumnPlan (int pixels, float boardWidth, double hostRate, int bins)
 {
-    const int n = std::max (0, pixels);
-    out.assign ((size_t) n, axisFloorDb);
-    const int size = (int) spectrumDb.size();
-    if (size < 4 || n < 2)
-        return;
+    ColumnPlan plan;
+    plan.pixels = std::max (0, pixels);
+    plan.boardWidth = boardWidth;
+    plan.hostRate = hostRate;
+    plan.bins = bins;
+    if (bins < 4 || plan.pixels < 2)
+        return plan;
 
     const double rate = analyzerRate (hostRate);
-    const float binsPerHz = (float) (2.0 * size / rate);
+    const float binsPerHz = (float) (2.0 * bins / rate);
     const float nyquist = (float) (rate / 2.0);
-    const float* bins = spectrumDb.data();
-
-    for (int i = 0; i < n; ++i)
+    plan.columns.resize ((size_t) plan.pixels);
+    for (int i = 0; i < plan.pixels; ++i)
     {
+        auto& c = plan.columns[(size_t) i];
         const float f = boardFrequencyAt ((float) i, boardWidth);
-        if (f > nyquist)
-            continue;
+        c.shown = ! (f > nyquist);
+        c.tiltOctaves = std::log2 (std::max (f, 1.0f) / 1000.0f);
         const float lo = boardFrequencyAt ((float) i - 0.5f, boardWidth) * binsPerHz;
         const float hi = boardFrequencyAt ((float) i + 0.5f, boardWidth) * binsPerHz;
-        float v = axisFloorDb;
-        if (hi - lo < 1.0f)
+        c.interpolated = hi - lo < 1.0f;
+        if (c.interpolated)
         {
-            const float c = (lo + hi) / 2.0f;
-            const int a = std::clamp ((int) std::floor (c), 1, size - 1);
-            const int b = std::min (a + 1, size - 1);
-            const float frac = std::clamp (c - (float) a, 0.0f, 1.0f);
-            v = bins[a] + (bins[b] - bins[a]) * frac;
+            const float centre = (lo + hi) / 2.0f;
+            c.first = std::clamp ((int) std::floor (centre), 1, bins - 1);
+            c.last = std::min (c.first + 1, bins - 1);
+            c.fraction = std::clamp (centre - (float) c.first, 0.0f, 1.0f);
         }
         else
         {
-            const int first = std::clamp ((int) std::floor (lo), 1, size - 1);
-            const int last = std::clamp ((int) std::ceil (hi), 1, size - 1);
-            for (int k = first; k <= last; ++k)
-                v = std::max (v, bins[k]);
+            c.first = std::clamp ((int) std::floor (lo), 1, bins - 1);
+            c.last = std::clamp ((int) std::ceil (hi), 1, bins - 1);
         }
-        out[(size_t) i] = tiltCompensate (v, f);
+    }
+    return plan;
+}
+
+bool ColumnPlan::fits (int p, float w, double rate, int b) const noexcept
+{
+    return pixels == std::max (0, p) && boardWidth == w && hostRate == rate && bins == b;
+}
+
+void spectrumToPixels (const std::vector<float>& spectrumDb, const ColumnPlan& plan, std::vector<float>& out)
+{
+    const int n = plan.pixels;
+    out.assign ((size_t) n, axisFloorDb);
+    const int size = (int) spectrumDb.size();
+    if (size < 4 || n < 2 || size != plan.bins || plan.columns.size() != (size_t) n)
+        return;
+
+    const float* bins = spectrumDb.data();
+    for (int i = 0; i < n; ++i)
+    {
+        const auto& c = plan.columns[(size_t) i];
+        if (! c.shown)
+            continue;
+        float v = axisFloorDb;
+        if (c.interpolated)
+            v = bins[c.first] + (bins[c.last] - bins[c.first]) * c.fraction;
+        else
+            for (int k = c.first; k <= c.last; ++k)
+                v = std::max (v, bins[k]);
+        // tiltCompensate, with the frequency's octaves from 1 kHz worked out once.
+        const float weight = std::clamp ((v + 60.0f) / 30.0f, 0.0f, 1.0f);
+        out[(size_t) i] = v + weight * 4.5f * c.tiltOctaves;
     }
 
     smoothColumns (out);
+}
+
+void spectrumToPixels (const std::vector<float>& spectrumDb, int pixels, float boardWidth, double hostRate,
+                       std::vector<float>& out)
+{
+    spectrumToPixels (spectrumDb, makeColumnPlan (pixels, boardWidth, hostRate, (int) spectrumDb.size()), out);
 }
 
 void smoothColumns (std::vector<float>& columns) noexcept

@@ -64,6 +64,31 @@ float boardFrequencyAt (float x, float boardWidth) noexcept;
 void spectrumToPixels (const std::vector<float>& spectrumDb, int pixels, float boardWidth, double hostRate,
                        std::vector<float>& out);
 
+// What spectrumToPixels works out per column from the board alone (frequency, bin span, the
+// tilt's octaves), kept so a spectrum redrawn every tick costs no powers or logarithms.
+struct ColumnPlan
+{
+    struct Column
+    {
+        bool shown = false;          // at or below the host Nyquist
+        bool interpolated = false;   // under one bin wide: between first and last at fraction
+        int first = 1, last = 1;
+        float fraction = 0.0f;
+        float tiltOctaves = 0.0f;    // log2 (max (f, 1) / 1000)
+    };
+    int pixels = 0;
+    float boardWidth = 0.0f;
+    double hostRate = 0.0;
+    int bins = 0;
+    std::vector<Column> columns;
+
+    // True when the plan was made for these arguments.
+    bool fits (int pixels, float boardWidth, double hostRate, int bins) const noexcept;
+};
+ColumnPlan makeColumnPlan (int pixels, float boardWidth, double hostRate, int bins);
+// spectrumToPixels for a spectrum of plan.bins bins with a plan made beforehand.
+void spectrumToPixels (const std::vector<float>& spectrumDb, const ColumnPlan& plan, std::vector<float>& out);
+
 // With 5 columns or more, columns 2 .. n - 3 become (p[i-2] + 2 p[i-1] + 3 p[i] + 2 p[i+1] +
 // p[i+2]) / 9 of the unsmoothed values; the two columns at each end stay as they are.
 void smoothColumns (std::vector<float>& columns) noexcept;

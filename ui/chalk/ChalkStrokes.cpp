@@ -1,6 +1,7 @@
 #include "ui/chalk/ChalkStrokes.h"
 
 #include "ui/chalk/ChalkPaths.h"
+#include "ui/chalk/ChalkRaster.h"
 #include "ui/chalk/ChalkSeeds.h"
 
 #include <cmath>
@@ -69,46 +70,102 @@ void drawShortLine (juce::Graphics& g, juce::Line<float> line, float thickness)
     }
 }
 
+namespace
+{
+    // The pieces of one segment: n = floor (length / 3.2) of them (1 to maxChalkPiecesPerSegment),
+    // each stretched or shrunk at both ends by up to 9 % of a piece and given its own brightness.
+    // Calls piece (line, colour) for each; false (and no call) for a segment too short or not finite.
+    template <typename Piece>
+    bool forEachChalkPiece (juce::Point<float> a, juce::Point<float> b, const ChalkSegmentState& state, Piece&& piece)
+    {
+        const auto delta = b - a;
+        const auto length = delta.getDistanceFromOrigin();
+
+        if (! (length >= 0.001f) || ! std::isfinite (length))
+            return false;
+
+        const auto n = (int) juce::jlimit (1.0, (double) maxChalkPiecesPerSegment, std::floor ((double) length / 3.2));
+        const auto s = state.seed;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto ui = (juce::uint32) i;
+            const auto t0 = juce::jlimit (0.0f, 1.0f, (float) i / (float) n - 0.18f * (hash01 (s + 13u * ui) - 0.5f));
+            const auto t1 = juce::jlimit (0.0f, 1.0f, (float) (i + 1) / (float) n + 0.18f * (hash01 (s + 7u + 29u * ui) - 0.5f));
+            piece (juce::Line<float> (a + delta * t0, a + delta * t1),
+                   state.colour.withMultipliedAlpha (0.72f + 0.28f * hash01 (s + 3u + 53u * ui)));
+        }
+        return true;
+    }
+
+    // The straight segments a stroke is drawn as: curves joined straight to their end points.
+    template <typename Segment>
+    void forEachChalkSegment (const juce::Path& path, Segment&& segment)
+    {
+        juce::Point<float> current, subPathStart;
+        juce::Path::Iterator it (path);
+
+        while (it.next())
+        {
+            switch (it.elementType)
+            {
+                case juce::Path::Iterator::startNewSubPath:
+                    current = subPathStart = { it.x1, it.y1 };
+                    break;
+
+                case juce::Path::Iterator::lineTo:
+                    segment (current, { it.x1, it.y1 });
+                    current = { it.x1, it.y1 };
+                    break;
+
+                case juce::Path::Iterator::quadraticTo:
+                    segment (current, { it.x2, it.y2 });
+                    current = { it.x2, it.y2 };
+                    break;
+
+                case juce::Path::Iterator::cubicTo:
+                    segment (current, { it.x3, it.y3 });
+                    current = { it.x3, it.y3 };
+                    break;
+
+                case juce::Path::Iterator::closePath:
+                    segment (current, subPathStart);
+                    current = subPathStart;
+                    break;
+
+                default:
+                    break;
+            }
+        }
+    }
+} // namespace
+
 void drawChalkSegment (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, ChalkSegmentState& state)
 {
-    const auto delta = b - a;
-    const auto length = delta.getDistanceFromOrigin();
-
-    if (! (length >= 0.001f) || ! std::isfinite (length))
-        return;
-
-    const auto n = (int) juce::jlimit (1.0, (double) maxChalkPiecesPerSegment, std::floor ((double) length / 3.2));
-    const auto s = state.seed;
-
     // Every piece is rasterised into a table as tall as the clip: clipped once to the segment's
     // own reach, its pieces draw the same pixels at a fraction of the cost (and drawShortLine then
     // finds no tall clip left to narrow).
     juce::Graphics::ScopedSaveState saved (g);
     narrowClipToFootprint (g, juce::Rectangle<float> (a, b), std::abs (state.thickness));
 
-    for (int i = 0; i < n; ++i)
+    const bool drawn = forEachChalkPiece (a, b, state, [&g, &state] (juce::Line<float> piece, juce::Colour colour)
     {
-        const auto ui = (juce::uint32) i;
-        const auto t0 = juce::jlimit (0.0f, 1.0f, (float) i / (float) n - 0.18f * (hash01 (s + 13u * ui) - 0.5f));
-        const auto t1 = juce::jlimit (0.0f, 1.0f, (float) (i + 1) / (float) n + 0.18f * (hash01 (s + 7u + 29u * ui) - 0.5f));
-
-        g.setColour (state.colour.withMultipliedAlpha (0.72f + 0.28f * hash01 (s + 3u + 53u * ui)));
-        drawShortLine (g, juce::Line<float> (a + delta * t0, a + delta * t1), state.thickness);
-    }
-
-    state.seed += 97u;
+        g.setColour (colour);
+        drawShortLine (g, piece, state.thickness);
+    });
+    if (drawn)
+        state.seed += 97u;
 }
 
-void drawChalkStroke (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float thickness,
-                      juce::uint32 seed, bool skipHalo)
+namespace
 {
-    if (path.isEmpty())
-        return;
-
-    // A path with a non-finite point has no outline to stroke (the framework's bounds skip
-    // such points); its segments guard themselves.
-    if (! skipHalo && hasOnlyFinitePoints (path))
+    // The soft two-layer halo under a stroke's pieces.
+    void drawChalkHalo (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float thickness)
     {
+        // A path with a non-finite point has no outline to stroke (the framework's bounds skip
+        // such points); its segments guard themselves.
+        if (! hasOnlyFinitePoints (path))
+            return;
         // Clipped to the stroke's own reach, for the same reason as drawShortLine.
         juce::Graphics::ScopedSaveState saved (g);
         narrowClipToFootprint (g, path.getBounds(), 1.3f * std::abs (thickness));
@@ -117,45 +174,44 @@ void drawChalkStroke (juce::Graphics& g, const juce::Path& path, juce::Colour co
         g.setColour (colour.withAlpha (0.16f));
         g.strokePath (path, juce::PathStrokeType (1.6f * thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
+} // namespace
+
+void drawChalkStroke (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float thickness,
+                      juce::uint32 seed, bool skipHalo)
+{
+    if (path.isEmpty())
+        return;
+    if (! skipHalo)
+        drawChalkHalo (g, path, colour, thickness);
 
     juce::uint32 seedCounter = seed;
     ChalkSegmentState state { seedCounter, colour, thickness };
+    forEachChalkSegment (path, [&g, &state] (juce::Point<float> a, juce::Point<float> b) { drawChalkSegment (g, a, b, state); });
+}
 
-    juce::Point<float> current, subPathStart;
-    juce::Path::Iterator it (path);
+void drawChalkStroke (juce::Graphics& g, ChalkRaster& raster, const juce::Path& path, juce::Colour colour,
+                      float thickness, juce::uint32 seed, bool skipHalo)
+{
+    if (path.isEmpty())
+        return;
+    if (! skipHalo)
+        drawChalkHalo (g, path, colour, thickness);
 
-    while (it.next())
+    juce::uint32 seedCounter = seed;
+    ChalkSegmentState state { seedCounter, colour, thickness };
+    forEachChalkSegment (path, [&] (juce::Point<float> a, juce::Point<float> b)
     {
-        switch (it.elementType)
+        const bool drawn = forEachChalkPiece (a, b, state, [&] (juce::Line<float> piece, juce::Colour pieceColour)
         {
-            case juce::Path::Iterator::startNewSubPath:
-                current = subPathStart = { it.x1, it.y1 };
-                break;
-
-            case juce::Path::Iterator::lineTo:
-                drawChalkSegment (g, current, { it.x1, it.y1 }, state);
-                current = { it.x1, it.y1 };
-                break;
-
-            case juce::Path::Iterator::quadraticTo:
-                drawChalkSegment (g, current, { it.x2, it.y2 }, state);
-                current = { it.x2, it.y2 };
-                break;
-
-            case juce::Path::Iterator::cubicTo:
-                drawChalkSegment (g, current, { it.x3, it.y3 }, state);
-                current = { it.x3, it.y3 };
-                break;
-
-            case juce::Path::Iterator::closePath:
-                drawChalkSegment (g, current, subPathStart, state);
-                current = subPathStart;
-                break;
-
-            default:
-                break;
-        }
-    }
+            if (! raster.fillLine (piece, thickness, pieceColour))
+            {
+                g.setColour (pieceColour);
+                drawShortLine (g, piece, thickness);
+            }
+        });
+        if (drawn)
+            state.seed += 97u;
+    });
 }
 
 void drawChalkLine (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, juce::Colour colour,

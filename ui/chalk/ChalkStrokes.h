@@ -4,6 +4,7 @@
 
 namespace kelvane::ui
 {
+class ChalkRaster;
 
 // Most pieces one straight chalk segment is drawn with (about 3.2 units each otherwise), so a
 // stroke stays cheap however long its segments are.
@@ -38,6 +39,13 @@ void drawChalkStroke (juce::Graphics& g, const juce::Path& path, juce::Colour co
 // One straight segment of a chalk stroke. A segment shorter than 0.001 (or not finite) draws
 // nothing and leaves the seed counter as it was.
 void drawChalkSegment (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, ChalkSegmentState& state);
+
+// drawChalkStroke with its pieces filled straight into the pixels of the image the context draws
+// into (through the raster, made with the context's transform and its clip of one rectangle):
+// the same pixels at a fraction of the cost. A piece too large for the raster, and the halo, go
+// through the context.
+void drawChalkStroke (juce::Graphics& g, ChalkRaster& raster, const juce::Path& path, juce::Colour colour,
+                      float thickness, juce::uint32 seed, bool skipHalo);
 
 // A straight chalk line without halo.
 void drawChalkLine (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, juce::Colour colour,

@@ -56,6 +56,8 @@ void ContextBar::DeltaButton::mouseDown (const juce::MouseEvent& e)
 //==============================================================================
 ContextBar::ContextBar (QuorvinaQAudioProcessor& p) : processor (p)
 {
+    // The wooden panel covers every pixel: nothing beneath it needs painting.
+    setOpaque (true);
     outputSlider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     outputSlider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 64, 14);
     outputSlider.setTextValueSuffix (" dB");

@@ -95,6 +95,8 @@ juce::String IOMeter::readoutText (float level)
 IOMeter::IOMeter (QuorvinaQAudioProcessor& p) : processor (p)
 {
     setTooltip ("In/Out peak meter - readout turns red on a 0 dBFS clip - click to reset");
+    // The panel covers every pixel: nothing beneath it needs painting.
+    setOpaque (true);
     startTimer (33);
 }
 
@@ -113,23 +115,27 @@ void IOMeter::timerCallback()
     const float outRight = finiteOrZero (processor.outputPeak[1].exchange (0.0f));
 
     const float in = juce::jmax (inLeft, inRight);
-    bool changed = inputMeter.update (in);
-    changed = outputLeftMeter.update (outLeft) || changed;
-    changed = outputRightMeter.update (outRight) || changed;
+    const bool inputMoved = inputMeter.update (in);
+    const bool leftMoved = outputLeftMeter.update (outLeft);
+    const bool rightMoved = outputRightMeter.update (outRight);
 
+    bool inputMarked = false, outputMarked = false;
     if (in >= 1.0f && ! inputClipped)
-    {
-        inputClipped = true;
-        changed = true;
-    }
+        inputClipped = inputMarked = true;
     if ((outLeft >= 1.0f || outRight >= 1.0f) && ! outputClipped)
-    {
-        outputClipped = true;
-        changed = true;
-    }
+        outputClipped = outputMarked = true;
 
-    if (changed)
-        repaint();
+    // Each bar and read-out repaints in its own rectangle, and only when it moved.
+    if (inputMoved)
+        repaint (barArea (0));
+    if (leftMoved)
+        repaint (barArea (1));
+    if (rightMoved)
+        repaint (barArea (2));
+    if (inputMoved || inputMarked)
+        repaint (readoutArea (0));
+    if (leftMoved || rightMoved || outputMarked)
+        repaint (readoutArea (1));
 }
 
 void IOMeter::mouseDown (const juce::MouseEvent&)
@@ -138,7 +144,8 @@ void IOMeter::mouseDown (const juce::MouseEvent&)
         return;
     inputClipped = false;
     outputClipped = false;
-    repaint();
+    repaint (readoutArea (0));
+    repaint (readoutArea (1));
 }
 
 //==============================================================================
@@ -149,10 +156,26 @@ juce::Rectangle<float> IOMeter::barBounds (int index) const noexcept
     return { (float) x, 16.0f, 22.0f, (float) (getHeight() - 40) };
 }
 
-void IOMeter::rebuildBackground (int width, int height)
+juce::Rectangle<int> IOMeter::barArea (int index) const noexcept
 {
-    background = juce::Image (juce::Image::ARGB, juce::jmax (1, width), juce::jmax (1, height), true);
+    // Dashes and the hold line stay inside the trough; a pixel more for their anti-aliased edges.
+    return barBounds (index).expanded (1.0f).getSmallestIntegerContainer();
+}
+
+juce::Rectangle<int> IOMeter::readoutArea (int index) const noexcept
+{
+    const int centre = index == 0 ? 19 : getWidth() - 32, width = index == 0 ? 40 : 48;
+    return { centre - width / 2 - 1, getHeight() - 20, width + 2, 15 };
+}
+
+void IOMeter::rebuildBackground (int width, int height, const DeviceGrid& grid)
+{
+    // Opaque, at the device pixels it is drawn on: a copy, as crisp as the bars drawn over it.
+    backgroundGrid = grid;
+    background = juce::Image (juce::Image::RGB, grid.pixelsOfSize (width, height).getWidth(),
+                              grid.pixelsOfSize (width, height).getHeight(), true);
     juce::Graphics g (background);
+    g.addTransform (grid.toPixels());
     const auto h = (float) height;
 
     g.fillAll (Palette::panel);
@@ -198,25 +221,32 @@ void IOMeter::drawDash (juce::Graphics& g, float left, float width, float y, flo
                    2.0f);
 }
 
-void IOMeter::rebuildDashStrip (juce::Rectangle<float> bar, float scale)
+void IOMeter::rebuildDashStrip (int index, const DeviceGrid& grid)
 {
-    const BarInner inner (bar);
-    const int w = juce::roundToInt (bar.getWidth() * scale);
-    const int h = juce::roundToInt (bar.getBottom() * scale);
-    dashStrip = juce::Image (juce::Image::ARGB, juce::jmax (1, w), juce::jmax (1, h), true);
-    dashStripScale = scale;
-    dashStripBar = bar;
+    auto& strip = dashStrips[index];
+    const auto bar = barBounds (index);
+    strip.bar = bar;
+    strip.grid = grid;
+    // Drawn as if the bar stood at x 0, at its own place between device pixels, so bars that
+    // share that place (all of them on whole pixels) get the very same dashes.
+    const float left = bar.getX() * grid.scale + grid.fraction.x;
+    const float fraction = left - std::floor (left);
+    strip.pixels = { (int) std::floor (left), 0, (int) std::ceil (bar.getWidth() * grid.scale + fraction),
+                     (int) std::ceil (bar.getBottom() * grid.scale + grid.fraction.y) };
+    strip.image = juce::Image (juce::Image::ARGB, juce::jmax (1, strip.pixels.getWidth()), juce::jmax (1, strip.pixels.getHeight()), true);
 
-    juce::Graphics g (dashStrip);
-    g.addTransform (juce::AffineTransform::translation (-bar.getX(), 0.0f).scaled (scale));
+    const BarInner inner (bar.withX (0.0f));
+    juce::Graphics g (strip.image);
+    g.addTransform (juce::AffineTransform::scale (grid.scale).translated (fraction, grid.fraction.y));
     const float redLine = inner.bottom - inner.height * 19.0f / 21.0f;      // -3 dB
     const float yellowLine = inner.bottom - inner.height * 16.0f / 21.0f;   // -12 dB
     for (float y = inner.bottom - 2.0f; y > inner.top; y -= 3.0f)
         drawDash (g, inner.left, inner.width, y, redLine, yellowLine);
 }
 
-void IOMeter::drawBar (juce::Graphics& g, juce::Rectangle<float> bar, const MeterState& state)
+void IOMeter::drawBar (juce::Graphics& g, const DeviceGrid& grid, int index, const MeterState& state)
 {
+    const auto bar = barBounds (index);
     const BarInner inner (bar);
     if (! (inner.height > 0.0f))
         return;
@@ -233,27 +263,33 @@ void IOMeter::drawBar (juce::Graphics& g, juce::Rectangle<float> bar, const Mete
 
             // Every dash is drawn once into a strip; a bar copies the part of it from its top
             // dash down. Dashes reach 1.6 px above and below their height and lie 3 px apart,
-            // so the rows from one above the top dash down hold exactly the dashes the level
-            // covers, and the top dash's upper rows are drawn on their own.
-            const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-            const auto stripBar = bar.withX (0.0f);
-            if (dashStrip.isNull() || dashStripScale != scale || dashStripBar != stripBar)
-                rebuildDashStrip (stripBar, scale);
+            // so the rows from where the dash above the top one ends down hold exactly the
+            // dashes the level covers, and the top dash's upper rows are drawn on their own.
+            auto& strip = dashStrips[index];
+            if (strip.image.isNull() || strip.grid != grid || strip.bar != bar)
+                rebuildDashStrip (index, grid);
 
-            const int barX = (int) bar.getX();
-            const int cut = (int) topDash - 1;
+            const int cut = (int) std::ceil ((topDash - 1.4f) * grid.scale + grid.fraction.y);
             {
-                juce::Graphics::ScopedSaveState saved (g);
-                // An image takes the current colour's opacity: the strip is drawn whole.
+                ScopedDevicePixels device (g, grid);
+                const auto& p = strip.pixels;
+                const juce::Rectangle<int> rows (p.getX(), cut, p.getWidth(), p.getBottom() - cut);
+                const auto area = rows.getIntersection (p);
                 g.setOpacity (1.0f);
-                if (g.reduceClipRegion (juce::Rectangle<int> (barX, cut, (int) bar.getWidth(), (int) std::ceil (bar.getBottom()) - cut)))
-                    g.drawImageTransformed (dashStrip, juce::AffineTransform::scale (1.0f / scale).translated ((float) barX, 0.0f));
+                g.drawImage (strip.image, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                             area.getX() - p.getX(), area.getY() - p.getY(), area.getWidth(), area.getHeight());
             }
             {
                 juce::Graphics::ScopedSaveState saved (g);
-                if (g.reduceClipRegion (juce::Rectangle<int> (barX, cut - 4, (int) bar.getWidth(), 4)))
+                g.addTransform (grid.toPixels().inverted());
+                const int above = (int) std::ceil (4.0f * grid.scale);
+                if (g.reduceClipRegion (juce::Rectangle<int> (grid.column (bar.getX()), cut - above,
+                                                              (int) std::ceil (bar.getWidth() * grid.scale) + 1, above)))
+                {
+                    g.addTransform (grid.toPixels());
                     drawDash (g, inner.left, inner.width, topDash, inner.bottom - inner.height * 19.0f / 21.0f,
                               inner.bottom - inner.height * 16.0f / 21.0f);
+                }
             }
         }
     }
@@ -280,15 +316,23 @@ void IOMeter::paint (juce::Graphics& g)
 {
     const int w = getWidth();
     const int h = getHeight();
-    if (background.isNull() || background.getWidth() != juce::jmax (1, w) || background.getHeight() != juce::jmax (1, h))
-        rebuildBackground (w, h);
-    // An image takes the current colour's opacity, and a parent's paint leaves its last colour.
-    g.setOpacity (1.0f);
-    g.drawImageAt (background, 0, 0);
+    const auto grid = DeviceGrid::of (*this, g);
+    if (background.isNull() || backgroundGrid != grid || background.getBounds() != grid.pixelsOfSize (w, h))
+        rebuildBackground (w, h, grid);
+    {
+        // Only the pixels the clip holds are copied; an image takes the current colour's
+        // opacity, and a parent's paint leaves its last colour.
+        ScopedDevicePixels device (g, grid);
+        const auto area = g.getClipBounds().getIntersection (background.getBounds());
+        g.setOpacity (1.0f);
+        g.drawImage (background, area.getX(), area.getY(), area.getWidth(), area.getHeight(), area.getX(), area.getY(),
+                     area.getWidth(), area.getHeight());
+    }
 
-    drawBar (g, barBounds (0), inputMeter);
-    drawBar (g, barBounds (1), outputLeftMeter);
-    drawBar (g, barBounds (2), outputRightMeter);
+    const MeterState* states[] = { &inputMeter, &outputLeftMeter, &outputRightMeter };
+    for (int i = 0; i < 3; ++i)
+        if (g.clipRegionIntersects (barArea (i)))
+            drawBar (g, grid, i, *states[i]);
 
     g.setFont (monoFont (10.5f));
     drawReadout (g, 19, 40, inputMeter, inputClipped);

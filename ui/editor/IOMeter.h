@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/chalk/DevicePixels.h"
+
 class QuorvinaQAudioProcessor;
 
 namespace kelvane::ui
@@ -45,8 +47,14 @@ public:
     // Any click clears the clip marks (and repaints only when there was one).
     void mouseDown (const juce::MouseEvent&) override;
 
-    // The cached panel, labels, troughs and ticks (null until the first paint).
+    // The cached panel, labels, troughs and ticks (null until the first paint), at the device
+    // pixels of the last paint.
     const juce::Image& getBackground() const noexcept { return background; }
+
+    // Where a bar draws its dashes and hold line, and where a read-out stands: what a tick that
+    // moves them repaints.
+    juce::Rectangle<int> barArea (int index) const noexcept;
+    juce::Rectangle<int> readoutArea (int index) const noexcept;
 
 private:
     QuorvinaQAudioProcessor& processor;
@@ -57,20 +65,26 @@ public:
     bool outputClipped = false;   // an output peak of either channel reached 0 dBFS since the last click
 
 private:
-    void rebuildBackground (int width, int height);
-    // One bar's dashes up to its level and its hold line. Not const: it keeps the dash strip.
-    void drawBar (juce::Graphics&, juce::Rectangle<float> bar, const MeterState&);
-    void rebuildDashStrip (juce::Rectangle<float> bar, float scale);
+    void rebuildBackground (int width, int height, const DeviceGrid& grid);
+    // One bar's dashes up to its level and its hold line. Not const: it keeps the dash strips.
+    void drawBar (juce::Graphics&, const DeviceGrid& grid, int index, const MeterState&);
+    void rebuildDashStrip (int index, const DeviceGrid& grid);
     static void drawDash (juce::Graphics&, float left, float width, float y, float redLine, float yellowLine);
     void drawReadout (juce::Graphics&, int centreX, int width, const MeterState&, bool clipped) const;
     juce::Rectangle<float> barBounds (int index) const noexcept;
 
     juce::Image background;
-    // Every dash of a full bar, drawn once at the device scale for the bars' size (all three bars
-    // share it: their dashes depend on height alone), from the bar's left edge and the top.
-    juce::Image dashStrip;
-    float dashStripScale = 0.0f;
-    juce::Rectangle<float> dashStripBar;
+    DeviceGrid backgroundGrid;
+    // Every dash of a full bar, drawn once at the device pixels of the bar (a bar's dashes depend
+    // on its height alone, but where it lies between pixels differs from bar to bar).
+    struct DashStrip
+    {
+        juce::Image image;
+        juce::Rectangle<int> pixels;   // the device pixels the picture covers
+        DeviceGrid grid;
+        juce::Rectangle<float> bar;
+    };
+    DashStrip dashStrips[3];
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IOMeter)
 };

@@ -22,6 +22,8 @@ QuorvinaQAudioProcessorEditor::QuorvinaQAudioProcessorEditor (QuorvinaQAudioProc
 {
     if (&getLookAndFeel() != &chalkLookAndFeel)
         setLookAndFeel (&chalkLookAndFeel);
+    // The wood fill covers every pixel: the host need not paint beneath the editor.
+    setOpaque (true);
 
     for (auto* panel : std::initializer_list<juce::Component*> { &topBar, &display, &contextBar, &ioMeter })
         content.addAndMakeVisible (panel);

@@ -38,6 +38,8 @@ TopBar::MenuPresenter TopBar::asyncMenuPresenter()
 //==============================================================================
 TopBar::TopBar (QuorvinaQAudioProcessor& p) : processor (p)
 {
+    // The wooden panel covers every pixel: nothing beneath it needs painting.
+    setOpaque (true);
     struct Setup { juce::Button& button; const char* text; const char* title; const char* tooltip; };
     const Setup setups[] = {
         { undoButton, "\xe2\x86\xb6", "Undo", "Undo (long-press: history)" },

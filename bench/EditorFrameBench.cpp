@@ -1,0 +1,230 @@
+#include "BenchRegistry.h"
+#include "CallTiming.h"
+
+#include "processor/ParameterIds.h"
+#include "processor/QuorvinaQAudioProcessor.h"
+#include "ui/board/EqDisplay.h"
+#include "ui/editor/ContextBar.h"
+#include "ui/editor/IOMeter.h"
+#include "ui/editor/QuorvinaQAudioProcessorEditor.h"
+#include "ui/editor/TopBar.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+// The whole editor as its window paints it while music plays: pink noise through the processor,
+// three bands moved, the analyzer at Pre+Post, every panel's timer ticked as the window's message
+// loop would, then one repaint of the window over what the ticks asked for (board, meter and bars
+// together), or over the whole window.
+namespace
+{
+void setParameter (QuorvinaQAudioProcessor& p, const juce::String& id, float value)
+{
+    if (auto* param = p.apvts.getParameter (id))
+        param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+// Paul Kellet's economy pink noise, at about -12 dBFS.
+struct PinkNoise
+{
+    juce::Random random { 1234 };
+    float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f;
+
+    float next() noexcept
+    {
+        const float white = random.nextFloat() * 2.0f - 1.0f;
+        b0 = 0.99765f * b0 + white * 0.0990460f;
+        b1 = 0.96300f * b1 + white * 0.2965164f;
+        b2 = 0.57000f * b2 + white * 1.0526913f;
+        return 0.08f * (b0 + b1 + b2 + white * 0.1848f);
+    }
+};
+
+// Takes the place of a panel's cached image for a tick, to hear what it asks to repaint (the
+// window's repaint manager would get the same areas).
+class RepaintListener : public juce::CachedComponentImage
+{
+public:
+    explicit RepaintListener (juce::Component& c, std::vector<juce::Rectangle<int>>& sink) : owner (c), areas (sink) {}
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.push_back (owner.getLocalBounds());
+        return false;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.push_back (area);
+        return false;
+    }
+    void releaseResources() override {}
+
+private:
+    juce::Component& owner;
+    std::vector<juce::Rectangle<int>>& areas;
+};
+
+struct EditorRig
+{
+    explicit EditorRig (float scale)
+    {
+        processor = std::make_unique<QuorvinaQAudioProcessor>();
+        setParameter (*processor, ParameterIds::bandParameterId (0, ParameterIds::gain), 6.0f);
+        setParameter (*processor, ParameterIds::bandParameterId (1, ParameterIds::gain), -4.0f);
+        setParameter (*processor, ParameterIds::bandParameterId (2, ParameterIds::gain), 3.0f);
+        setParameter (*processor, ParameterIds::analyzer, 3.0f);
+        processor->setRateAndBufferSizeDetails (48000.0, 512);
+        processor->prepareToPlay (48000.0, 512);
+        editor = std::make_unique<QuorvinaQAudioProcessorEditor> (*processor);
+        editor->setSize (juce::roundToInt (1400.0f * scale), juce::roundToInt (680.0f * scale));
+        auto& content = editor->getContentComponent();
+        for (int i = 4; i < content.getNumChildComponents(); ++i)
+            content.getChildComponent (i)->setVisible (false);   // no lesson or other overlay up
+        topBar = dynamic_cast<kelvane::ui::TopBar*> (content.getChildComponent (0));
+        contextBar = dynamic_cast<kelvane::ui::ContextBar*> (content.getChildComponent (2));
+        board = dynamic_cast<kelvane::ui::EqDisplay*> (content.getChildComponent (1));
+        meter = dynamic_cast<kelvane::ui::IOMeter*> (content.getChildComponent (3));
+        board->stopTimer();
+        window = juce::Image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+    }
+
+    ~EditorRig()
+    {
+        processor->editorBeingDeleted (editor.get());
+        editor.reset();
+    }
+
+    // 33 ms of music, then every timer once.
+    void tick()
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 3; ++block)
+        {
+            for (int i = 0; i < 512; ++i)
+            {
+                const float s = pink.next();
+                buffer.setSample (0, i, s);
+                buffer.setSample (1, i, s);
+            }
+            processor->processBlock (buffer, midi);
+        }
+        // Every panel's repaints are heard during the ticks and gathered in the window's pixels.
+        lastArea.clear();
+        juce::Component* panels[] = { topBar, board, meter, contextBar };
+        std::vector<juce::Rectangle<int>> asked[4];
+        for (int i = 0; i < 4; ++i)
+            panels[i]->setCachedComponentImage (new RepaintListener (*panels[i], asked[i]));
+        for (auto& a : asked)
+            a.clear();
+        board->timerCallback();
+        meter->timerCallback();
+        topBar->timerCallback();
+        contextBar->timerCallback();
+        for (int i = 0; i < 4; ++i)
+        {
+            panels[i]->setCachedComponentImage (nullptr);
+            for (const auto& r : asked[i])
+                lastArea.add (editor->getLocalArea (panels[i], r.toFloat()).getSmallestIntegerContainer()
+                                  .getIntersection (window.getBounds()));
+        }
+    }
+
+    // What the last tick asked to repaint, in the window's pixels.
+    juce::RectangleList<int> tickArea() const { return lastArea; }
+
+    // As the window's repaint manager does: the area cleared, then painted under a clip of it.
+    void paint (const juce::RectangleList<int>& area)
+    {
+        for (const auto& r : area)
+            window.clear (r);
+        juce::LowLevelGraphicsSoftwareRenderer context (window, {}, area);
+        juce::Graphics g (context);
+        editor->paintEntireComponent (g, true);
+    }
+
+    std::unique_ptr<QuorvinaQAudioProcessor> processor;
+    std::unique_ptr<QuorvinaQAudioProcessorEditor> editor;
+    kelvane::ui::TopBar* topBar = nullptr;
+    kelvane::ui::EqDisplay* board = nullptr;
+    kelvane::ui::IOMeter* meter = nullptr;
+    kelvane::ui::ContextBar* contextBar = nullptr;
+    juce::RectangleList<int> lastArea;
+    juce::Image window;
+    PinkNoise pink;
+};
+
+int areaOf (const juce::RectangleList<int>& list)
+{
+    int a = 0;
+    for (const auto& r : list)
+        a += r.getWidth() * r.getHeight();
+    return a;
+}
+
+const BenchSection editorFrameSection ("43 editor: window frame", []
+{
+    std::printf ("editor window, pink noise, three bands moved, analyzer Pre+Post: ms per frame\n");
+    std::printf ("%-8s %14s %14s %14s %12s %10s\n", "scale", "whole window", "tick + paint", "tick only", "tick area", "rects");
+    for (const float scale : { 1.0f, 1.5f })
+    {
+        EditorRig rig (scale);
+        const juce::RectangleList<int> whole (rig.window.getBounds());
+        for (int i = 0; i < 60; ++i)
+        {
+            rig.tick();
+            rig.paint (i % 10 == 0 ? whole : rig.tickArea());
+        }
+        const double wholeMs = microsecondsPerCall (10, [&] { rig.paint (whole); }) / 1000.0;
+
+        double areaSum = 0.0, rectSum = 0.0;
+        int frames = 0;
+        const double tickOnlyMs = microsecondsPerCall (30, [&] { rig.tick(); }) / 1000.0;
+        const double frameMs = microsecondsPerCall (30, [&]
+        {
+            rig.tick();
+            const auto area = rig.tickArea();
+            areaSum += areaOf (area);
+            rectSum += area.getNumRectangles();
+            ++frames;
+            rig.paint (area);
+        }) / 1000.0;
+        std::printf ("%-8.2f %14.2f %14.2f %14.2f %11.0f%% %10.1f\n", scale, wholeMs, frameMs, tickOnlyMs,
+                     100.0 * areaSum / frames / (rig.window.getWidth() * rig.window.getHeight()), rectSum / frames);
+    }
+});
+} // namespace
+
+namespace
+{
+const BenchSection preStrokeExperiment ("99 experiment: pre stroke", []
+{
+    EditorRig rig (1.0f);
+    for (int i = 0; i < 40; ++i)
+        rig.tick();
+    const auto& px = rig.board->preSpectrumPixels;
+    auto yOf = [] (float v) { return 0.04f * 572.0f - (juce::jlimit (-90.0f, 6.0f, v) - 6.0f) * 0.96f * 572.0f / 96.0f; };
+    juce::Image img (juce::Image::RGB, 1300, 572, true);
+    const juce::PathStrokeType stroke (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    for (int chunk : { 1300, 650, 325, 160, 80 })
+    {
+        const double us = microsecondsPerCall (40, [&]
+        {
+            juce::Graphics g (img);
+            g.setColour (juce::Colours::white.withAlpha (0.5f));
+            for (int start = 0; start < 1300; start += chunk)
+            {
+                juce::Path path;
+                const int a = juce::jmax (0, start - 4), b = juce::jmin (1300, start + chunk + 4);
+                for (int i = a; i < b; ++i)
+                    if (i == a) path.startNewSubPath ((float) i, yOf (px[(size_t) i])); else path.lineTo ((float) i, yOf (px[(size_t) i]));
+                juce::Graphics::ScopedSaveState s (g);
+                g.reduceClipRegion (path.getBounds().getSmallestIntegerContainer().expanded (2).withX (start).withWidth (chunk));
+                g.strokePath (path, stroke);
+            }
+        });
+        std::printf ("chunk %4d: %.1f us\n", chunk, us);
+    }
+});
+}

@@ -1,0 +1,416 @@
+#include "ui/board/EqDisplay.h"
+
+#include "processor/QuorvinaQAudioProcessor.h"
+#include "ui/board/BoardPictures.h"
+#include "ui/chalk/ChalkFonts.h"
+#include "ui/chalk/ChalkPaths.h"
+#include "ui/chalk/ChalkStrokes.h"
+#include "ui/chalk/ChalkSurfaces.h"
+#include "ui/chalk/Palette.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace kelvane::ui
+{
+namespace
+{
+// 64-bit FNV-1a over the words a picture is made from.
+struct KeyMaker
+{
+    juce::uint64 key = 14695981039346656037ull;
+
+    KeyMaker& add (juce::uint64 word) noexcept
+    {
+        for (int i = 0; i < 8; ++i)
+            key = (key ^ ((word >> (8 * i)) & 0xffu)) * 1099511628211ull;
+        return *this;
+    }
+    KeyMaker& add (float value) noexcept
+    {
+        juce::uint32 bits;
+        std::memcpy (&bits, &value, sizeof (bits));
+        return add ((juce::uint64) bits);
+    }
+    KeyMaker& add (const DeviceGrid& grid) noexcept { return add (grid.scale).add (grid.fraction.x).add (grid.fraction.y); }
+};
+} // namespace
+
+//==============================================================================
+void EqDisplay::updateBoardLayers (const DeviceGrid& grid)
+{
+    const int w = getWidth(), h = getHeight();
+    const auto size = KeyMaker().add ((juce::uint64) (juce::uint32) w).add ((juce::uint64) (juce::uint32) h).key;
+    if (! boardLayer.holds (size, grid))
+    {
+        // Opaque: copying it is a copy, not a blend.
+        preparePicture (boardLayer.image, grid, w, h, juce::Image::RGB);
+        juce::Graphics g (boardLayer.image);
+        g.addTransform (grid.toPixels());
+        drawBoardSurface (g, { 0.0f, 0.0f, (float) w, (float) h });
+        drawBoardLayer (g, (float) w, (float) h);
+        boardLayer.kept (size, grid);
+    }
+
+    const auto letters = KeyMaker().add ((juce::uint64) boardLayer.builds).add ((juce::uint64) (juce::uint32) processor.activeABSlot).key;
+    if (! underLayer.holds (letters, grid))
+    {
+        preparePicture (underLayer.image, grid, w, h, juce::Image::RGB);
+        juce::Graphics g (underLayer.image);
+        g.drawImageAt (boardLayer.image, 0, 0);
+        g.addTransform (grid.toPixels());
+        drawABLetters (g, (float) h);
+        underLayer.kept (letters, grid);
+    }
+
+    // The post spectrum's fill over the whole board: under the spectrum the board is a copy of it.
+    const int mode = shownAnalyzerMode();
+    const auto filled = KeyMaker().add ((juce::uint64) underLayer.builds).key;
+    if ((mode == 2 || mode == 3) && ! postUnderLayer.holds (filled, grid))
+    {
+        preparePicture (postUnderLayer.image, grid, w, h, juce::Image::RGB);
+        juce::Graphics g (postUnderLayer.image);
+        g.drawImageAt (underLayer.image, 0, 0);
+        g.addTransform (grid.toPixels());
+        fillPostSpectrum (g, { 0.0f, 0.0f, (float) w, (float) h }, (float) h);
+        postUnderLayer.kept (filled, grid);
+    }
+}
+
+void EqDisplay::drawBoardLayer (juce::Graphics& g, float w, float h) const
+{
+    const float wi = std::trunc (w), hi = std::trunc (h);
+    const auto& pictures = BoardPictures::get();
+    drawPicture (g, pictures.wordmark, { 24.0f, 12.0f, 168.0f, 128.0f }, 0.55f);
+    drawPicture (g, pictures.umbrella, { 26.0f, (float) juce::roundToInt (h - 166.0f), 125.0f, 134.0f }, 0.55f);
+    drawPicture (g, pictures.face, { wi - 248.0f, hi - 146.0f, 134.0f, 134.0f }, 0.55f);
+    drawPicture (g, pictures.dutySign, { wi - 118.0f, hi - 180.0f, 130.0f, 150.0f }, 0.55f);
+
+    if (dateText.isNotEmpty())
+    {
+        g.setFont (handFont (12.0f));
+        g.setColour (Palette::chalkWhite.withAlpha ((juce::uint8) 140));
+        g.drawText (dateText, juce::Rectangle<float> (wi - 118.0f + 6.0f, hi - 180.0f + 132.0f, 60.0f, 16.0f),
+                    juce::Justification::centredLeft, true);
+    }
+}
+
+void EqDisplay::drawPicture (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> box, float alpha)
+{
+    if (! picture.isValid() || box.isEmpty())
+        return;
+    g.setOpacity (alpha);
+    g.drawImage (picture, box, juce::RectanglePlacement::centred, false);
+    g.setOpacity (1.0f);
+}
+
+//==============================================================================
+juce::uint32 EqDisplay::overlayKeyNow() const noexcept
+{
+    const auto w = (juce::uint32) getWidth(), h = (juce::uint32) getHeight();
+    const auto nx = (juce::uint32) juce::roundToInt (freqToX ((float) (hostSampleRate() / 2.0)));
+    juce::uint32 key = (juce::uint32) (juce::int64) (displayRangeDb * 4.0f);
+    key ^= noteSnapEnabled ? 2654435769u : 0u;
+    key ^= h * 40503u;
+    key ^= w * 2654435761u;
+    key ^= isOn (phaseParam) ? 12648430u : 0u;
+    key ^= nx * 2246822519u;
+    return key;
+}
+
+void EqDisplay::updateOverlayLayer (const DeviceGrid& grid)
+{
+    const auto key = (juce::uint64) overlayKeyNow();
+    if (overlayLayer.holds (key, grid))
+        return;
+    preparePicture (overlayLayer.image, grid, getWidth(), getHeight(), juce::Image::ARGB);
+    {
+        juce::Graphics g (overlayLayer.image);
+        g.addTransform (grid.toPixels());
+        const float fw = (float) getWidth(), fh = (float) getHeight();
+        if (noteSnapEnabled)
+            drawPianoRuler (g, fw, fh);
+        drawNyquistHatch (g, fw, fh);
+        drawGrid (g, fw, fh);
+    }
+    overlayTiles = visibleTiles (overlayLayer.image);
+    overlayLayer.kept (key, grid);
+}
+
+juce::uint64 EqDisplay::stillKey() const noexcept
+{
+    const int mode = shownAnalyzerMode();
+    KeyMaker k;
+    k.add ((juce::uint64) underLayer.builds).add ((juce::uint64) postUnderLayer.builds);
+    k.add ((juce::uint64) overlayLayer.builds).add ((juce::uint64) curvesLayer.builds);
+    k.add ((juce::uint64) (juce::uint32) mode).add ((juce::uint64) (juce::uint32) analyzerMode());
+    k.add ((juce::uint64) (juce::uint32) processor.analyzerChannel.load (std::memory_order_relaxed));
+    k.add ((juce::uint64) (sumHoldsStill() ? (juce::uint64) sumChalkBuildCount + 1 : 0));
+    if (sumHoldsStill())
+        k.add ((1.0f - 0.65f * listenGlow) * chalkStrength);
+    return k.key;
+}
+
+bool EqDisplay::updateFlatLayers (const DeviceGrid& grid)
+{
+    const auto key = stillKey();
+    const bool heldStill = key == stillKeySeen;
+    stillKeySeen = key;
+    const int mode = shownAnalyzerMode();
+    const bool post = mode == 2 || mode == 3;
+    const bool hold = flatLayer.holds (key, grid) && (! post || flatPostLayer.holds (key, grid));
+    // While the still parts keep changing (a drag, a fade) the board is put together directly;
+    // flattening them costs two whole-board passes that pay off once they hold for a while.
+    if (hold || ! heldStill)
+        return hold;
+
+    // The band shapes hold still too: only their visible tiles go on from now on.
+    curvesTiles = visibleTiles (curvesLayer.image);
+    auto flatten = [&] (KeptPicture& flat, const juce::Image& under)
+    {
+        preparePicture (flat.image, grid, getWidth(), getHeight(), juce::Image::RGB);
+        juce::Graphics g (flat.image);
+        g.drawImageAt (under, 0, 0);
+        drawOverTheSpectrum (g, grid, { flat.image.getBounds() }, false);
+        flat.kept (key, grid);
+    };
+    flatten (flatLayer, underLayer.image);
+    if (post)
+        flatten (flatPostLayer, postUnderLayer.image);
+    return true;
+}
+
+void EqDisplay::drawOverTheSpectrum (juce::Graphics& device, const DeviceGrid& grid,
+                                     const std::vector<juce::Rectangle<int>>& areas, bool markers) const
+{
+    // A layer goes on through its visible tiles within each area.
+    auto drawLayerOver = [&device, &areas] (const juce::Image& layer, const juce::RectangleList<int>& tiles)
+    {
+        for (const auto& area : areas)
+            for (const auto& tile : tiles)
+                copyPixels (device, layer, tile.getIntersection (area));
+    };
+    juce::Rectangle<int> bounds;
+    for (const auto& area : areas)
+        bounds = bounds.isEmpty() ? area : bounds.getUnion (area);
+    if (bounds.isEmpty())
+        return;
+
+    drawLayerOver (overlayLayer.image, overlayTiles);
+    {
+        juce::Graphics::ScopedSaveState saved (device);
+        device.reduceClipRegion (bounds);
+        device.addTransform (grid.toPixels());
+        const int mode = shownAnalyzerMode();
+        if (markers && mode != 0 && resonanceHunterEnabled)
+            drawResonanceMarkers (device, (float) getHeight());
+        if (mode == 3)
+            drawAnalyzerLegend (device);
+        drawAnalyzerChannelTag (device);
+    }
+    drawLayerOver (curvesLayer.image, curvesTiles);
+    if (sumHoldsStill())
+        for (const auto& area : areas)
+            drawSumChalk (device, (1.0f - 0.65f * listenGlow) * chalkStrength, area);
+}
+
+juce::RectangleList<int> EqDisplay::visibleTiles (const juce::Image& image)
+{
+    constexpr int tile = 8;
+    juce::RectangleList<int> tiles;
+    if (! image.isValid())
+        return tiles;
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    const int w = image.getWidth(), h = image.getHeight();
+    auto tileVisible = [&] (int tx, int ty, int tw, int th)
+    {
+        for (int y = ty; y < ty + th; ++y)
+        {
+            const auto* row = data.getLinePointer (y) + tx * data.pixelStride;
+            for (int x = 0; x < tw; ++x)
+                // Any non-zero word: rounding can leave colour in a pixel of alpha 0, and that still blends.
+                if (((const juce::PixelARGB*) (row + x * data.pixelStride))->getNativeARGB() != 0)
+                    return true;
+        }
+        return false;
+    };
+
+    // Runs of visible tiles per tile row; a run with the same span as one of the row above
+    // extends it downwards, so vertical lines become single tall rectangles.
+    std::vector<juce::Rectangle<int>> done, open, next;
+    for (int ty = 0; ty < h; ty += tile)
+    {
+        const int th = juce::jmin (tile, h - ty);
+        next.clear();
+        int runStart = -1;
+        // One step past the last tile closes a run that reaches the right edge.
+        for (int tx = 0; tx < w + tile; tx += tile)
+        {
+            const bool visible = tx < w && tileVisible (tx, ty, juce::jmin (tile, w - tx), th);
+            if (visible && runStart < 0)
+                runStart = tx;
+            else if (! visible && runStart >= 0)
+            {
+                const juce::Rectangle<int> run (runStart, ty, juce::jmin (tx, w) - runStart, th);
+                auto above = std::find_if (open.begin(), open.end(), [&] (const juce::Rectangle<int>& r)
+                                           { return r.getX() == run.getX() && r.getWidth() == run.getWidth(); });
+                if (above != open.end())
+                {
+                    next.push_back (above->withBottom (run.getBottom()));
+                    open.erase (above);
+                }
+                else
+                    next.push_back (run);
+                runStart = -1;
+            }
+        }
+        done.insert (done.end(), open.begin(), open.end());
+        std::swap (open, next);
+    }
+    done.insert (done.end(), open.begin(), open.end());
+    for (const auto& r : done)
+        tiles.addWithoutMerging (r);
+    return tiles;
+}
+
+void EqDisplay::drawLayer (juce::Graphics& g, const juce::Image& layer, const juce::RectangleList<int>& tiles, float opacity)
+{
+    if (! layer.isValid() || tiles.isEmpty())
+        return;
+    g.setOpacity (opacity);
+    for (const auto& r : tiles)
+        g.drawImage (layer, r.getX(), r.getY(), r.getWidth(), r.getHeight(), r.getX(), r.getY(), r.getWidth(), r.getHeight());
+    g.setOpacity (1.0f);
+}
+
+void EqDisplay::drawPianoRuler (juce::Graphics& g, float w, float h) const
+{
+    const float s = (freqToX (2000.0f) - freqToX (1000.0f)) / 12.0f;
+    if (s < 1.0f)
+        return;
+    for (int k = 1; k <= 10; ++k)
+    {
+        const float fk = 440.0f * std::pow (2.0f, (float) (12 * k - 57) / 12.0f);
+        const float t = freqToX (fk);
+        if (t > w || t + 12.0f * s < 0.0f)
+            continue;
+        for (int i = 0; i < 12; ++i)
+        {
+            const float u = t + (float) i * s;
+            if (u > w || u + s < 0.0f)
+                continue;
+            const bool sharp = i == 1 || i == 3 || i == 6 || i == 8 || i == 10;
+            if (sharp)
+            {
+                g.setColour (Palette::chalkWhite.withAlpha ((juce::uint8) 51));
+                g.fillRect (juce::Rectangle<float> (u + 0.15f * s, h - 12.0f, 0.7f * s, 6.96f));
+            }
+            else
+            {
+                g.setColour (Palette::chalkWhite.withAlpha ((juce::uint8) 13));
+                g.fillRect (juce::Rectangle<float> (u, h - 12.0f, s, 12.0f));
+            }
+        }
+        if (t >= 0.0f && t <= w)
+        {
+            g.setColour (Palette::chalkWhite.withAlpha ((juce::uint8) 26));
+            g.drawLine (t, h - 12.0f, t, h, 1.0f);
+        }
+        if (3.0f * s > 18.0f && t + 3.0f * s >= 0.0f && t <= w)
+        {
+            g.setFont (handFont (8.5f));
+            g.setColour (Palette::chalkWhite.withAlpha ((juce::uint8) 82));
+            g.drawText ("C" + juce::String (k), juce::Rectangle<float> (t + 1.0f, h - 12.5f, 3.0f * s, 12.0f),
+                        juce::Justification::centredLeft, false);
+        }
+    }
+}
+
+void EqDisplay::drawNyquistHatch (juce::Graphics& g, float w, float h) const
+{
+    const double nyq = hostSampleRate() / 2.0;
+    if (! isOn (phaseParam) || ! (nyq < 40000.0))
+        return;
+    const float e = freqToX ((float) nyq);
+    if (! (w > e))
+        return;
+
+    {
+        juce::Graphics::ScopedSaveState save (g);
+        g.reduceClipRegion (juce::Rectangle<float> (e, 0.0f, w - e, h).getSmallestIntegerContainer());
+        g.setColour (Palette::chalkWhite.withAlpha ((juce::uint8) 18));
+        for (float l = -h; l < (w - e) + h; l += 14.0f)
+            g.drawLine (e + l, 0.0f, e + l + h, h, 1.0f);
+    }
+
+    drawChalkStroke (g, makeWobblyLine ({ e, 0.0f }, { e, h }, 61677u, 0.6f, 24.0f),
+                     Palette::chalkWhite.withAlpha ((juce::uint8) 64), 1.1f, 48879u, true);
+
+    const auto label = juce::String (juce::roundToInt (nyq / 1000.0)) + " kHz - output limit";
+    juce::Graphics::ScopedSaveState save (g);
+    g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi, e + 3.0f, h / 2.0f));
+    g.setFont (handFont (10.0f));
+    g.setColour (Palette::chalkWhite.withAlpha ((juce::uint8) 102));
+    g.drawText (label, juce::Rectangle<float> (180.0f, 16.0f).withCentre ({ e + 3.0f, h / 2.0f - 1.0f }),
+                juce::Justification::centred, false);
+}
+
+void EqDisplay::drawGrid (juce::Graphics& g, float w, float h) const
+{
+    for (float base : { 10.0f, 100.0f, 1000.0f, 10000.0f })
+        for (int i = 1; i <= 9; ++i)
+        {
+            const float f = (float) i * base;
+            if (f < 20.0f || f > 40000.0f)
+                continue;
+            const float x = freqToX (f);
+            const auto seed = (juce::uint32) ((juce::int64) f * 977);
+            drawChalkStroke (g, makeWobblyLine ({ x, 0.0f }, { x, h }, seed + 11u, 0.8f, 24.0f),
+                             Palette::chalkWhite.withAlpha (i == 1 ? 0.13f : 0.055f), 1.1f, seed + 18u, true);
+        }
+
+    for (float f : { 20.0f, 50.0f, 100.0f, 200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f, 20000.0f, 40000.0f })
+        drawFrequencyLabel (g, w, h, f, f == 100.0f || f == 1000.0f || f == 10000.0f);
+
+    const float r = displayRangeDb;
+    const int d = r <= 6.5f ? 2 : (r <= 12.5f ? 3 : 6);
+    const int top = juce::roundToInt (r) - d;
+    g.setFont (monoFont (10.0f));
+    auto gainLabel = [&g] (int gain, float y)
+    {
+        g.setColour (Palette::dim);
+        g.drawText ((gain > 0 ? "+" : "") + juce::String (gain),
+                    juce::Rectangle<float> (4.0f, std::trunc (y) - 13.0f, 26.0f, 12.0f),
+                    juce::Justification::centredRight, false);
+    };
+    for (int gain = -top; gain <= top; gain += d)
+    {
+        if (gain == 0)
+            continue;
+        const float y = dbToY ((float) gain);
+        const auto seed = (juce::uint32) (gain * 7919 + 475143);
+        drawChalkStroke (g, makeWobblyLine ({ 0.0f, y }, { w, y }, seed, 0.8f, 24.0f),
+                         Palette::chalkWhite.withAlpha ((juce::uint8) 20), 1.1f, seed + 7u, true);
+        gainLabel (gain, y);
+    }
+    const float y0 = dbToY (0.0f);
+    drawChalkStroke (g, makeWobblyLine ({ 0.0f, y0 }, { w, y0 }, 42773u, 0.9f, 24.0f),
+                     Palette::chalkWhite.withAlpha ((juce::uint8) 66), 1.5f, 3504u, true);
+    gainLabel (0, y0);
+}
+
+void EqDisplay::drawFrequencyLabel (juce::Graphics& g, float w, float h, float hz, bool major) const
+{
+    const int whole = juce::roundToInt (hz);
+    const auto text = whole < 1000 ? juce::String (whole) : juce::String (whole / 1000) + "k";
+    const float xf = freqToX (hz);
+    const float wi = std::trunc (w);
+    const float x = wi < std::trunc (xf) + 38.0f ? wi - 36.0f : xf + 4.0f;
+    g.setFont (monoFont (10.0f));
+    g.setColour (major ? Palette::chalkDim : Palette::dim);
+    g.drawText (text, juce::Rectangle<float> (x, std::trunc (h) - 15.0f, 34.0f, 13.0f), juce::Justification::centredLeft,
+                false);
+}
+} // namespace kelvane::ui
