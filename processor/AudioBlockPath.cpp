@@ -143,7 +143,6 @@ void QuorvinaQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) no
 {
     const int n = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
-    const bool stereo = numChannels >= 2;
 
     inputPass (buffer);
 
@@ -159,7 +158,49 @@ void QuorvinaQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) no
     const int osLatency = maxOversamplingLatency.load (std::memory_order_relaxed);
 
     bool firMask[numBands] = {};
-    if (firLatency > 0)
+    runLinearPhaseStage (buffer, firLatency > 0, firMask);
+    resetBandsLeavingKernel (firMask);
+
+    int usedLatency = 0;
+    bool factorChangedThisBlock = false;
+    if (! fullyBypassed)
+    {
+        noteOversamplingChoice();
+        runBandEngineStage (buffer, rate * capturedFactor, firLatency > 0 ? firMask : nullptr);
+        factorChangedThisBlock = applyPendingFactorChange();
+        usedLatency = oversamplingLatency[capturedFactor];
+    }
+
+    applyAlignmentDelay (buffer, numChannels, juce::jlimit (0, osLatency, osLatency - usedLatency));
+
+    const int dryChannels = juce::jmin (2, numChannels);
+    const float bypassTarget = bypassed ? 0.0f : 1.0f;
+    const bool deltaOn = deltaMonitorEnabled.load (std::memory_order_relaxed);
+    if (fullyBypassed || bypassGain != bypassTarget || deltaOn)
+        readDelayedDry (n, firLatency + osLatency);
+
+    // Fully bypassed, the output is the dry ring's delayed input in both phase modes: the alignment
+    // ring would otherwise replay its last wet samples right after the crossfade reached dry.
+    if (fullyBypassed)
+        for (int c = 0; c < dryChannels; ++c)
+            buffer.copyFrom (c, 0, delayedDry[c].data(), n);
+
+    if (bypassGain != bypassTarget)
+        crossfadeBypass (buffer, bypassed, rate);
+    if (deltaOn)
+        applyDeltaMonitor (buffer);
+    // The fade-in starts with the first block processed at the new factor, not the last one at the old.
+    if (fadeInRemaining > 0 && ! factorChangedThisBlock)
+        applyFadeIn (buffer);
+
+    outputPass (buffer);
+}
+
+void QuorvinaQAudioProcessor::runLinearPhaseStage (juce::AudioBuffer<float>& buffer, bool linearPhase,
+                                                   bool firMask[numBands]) noexcept
+{
+    const int n = buffer.getNumSamples();
+    if (linearPhase)
     {
         if (installKernelPending.exchange (false))
         {
@@ -167,7 +208,7 @@ void QuorvinaQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) no
             convolver.takeNewestReadyKernel();
             convolver.installTargetNow();
         }
-        convolver.process (buffer, n, stereo);
+        convolver.process (buffer, n, buffer.getNumChannels() >= 2);
         // The engine skips the bands of the kernel being played, not those of the present settings:
         // a band moving between the engines is neither doubled nor lost while its kernel is built.
         std::copy_n (convolver.firMaskInPlay(), numBands, firMask);
@@ -179,122 +220,116 @@ void QuorvinaQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) no
         convolver.applyPendingFlush();
         convolver.feedHistory (buffer, n, phaseModeValue != nullptr && BandRules::isOn (phaseModeValue->load (std::memory_order_relaxed)));
     }
+}
 
+void QuorvinaQAudioProcessor::resetBandsLeavingKernel (const bool firMask[numBands]) noexcept
+{
     for (int b = 0; b < numBands; ++b)
     {
         if (bandsInKernel[b] && ! firMask[b])
             bandEngine.bandResetRequested[b].store (true);
         bandsInKernel[b] = firMask[b];
     }
+}
 
-    int usedLatency = 0;
-    bool factorChangedThisBlock = false;
-    if (! fullyBypassed)
+void QuorvinaQAudioProcessor::noteOversamplingChoice() noexcept
+{
+    const int requestedIndex = choiceIndexFromRaw (oversamplingValue, 0, 1);
+    if (oversamplingFactorForIndex (requestedIndex) != processingFactor && ! factorChangePending)
     {
-        const int requestedIndex = choiceIndexFromRaw (oversamplingValue, 0, 1);
-        if (oversamplingFactorForIndex (requestedIndex) != processingFactor && ! factorChangePending)
-        {
-            factorChangePending = true;
-            pendingOversamplingIndex = juce::jlimit (0, 2, requestedIndex);
-        }
+        factorChangePending = true;
+        pendingOversamplingIndex = juce::jlimit (0, 2, requestedIndex);
+    }
+}
 
-        juce::dsp::AudioBlock<float> hostBlock (buffer);
-        juce::dsp::AudioBlock<float> block = activeOversampler != nullptr
-                                                 ? activeOversampler->processSamplesUp (hostBlock)
-                                                 : hostBlock;
+void QuorvinaQAudioProcessor::runBandEngineStage (juce::AudioBuffer<float>& buffer, double processingRate,
+                                                  const bool* firMask) noexcept
+{
+    juce::dsp::AudioBlock<float> hostBlock (buffer);
+    juce::dsp::AudioBlock<float> block = activeOversampler != nullptr ? activeOversampler->processSamplesUp (hostBlock)
+                                                                      : hostBlock;
 
-        bandEngine.process (block, rate * capturedFactor, firLatency > 0 ? firMask : nullptr);
+    bandEngine.process (block, processingRate, firMask);
 
-        // A gain of exactly 1 that is not gliding passes every sample unchanged: skipped.
-        outputGainStage.setGainLinear (outputGainLinear());
-        if (outputGainStage.isSmoothing() || outputGainStage.getGainLinear() != 1.0f)
-        {
-            juce::dsp::ProcessContextReplacing<float> context (block);
-            outputGainStage.process (context);
-        }
-
-        if (activeOversampler != nullptr)
-            activeOversampler->processSamplesDown (hostBlock);
-
-        if (factorChangePending)
-        {
-            processingFactor = oversamplingFactorForIndex (pendingOversamplingIndex);
-            activeOversampler = (pendingOversamplingIndex == 1 || pendingOversamplingIndex == 2)
-                                    ? oversamplers[(size_t) pendingOversamplingIndex].get()
-                                    : nullptr;
-            currentOversamplingFactor = processingFactor;
-            if (activeOversampler != nullptr)
-                activeOversampler->reset();
-            factorChangePending = false;
-            fadeInRemaining = fadeInLength;
-            factorChangedThisBlock = true;
-        }
-        usedLatency = oversamplingLatency[capturedFactor];
+    // A gain of exactly 1 that is not gliding passes every sample unchanged: skipped.
+    outputGainStage.setGainLinear (outputGainLinear());
+    if (outputGainStage.isSmoothing() || outputGainStage.getGainLinear() != 1.0f)
+    {
+        juce::dsp::ProcessContextReplacing<float> context (block);
+        outputGainStage.process (context);
     }
 
-    applyAlignmentDelay (buffer, numChannels, juce::jlimit (0, osLatency, osLatency - usedLatency));
+    if (activeOversampler != nullptr)
+        activeOversampler->processSamplesDown (hostBlock);
+}
 
-    const int dryDelay = firLatency + osLatency;
-    const int dryChannels = juce::jmin (2, numChannels);
+bool QuorvinaQAudioProcessor::applyPendingFactorChange() noexcept
+{
+    if (! factorChangePending)
+        return false;
+    processingFactor = oversamplingFactorForIndex (pendingOversamplingIndex);
+    activeOversampler = (pendingOversamplingIndex == 1 || pendingOversamplingIndex == 2)
+                            ? oversamplers[(size_t) pendingOversamplingIndex].get()
+                            : nullptr;
+    currentOversamplingFactor = processingFactor;
+    if (activeOversampler != nullptr)
+        activeOversampler->reset();
+    factorChangePending = false;
+    fadeInRemaining = fadeInLength;
+    return true;
+}
+
+void QuorvinaQAudioProcessor::crossfadeBypass (juce::AudioBuffer<float>& buffer, bool bypassed, double rate) noexcept
+{
     const float bypassTarget = bypassed ? 0.0f : 1.0f;
-    const bool deltaOn = deltaMonitorEnabled.load (std::memory_order_relaxed);
-    if (fullyBypassed || bypassGain != bypassTarget || deltaOn)
-        readDelayedDry (n, dryDelay);
-
-    // Fully bypassed, the output is the dry ring's delayed input in both phase modes: the alignment
-    // ring would otherwise replay its last wet samples right after the crossfade reached dry.
-    if (fullyBypassed)
-        for (int c = 0; c < dryChannels; ++c)
-            buffer.copyFrom (c, 0, delayedDry[c].data(), n);
-
-    if (bypassGain != bypassTarget)
+    const int n = buffer.getNumSamples();
+    const int dryChannels = juce::jmin (2, buffer.getNumChannels());
+    const float step = 1.0f / (float) juce::jmax (1.0, rate * 0.01);
+    float g = bypassGain;
+    float* out[2] = { buffer.getWritePointer (0), dryChannels >= 2 ? buffer.getWritePointer (1) : nullptr };
+    for (int i = 0; i < n; ++i)
     {
-        const float step = 1.0f / (float) juce::jmax (1.0, rate * 0.01);
-        float g = bypassGain;
-        float* out[2] = { buffer.getWritePointer (0), stereo ? buffer.getWritePointer (1) : nullptr };
+        g = bypassTarget > g ? juce::jmin (bypassTarget, g + step) : juce::jmax (bypassTarget, g - step);
+        for (int c = 0; c < dryChannels; ++c)
+            out[c][i] = g * out[c][i] + (1.0f - g) * delayedDry[c][(size_t) i];
+    }
+    bypassGain = g;
+    // Fully bypassed, the bands start from a cleared state when bypass is released.
+    if (bypassed && bypassGain <= 0.0f)
+        requestResetOfAllBands();
+}
+
+void QuorvinaQAudioProcessor::applyDeltaMonitor (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int n = buffer.getNumSamples();
+    float db = deltaGainDb.load (std::memory_order_relaxed);
+    if (! std::isfinite (db))
+        db = 0.0f;
+    const float target = std::pow (10.0f, juce::jlimit (-12.0f, 12.0f, db) / 20.0f);
+    deltaGain += (target - deltaGain) * 0.3f;
+    if (! std::isfinite (deltaGain))
+        deltaGain = target;
+    const int dryChannels = juce::jmin (2, buffer.getNumChannels());
+    for (int c = 0; c < dryChannels; ++c)
+    {
+        auto* out = buffer.getWritePointer (c);
+        const float* dry = delayedDry[c].data();
         for (int i = 0; i < n; ++i)
-        {
-            g = bypassTarget > g ? juce::jmin (bypassTarget, g + step) : juce::jmax (bypassTarget, g - step);
-            for (int c = 0; c < dryChannels; ++c)
-                out[c][i] = g * out[c][i] + (1.0f - g) * delayedDry[c][(size_t) i];
-        }
-        bypassGain = g;
-        if (bypassed && bypassGain <= 0.0f)
-            requestResetOfAllBands();
+            out[i] = (out[i] - dry[i]) * deltaGain;
     }
+}
 
-    if (deltaOn)
+void QuorvinaQAudioProcessor::applyFadeIn (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int n = buffer.getNumSamples();
+    const int done = fadeInLength - fadeInRemaining;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
-        float db = deltaGainDb.load (std::memory_order_relaxed);
-        if (! std::isfinite (db))
-            db = 0.0f;
-        const float target = std::pow (10.0f, juce::jlimit (-12.0f, 12.0f, db) / 20.0f);
-        deltaGain += (target - deltaGain) * 0.3f;
-        if (! std::isfinite (deltaGain))
-            deltaGain = target;
-        for (int c = 0; c < dryChannels; ++c)
-        {
-            auto* out = buffer.getWritePointer (c);
-            const float* dry = delayedDry[c].data();
-            for (int i = 0; i < n; ++i)
-                out[i] = (out[i] - dry[i]) * deltaGain;
-        }
+        auto* out = buffer.getWritePointer (c);
+        for (int i = 0; i < n && done + i < fadeInLength; ++i)
+            out[i] *= std::sin ((float) (done + i) / (float) fadeInLength * juce::MathConstants<float>::halfPi);
     }
-
-    // The fade-in starts with the first block processed at the new factor, not the last one at the old.
-    if (fadeInRemaining > 0 && ! factorChangedThisBlock)
-    {
-        const int done = fadeInLength - fadeInRemaining;
-        for (int c = 0; c < numChannels; ++c)
-        {
-            auto* out = buffer.getWritePointer (c);
-            for (int i = 0; i < n && done + i < fadeInLength; ++i)
-                out[i] *= std::sin ((float) (done + i) / (float) fadeInLength * juce::MathConstants<float>::halfPi);
-        }
-        fadeInRemaining = juce::jmax (0, fadeInRemaining - n);
-    }
-
-    outputPass (buffer);
+    fadeInRemaining = juce::jmax (0, fadeInRemaining - n);
 }
 
 float QuorvinaQAudioProcessor::outputGainLinear() const noexcept

@@ -223,8 +223,28 @@ private:
     // Writes one span of analyzer samples into a feed's ring, queuing frames as they fall due.
     void feedAnalyzer (AnalyzerFeed feed, const float* left, const float* right, int numSamples) noexcept;
     void resetAnalyzerRings();
+    // One block of at most maxBlockSize samples through the whole path, in the steps below (those
+    // marked inline are defined in AudioBlockPath.cpp, beside their only caller).
     void processChunk (juce::AudioBuffer<float>& buffer) noexcept;
     void inputPass (juce::AudioBuffer<float>& buffer) noexcept;
+    // Linear phase: installs a pending first kernel, convolves the buffer in place and marks the
+    // bands the kernel in play carries. Zero latency: keeps the convolver's history current.
+    inline void runLinearPhaseStage (juce::AudioBuffer<float>& buffer, bool linearPhase, bool firMask[numBands]) noexcept;
+    // A band the kernel stopped carrying starts from clean filter state in the band engine.
+    inline void resetBandsLeavingKernel (const bool firMask[numBands]) noexcept;
+    // A new "g_os" choice waits, one at a time, for the end of the block.
+    inline void noteOversamplingChoice() noexcept;
+    // The band engine and the output gain, inside the oversampler when one is active.
+    inline void runBandEngineStage (juce::AudioBuffer<float>& buffer, double processingRate, const bool* firMask) noexcept;
+    // Switches to the waiting oversampling factor and starts the fade-in; false when none waits.
+    inline bool applyPendingFactorChange() noexcept;
+    // Moves bypassGain towards its target by a 10 ms step per sample, blending in the delayed dry
+    // signal; once fully bypassed, asks every band to start clean.
+    inline void crossfadeBypass (juce::AudioBuffer<float>& buffer, bool bypassed, double rate) noexcept;
+    // Leaves only what the EQ changes: output minus delayed dry, times the smoothed delta gain.
+    inline void applyDeltaMonitor (juce::AudioBuffer<float>& buffer) noexcept;
+    // The sine fade-in from silence after an oversampling change, on every channel.
+    inline void applyFadeIn (juce::AudioBuffer<float>& buffer) noexcept;
     // Writes 0 over non-finite output samples, then feeds the post analyzer, meters and correlation.
     void outputPass (juce::AudioBuffer<float>& buffer) noexcept;
 

@@ -132,6 +132,28 @@ void storeChunk (const double* xy, float* left, float* right, int n) noexcept
     }
 }
 
+// The lanes hold mid and side ((L + R) / 2, (L - R) / 2) while a Mid or Side segment runs; the
+// way back, M + S and M - S, is exact for samples that came in as floats.
+inline void toMidSide (double* xy, int len) noexcept
+{
+    for (int i = 0; i < len; ++i)
+    {
+        const double l = xy[2 * i], r = xy[2 * i + 1];
+        xy[2 * i] = (l + r) * 0.5;
+        xy[2 * i + 1] = (l - r) * 0.5;
+    }
+}
+
+inline void toLeftRight (double* xy, int len) noexcept
+{
+    for (int i = 0; i < len; ++i)
+    {
+        const double m = xy[2 * i], sd = xy[2 * i + 1];
+        xy[2 * i] = m + sd;
+        xy[2 * i + 1] = m - sd;
+    }
+}
+
 // Positions in ParameterIds::bandSuffixes.
 enum CacheIndex { pOn, pByp, pFreq, pGain, pQ, pType, pSlope, pChan,
                   pDynOn, pDynAuto, pDynThr, pDynRng, pDynAtk, pDynRel, pSatDrv, pSatChr };
@@ -425,28 +447,6 @@ void BandEngine::gatherCascade (const bool* bandFilters, const BandSettings* set
 
 void BandEngine::runCascade (float* left, float* right, int numSamples) noexcept
 {
-    const bool hasRight = right != nullptr;
-    // The lanes hold mid and side ((L + R) / 2, (L - R) / 2) while a Mid or Side segment runs;
-    // the way back, M + S and M - S, is exact for samples that came in as floats.
-    auto toMidSide = [] (double* xy, int len) noexcept
-    {
-        for (int i = 0; i < len; ++i)
-        {
-            const double l = xy[2 * i], r = xy[2 * i + 1];
-            xy[2 * i] = (l + r) * 0.5;
-            xy[2 * i + 1] = (l - r) * 0.5;
-        }
-    };
-    auto toLeftRight = [] (double* xy, int len) noexcept
-    {
-        for (int i = 0; i < len; ++i)
-        {
-            const double m = xy[2 * i], sd = xy[2 * i + 1];
-            xy[2 * i] = m + sd;
-            xy[2 * i + 1] = m - sd;
-        }
-    };
-
     if (numSegments == 0)
     {
         // Nothing filters: the trip through doubles would only apply the output guard, which
@@ -458,62 +458,66 @@ void BandEngine::runCascade (float* left, float* right, int numSamples) noexcept
         return;
     }
 
+    const bool hasRight = right != nullptr;
     for (int start = 0; start < numSamples; start += chunkLength)
     {
         const int len = std::min (chunkLength, numSamples - start);
         loadChunk (left + start, hasRight ? right + start : nullptr, chunk, len);
-
         for (int g = 0; g < numSegments; ++g)
+            runSegment (segments[g], len, hasRight);
+        clearBandsTurnedNonFinite();
+        storeChunk (chunk, left + start, hasRight ? right + start : nullptr, len);
+    }
+}
+
+void BandEngine::runSegment (const Segment& seg, int len, bool hasRight) noexcept
+{
+    if (seg.midSide)
+        toMidSide (chunk, len);
+    if (seg.soloBand < 0)
+        cascade.process (chunk, len, seg.begin, seg.end);
+    else
+        runSoloBand (seg, len, hasRight);
+    if (seg.midSide)
+        toLeftRight (chunk, len);
+}
+
+void BandEngine::runSoloBand (const Segment& seg, int len, bool hasRight) noexcept
+{
+    auto& band = bands[seg.soloBand];
+    std::copy (chunk, chunk + 2 * len, dryChunk);
+    cascade.process (chunk, len, seg.begin, seg.end);
+    if (band.saturationActive)
+        band.addSaturationLayer (dryChunk, chunk, len, bandLanes[seg.soloBand] & (hasRight ? 3 : 1));
+
+    // After a topology change the band fades from its dry input to its new output. A lane the
+    // band does not use holds its dry input, so its ramp only counts down.
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < len && band.rampRemaining[c] > 0; ++i)
         {
-            const auto& seg = segments[g];
-            if (seg.midSide)
-                toMidSide (chunk, len);
-
-            if (seg.soloBand < 0)
-            {
-                cascade.process (chunk, len, seg.begin, seg.end);
-            }
-            else
-            {
-                auto& band = bands[seg.soloBand];
-                std::copy (chunk, chunk + 2 * len, dryChunk);
-                cascade.process (chunk, len, seg.begin, seg.end);
-                if (band.saturationActive)
-                    band.addSaturationLayer (dryChunk, chunk, len, bandLanes[seg.soloBand] & (hasRight ? 3 : 1));
-
-                // After a topology change the band fades from its dry input to its new output. A
-                // lane the band does not use holds its dry input, so its ramp only counts down.
-                for (int c = 0; c < 2; ++c)
-                    for (int i = 0; i < len && band.rampRemaining[c] > 0; ++i)
-                    {
-                        const double w = 1.0 - (double) band.rampRemaining[c] / (double) band.rampLength[c];
-                        --band.rampRemaining[c];
-                        const double x = dryChunk[2 * i + c];
-                        chunk[2 * i + c] = x + w * (chunk[2 * i + c] - x);
-                    }
-            }
-
-            if (seg.midSide)
-                toLeftRight (chunk, len);
+            const double w = 1.0 - (double) band.rampRemaining[c] / (double) band.rampLength[c];
+            --band.rampRemaining[c];
+            const double x = dryChunk[2 * i + c];
+            chunk[2 * i + c] = x + w * (chunk[2 * i + c] - x);
         }
+}
 
-        // A band whose state overflowed would stay latched at Inf or NaN (and silent after the
-        // output guard): it is cleared at once and starts again from silence.
-        for (int b = 0; b < numBands && ! cascade.statesAreFinite (0, cascade.size()); ++b)
-        {
-            if (! bandInCascade[b])
-                continue;
-            for (int s = bandRanges[b].begin; s < bandRanges[b].end; ++s)
-                if (! cascade.stateIsFinite (s))
-                {
-                    for (int k = bandRanges[b].begin; k < bandRanges[b].end; ++k)
-                        cascade.clearState (k);
-                    bandTurnedNonFinite[b] = true;
-                    break;
-                }
-        }
-
-        storeChunk (chunk, left + start, right != nullptr ? right + start : nullptr, len);
+void BandEngine::clearBandsTurnedNonFinite() noexcept
+{
+    // A band whose state overflowed would stay latched at Inf or NaN (and silent after the
+    // output guard): it is cleared at once and starts again from silence.
+    for (int b = 0; b < numBands && ! cascade.statesAreFinite (0, cascade.size()); ++b)
+    {
+        if (! bandInCascade[b])
+            continue;
+        for (int s = bandRanges[b].begin; s < bandRanges[b].end; ++s)
+            if (! cascade.stateIsFinite (s))
+            {
+                for (int k = bandRanges[b].begin; k < bandRanges[b].end; ++k)
+                    cascade.clearState (k);
+                bandTurnedNonFinite[b] = true;
+                break;
+            }
     }
 }
 

@@ -108,8 +108,29 @@ private:
     // Lays out the sections of the bands that filter this block and copies their coefficients
     // and state into the cascade.
     void gatherCascade (const bool* bandFilters, const BandSettings* settings, bool hasRight) noexcept;
+    // Filters the block chunk by chunk, segment by segment; the output guard on the way out.
     void runCascade (float* left, float* right, int numSamples) noexcept;
+    // The steps of runCascade (inline, defined in BandEngine.cpp). One segment over the chunk, on
+    // mid and side lanes when it asks for them.
+    inline void runSegment (const Segment& segment, int len, bool hasRight) noexcept;
+    // A band that sees its own input and output: its sections, its saturation layer and its ramp.
+    inline void runSoloBand (const Segment& segment, int len, bool hasRight) noexcept;
+    // Clears the sections of a band whose state overflowed and marks it for a reset.
+    inline void clearBandsTurnedNonFinite() noexcept;
     void scatterCascadeState() noexcept;
+
+    // The steps of runDynamics (inline, defined in BandEngineDynamics.cpp), which share one
+    // DynamicsBlock.
+    struct DynamicsBlock;
+    // A band whose detector does not run: its envelope and dynamic gain fade; an active band's
+    // detector is cleared, so it starts from silence and re-seeds its tracker.
+    inline void restBandDetector (int band, bool isActive, DynamicsBlock& block) noexcept;
+    // Adds the band's detector, with its attack and release, to the detector bank.
+    inline void queueBandDetector (int band, const BandSettings& settings, DynamicsBlock& block) noexcept;
+    // Runs the broadband and band detectors over the engine's input; returns the broadband level.
+    inline float runDetectors (const float* left, const float* right, DynamicsBlock& block) noexcept;
+    // From the band's measured level: bandLevelDb, the tracker, the gain computer and the ballistics.
+    inline void updateDynamicGain (int band, const BandSettings& settings, float broadbandLevelDb, DynamicsBlock& block) noexcept;
 
     Segment segments[numBands];
     int numSegments = 0;

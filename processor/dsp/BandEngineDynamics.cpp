@@ -7,15 +7,21 @@
 #include <cmath>
 #include <limits>
 
-void BandEngine::runDynamics (const float* left, const float* right, int n, double fs,
-                              const BandSettings settings[numBands]) noexcept
-{
-    using namespace BandDynamics;
+using namespace BandDynamics;
 
-    // Idle envelopes and gains fade with 200 ms per block. The coefficients are worked out only
-    // when something needs them: a block of plain bands costs no exp at all.
+// What the steps of one dynamics pass share: the block, the coefficients they work out only when
+// something needs them (a block of plain bands costs no exp at all) and each detecting band's
+// attack and release in samples.
+struct BandEngine::DynamicsBlock
+{
+    int n;
+    double fs;
     float blockDecay = -1.0f;
-    auto decayed = [&blockDecay, n, fs] (float v, float floor) noexcept
+    float defaultAttack = -1.0f, defaultRelease = -1.0f;
+    double attackSamples[numBands] {}, releaseSamples[numBands] {};
+
+    // Idle envelopes and gains fade with 200 ms per block; below floor they are 0.
+    float decayed (float v, float floor) noexcept
     {
         if (v == 0.0f)
             return 0.0f;
@@ -23,139 +29,158 @@ void BandEngine::runDynamics (const float* left, const float* right, int n, doub
             blockDecay = (float) std::exp (-(double) n / std::max (1.0, 0.2 * fs));
         v *= blockDecay;
         return std::abs (v) < floor ? 0.0f : v;
-    };
-    float defaultAttack = -1.0f, defaultRelease = -1.0f;
-    auto defaultTimes = [&] () noexcept
+    }
+
+    // The 4 ms attack and 60 ms release of the broadband detector and of automatic thresholds.
+    void needDefaultTimes() noexcept
     {
         if (defaultAttack < 0.0f)
         {
             defaultAttack = timeCoefficient (4.0, fs);
             defaultRelease = timeCoefficient (60.0, fs);
         }
-    };
+    }
+};
+
+void BandEngine::runDynamics (const float* left, const float* right, int n, double fs,
+                              const BandSettings settings[numBands]) noexcept
+{
+    DynamicsBlock block { n, fs };
     const int metered = meteredBand.load (std::memory_order_relaxed);
 
     detectors.clear();
-
-    double attackSamples[numBands] {}, releaseSamples[numBands] {};
     for (int b = 0; b < numBands; ++b)
     {
         detectorOfBand[b] = -1;
         const auto& s = settings[b];
-        auto& band = bands[b];
         const bool isActive = s.on && ! s.bypass;
-        if (! isActive || (! s.dynamicsOn && b != metered))
-        {
-            if (isActive)
-            {
-                // The detector stops: it starts from silence and re-seeds its tracker next time.
-                band.detectorFilters[0].clear();
-                band.detectorFilters[1].clear();
-                band.trackerValid = false;
-            }
-            band.envelope = decayed (band.envelope, 1.0e-8f);
-            dynamicGainDb[b].store (decayed (dynamicGainDb[b].load (std::memory_order_relaxed), 1.0e-4f),
-                                    std::memory_order_relaxed);
-            continue;
-        }
-
-        // The attack and release parameters apply to a manual threshold only.
-        const bool manualTimes = s.dynamicsOn && ! s.dynamicsAuto;
-        const double attackMs = manualTimes ? std::clamp (std::isfinite (s.attackMs) ? (double) s.attackMs : 2.0, 0.1, 200.0) : 4.0;
-        const double releaseMs = manualTimes ? std::clamp (std::isfinite (s.releaseMs) ? (double) s.releaseMs : 100.0, 5.0, 2000.0) : 60.0;
-        attackSamples[b] = attackMs * fs / 1000.0;
-        releaseSamples[b] = releaseMs * fs / 1000.0;
-
-        band.prepareDetector (s, fs);
-        DetectorBank::Detector d;
-        const auto& f = band.detectorFilters[0];
-        d.b0 = f.b0;
-        d.b1 = f.b1;
-        d.b2 = f.b2;
-        d.a1 = f.a1;
-        d.a2 = f.a2;
-        d.leftState[0] = band.detectorFilters[0].s1;
-        d.leftState[1] = band.detectorFilters[0].s2;
-        d.rightState[0] = band.detectorFilters[1].s1;
-        d.rightState[1] = band.detectorFilters[1].s2;
-        d.envelope = band.envelope;
-        defaultTimes();
-        d.attack = manualTimes ? timeCoefficient (attackMs, fs) : defaultAttack;
-        d.release = manualTimes ? timeCoefficient (releaseMs, fs) : defaultRelease;
-        d.inputLimit = 10.0f;
-        detectorOfBand[b] = detectors.add (d);
+        if (isActive && (s.dynamicsOn || b == metered))
+            queueBandDetector (b, s, block);
+        else
+            restBandDetector (b, isActive, block);
     }
 
-    if (detectors.size() > 0)
+    const float broadbandLevelDb = runDetectors (left, right, block);
+
+    for (int b = 0; b < numBands; ++b)
+        if (detectorOfBand[b] >= 0)
+            updateDynamicGain (b, settings[b], broadbandLevelDb, block);
+}
+
+void BandEngine::restBandDetector (int b, bool isActive, DynamicsBlock& block) noexcept
+{
+    auto& band = bands[b];
+    if (isActive)
     {
-        DetectorBank::Detector broadband;
-        broadband.envelope = broadbandEnvelope;
-        broadband.attack = defaultAttack;
-        broadband.release = defaultRelease;
-        broadband.inputLimit = std::numeric_limits<float>::max();   // the input as it is
-        const int broadbandIndex = detectors.add (broadband);
-
-        detectors.run (left, right, n);
-        DetectorBank::Detector d;
-        detectors.read (broadbandIndex, d);
-        broadbandEnvelope = d.envelope;
-        for (int b = 0; b < numBands; ++b)
-        {
-            if (detectorOfBand[b] < 0)
-                continue;
-            detectors.read (detectorOfBand[b], d);
-            auto& band = bands[b];
-            band.detectorFilters[0].s1 = d.leftState[0];
-            band.detectorFilters[0].s2 = d.leftState[1];
-            band.detectorFilters[1].s1 = d.rightState[0];
-            band.detectorFilters[1].s2 = d.rightState[1];
-            band.envelope = d.envelope;
-        }
+        // The detector stops: it starts from silence and re-seeds its tracker next time.
+        band.detectorFilters[0].clear();
+        band.detectorFilters[1].clear();
+        band.trackerValid = false;
     }
-    else
+    band.envelope = block.decayed (band.envelope, 1.0e-8f);
+    dynamicGainDb[b].store (block.decayed (dynamicGainDb[b].load (std::memory_order_relaxed), 1.0e-4f),
+                            std::memory_order_relaxed);
+}
+
+void BandEngine::queueBandDetector (int b, const BandSettings& s, DynamicsBlock& block) noexcept
+{
+    const double fs = block.fs;
+    // The attack and release parameters apply to a manual threshold only.
+    const bool manualTimes = s.dynamicsOn && ! s.dynamicsAuto;
+    const double attackMs = manualTimes ? std::clamp (std::isfinite (s.attackMs) ? (double) s.attackMs : 2.0, 0.1, 200.0) : 4.0;
+    const double releaseMs = manualTimes ? std::clamp (std::isfinite (s.releaseMs) ? (double) s.releaseMs : 100.0, 5.0, 2000.0) : 60.0;
+    block.attackSamples[b] = attackMs * fs / 1000.0;
+    block.releaseSamples[b] = releaseMs * fs / 1000.0;
+
+    auto& band = bands[b];
+    band.prepareDetector (s, fs);
+    DetectorBank::Detector d;
+    const auto& f = band.detectorFilters[0];
+    d.b0 = f.b0;
+    d.b1 = f.b1;
+    d.b2 = f.b2;
+    d.a1 = f.a1;
+    d.a2 = f.a2;
+    d.leftState[0] = band.detectorFilters[0].s1;
+    d.leftState[1] = band.detectorFilters[0].s2;
+    d.rightState[0] = band.detectorFilters[1].s1;
+    d.rightState[1] = band.detectorFilters[1].s2;
+    d.envelope = band.envelope;
+    block.needDefaultTimes();
+    d.attack = manualTimes ? timeCoefficient (attackMs, fs) : block.defaultAttack;
+    d.release = manualTimes ? timeCoefficient (releaseMs, fs) : block.defaultRelease;
+    d.inputLimit = 10.0f;
+    detectorOfBand[b] = detectors.add (d);
+}
+
+float BandEngine::runDetectors (const float* left, const float* right, DynamicsBlock& block) noexcept
+{
+    if (detectors.size() == 0)
     {
         // Only band detectors read the broadband level: while none runs, the broadband detector
         // rests and fades like an idle band envelope, so plain bands pay nothing for it.
-        broadbandEnvelope = decayed (broadbandEnvelope, 1.0e-8f);
+        broadbandEnvelope = block.decayed (broadbandEnvelope, 1.0e-8f);
+        return levelDb (broadbandEnvelope);
     }
-    const float broadbandLevelDb = levelDb (broadbandEnvelope);
 
+    DetectorBank::Detector broadband;
+    broadband.envelope = broadbandEnvelope;
+    broadband.attack = block.defaultAttack;
+    broadband.release = block.defaultRelease;
+    broadband.inputLimit = std::numeric_limits<float>::max();   // the input as it is
+    const int broadbandIndex = detectors.add (broadband);
+
+    detectors.run (left, right, block.n);
+    DetectorBank::Detector d;
+    detectors.read (broadbandIndex, d);
+    broadbandEnvelope = d.envelope;
     for (int b = 0; b < numBands; ++b)
     {
         if (detectorOfBand[b] < 0)
             continue;
-        const auto& s = settings[b];
+        detectors.read (detectorOfBand[b], d);
         auto& band = bands[b];
-        const float bandLevel = levelDb (band.envelope);
-        bandLevelDb[b].store (bandLevel, std::memory_order_relaxed);
-        const float rel = bandLevel - broadbandLevelDb;
-        LevelTracker { band.trackedLevelDb, band.trackerValid, band.trackerHoldSamples }.update (rel, broadbandLevelDb, n, fs);
-
-        const float current = dynamicGainDb[b].load (std::memory_order_relaxed);
-        if (! s.dynamicsOn)
-        {
-            // The metered band: measured, not acted on.
-            dynamicGainDb[b].store (decayed (current, 1.0e-4f), std::memory_order_relaxed);
-            continue;
-        }
-
-        const float range = std::isfinite (s.rangeDb) ? s.rangeDb : 0.0f;
-        float threshold, compared;
-        bool silent;
-        if (s.dynamicsAuto)
-        {
-            threshold = automaticThresholdDb (band.trackedLevelDb, range);
-            compared = rel;
-            silent = broadbandLevelDb < silenceDb;
-        }
-        else
-        {
-            threshold = std::isfinite (s.thresholdDb) ? s.thresholdDb : -20.0f;
-            compared = bandLevel;
-            silent = bandLevel < silenceDb;
-        }
-        const float target = silent ? 0.0f : targetGainDb (compared, threshold, range);
-        dynamicGainDb[b].store (gainAfterBlock (current, target, attackSamples[b], releaseSamples[b], n),
-                                std::memory_order_relaxed);
+        band.detectorFilters[0].s1 = d.leftState[0];
+        band.detectorFilters[0].s2 = d.leftState[1];
+        band.detectorFilters[1].s1 = d.rightState[0];
+        band.detectorFilters[1].s2 = d.rightState[1];
+        band.envelope = d.envelope;
     }
+    return levelDb (broadbandEnvelope);
+}
+
+void BandEngine::updateDynamicGain (int b, const BandSettings& s, float broadbandLevelDb, DynamicsBlock& block) noexcept
+{
+    auto& band = bands[b];
+    const float bandLevel = levelDb (band.envelope);
+    bandLevelDb[b].store (bandLevel, std::memory_order_relaxed);
+    const float rel = bandLevel - broadbandLevelDb;
+    LevelTracker { band.trackedLevelDb, band.trackerValid, band.trackerHoldSamples }.update (rel, broadbandLevelDb, block.n, block.fs);
+
+    const float current = dynamicGainDb[b].load (std::memory_order_relaxed);
+    if (! s.dynamicsOn)
+    {
+        // The metered band: measured, not acted on.
+        dynamicGainDb[b].store (block.decayed (current, 1.0e-4f), std::memory_order_relaxed);
+        return;
+    }
+
+    const float range = std::isfinite (s.rangeDb) ? s.rangeDb : 0.0f;
+    float threshold, compared;
+    bool silent;
+    if (s.dynamicsAuto)
+    {
+        threshold = automaticThresholdDb (band.trackedLevelDb, range);
+        compared = rel;
+        silent = broadbandLevelDb < silenceDb;
+    }
+    else
+    {
+        threshold = std::isfinite (s.thresholdDb) ? s.thresholdDb : -20.0f;
+        compared = bandLevel;
+        silent = bandLevel < silenceDb;
+    }
+    const float target = silent ? 0.0f : targetGainDb (compared, threshold, range);
+    dynamicGainDb[b].store (gainAfterBlock (current, target, block.attackSamples[b], block.releaseSamples[b], block.n),
+                            std::memory_order_relaxed);
 }

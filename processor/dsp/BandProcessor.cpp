@@ -22,6 +22,12 @@ bool bandPassCoefficients (double sampleRate, float freqHz, float q, std::array<
     out = { C / (q * d), 0.0f, -C / (q * d), 1.0f, 2.0f * (1.0f - C * C) / d, (1.0f - C / q + C * C) / d };
     return std::all_of (out.begin(), out.end(), [] (float v) { return std::isfinite (v); });
 }
+
+// One-pole glide per block with a 50 ms time constant, exact for any block length.
+inline float glideCoefficient (int numSamples, double fs) noexcept
+{
+    return (float) std::exp (-(double) std::max (1, numSamples) / std::max (1.0, 0.05 * fs));
+}
 } // namespace
 
 void SectionFilter::setCoefficients (const BiquadSection& s) noexcept
@@ -80,7 +86,8 @@ bool BandProcessor::sectionStatesAreFinite() const noexcept
                         [] (const SectionFilter& s) { return std::isfinite (s.s1) && std::isfinite (s.s2); });
 }
 
-void BandProcessor::update (const BandSettings& s, double fs, float dynamicGain, int numSamples) noexcept
+BandProcessor::UpdateInputs BandProcessor::updateInputsOf (const BandSettings& s, double fs, float dynamicGain,
+                                                           int numSamples) noexcept
 {
     UpdateInputs inputs;
     inputs.gainDb = s.gainDb;
@@ -95,34 +102,62 @@ void BandProcessor::update (const BandSettings& s, double fs, float dynamicGain,
     inputs.numSamples = numSamples;
     inputs.proportionalQ = s.proportionalQ;
     inputs.rate = fs;
+    return inputs;
+}
+
+BandProcessor::GlidePosition BandProcessor::glidePosition() const noexcept
+{
+    return { smoothedGainDb, smoothedLog2Frequency, smoothedLogQ, smoothedDrive, smoothedCharacter };
+}
+
+void BandProcessor::update (const BandSettings& s, double fs, float dynamicGain, int numSamples) noexcept
+{
+    const UpdateInputs inputs = updateInputsOf (s, fs, dynamicGain, numSamples);
     if (settled && inputs == lastUpdateInputs)
         return;
     const bool wasStarted = gainSmoothingStarted && shapeSmoothingStarted && saturationSmoothingStarted && topologyKnown;
-    const float previous[5] { smoothedGainDb, smoothedLog2Frequency, smoothedLogQ, smoothedDrive, smoothedCharacter };
+    const GlidePosition previous = glidePosition();
+    const float k = glideCoefficient (numSamples, fs);
 
-    // One-pole glide per block with a 50 ms time constant, exact for any block length.
-    const float k = (float) std::exp (-(double) std::max (1, numSamples) / std::max (1.0, 0.05 * fs));
+    const float designGain = glideGain (s.gainDb, dynamicGain, k);
+    const GlidedShape shape = glideShape (s.frequency, s.q, fs, k);
+    // Proportional Q narrows a bell as its gain, dynamic gain included, grows.
+    const float qd = BandRules::designQ (s.type, shape.q, designGain, s.proportionalQ);
+    const bool topologyChanged = restartOnTopologyChange (s, fs);
+    redesignSections (s, fs, shape.frequency, qd, designGain);
+    redesignBandPasses (fs, shape.frequency, shape.q);
+    dcBlockCoefficient = (float) std::clamp (1.0 - 10.0 * juce::MathConstants<double>::pi / fs, 0.0, 0.9999);
+    glideSaturation (s.saturationDrive, s.saturationCharacter, k);
 
-    float gT = s.gainDb, fT = s.frequency, qT = s.q;
-    if (! std::isfinite (gT))
-        gT = gainSmoothingStarted ? smoothedGainDb : 0.0f;
+    // Settled: this update moved no glide, so repeating it with the same inputs changes nothing.
+    settled = wasStarted && ! topologyChanged && glidePosition() == previous;
+    lastUpdateInputs = inputs;
+}
+
+float BandProcessor::glideGain (float gainDb, float dynamicGain, float k) noexcept
+{
+    const float target = std::isfinite (gainDb) ? gainDb : (gainSmoothingStarted ? smoothedGainDb : 0.0f);
+    if (! gainSmoothingStarted)
+    {
+        smoothedGainDb = target;
+        gainSmoothingStarted = true;
+    }
+    smoothedGainDb = (1.0f - k) * target + k * smoothedGainDb;
+    const float dg = std::isfinite (dynamicGain) ? dynamicGain : 0.0f;
+    return std::clamp (smoothedGainDb + dg, -72.0f, 72.0f);
+}
+
+BandProcessor::GlidedShape BandProcessor::glideShape (float frequency, float q, double fs, float k) noexcept
+{
+    float fT = frequency, qT = q;
     if (! std::isfinite (fT))
         fT = shapeSmoothingStarted ? std::exp2 (smoothedLog2Frequency) : 1000.0f;
     if (! std::isfinite (qT))
         qT = shapeSmoothingStarted ? std::exp (smoothedLogQ) : 1.0f;
-
     fT = BandRules::designFrequency (fT, fs);
     qT = BandRules::clampQ (qT);
 
-    if (! gainSmoothingStarted)
-    {
-        smoothedGainDb = gT;
-        gainSmoothingStarted = true;
-    }
-    smoothedGainDb = (1.0f - k) * gT + k * smoothedGainDb;
-    float dg = std::isfinite (dynamicGain) ? dynamicGain : 0.0f;
-    const float designGain = std::clamp (smoothedGainDb + dg, -72.0f, 72.0f);
-
+    // Frequency and Q glide in the log domain, so a sweep moves evenly across octaves.
     const float log2FT = std::log2 (fT), logQT = std::log (qT);
     if (! shapeSmoothingStarted)
     {
@@ -132,12 +167,11 @@ void BandProcessor::update (const BandSettings& s, double fs, float dynamicGain,
     }
     smoothedLog2Frequency = (1.0f - k) * log2FT + k * smoothedLog2Frequency;
     smoothedLogQ = (1.0f - k) * logQT + k * smoothedLogQ;
-    const float f = BandRules::designFrequency (std::exp2 (smoothedLog2Frequency), fs);
-    const float qs = BandRules::clampQ (std::exp (smoothedLogQ));
+    return { BandRules::designFrequency (std::exp2 (smoothedLog2Frequency), fs), BandRules::clampQ (std::exp (smoothedLogQ)) };
+}
 
-    // Proportional Q narrows a bell as its gain, dynamic gain included, grows.
-    const float qd = BandRules::designQ (s.type, qs, designGain, s.proportionalQ);
-
+bool BandProcessor::restartOnTopologyChange (const BandSettings& s, double fs) noexcept
+{
     // A slope change reshapes only the cuts; on other types it changes nothing audible, so it
     // must not clear the state or start a ramp.
     const bool topologyChanged = s.type != lastType || s.channel != lastChannel
@@ -153,7 +187,11 @@ void BandProcessor::update (const BandSettings& s, double fs, float dynamicGain,
     lastChannel = s.channel;
     lastSlope = s.slope;
     topologyKnown = true;
+    return topologyChanged;
+}
 
+void BandProcessor::redesignSections (const BandSettings& s, double fs, float f, float qd, float designGain) noexcept
+{
     designFrequency = f;
     designQ = qd;
     designGainDb = designGain;
@@ -176,44 +214,47 @@ void BandProcessor::update (const BandSettings& s, double fs, float dynamicGain,
         rampRemaining[0] = rampRemaining[1] = 0;
     }
 
-    if (! (key == lastDesign))
-    {
-        BiquadSection designed[maxSections];
-        int count = 1;
-        designBandSections (s.type, fs, f, qd, designGain, s.slope, designed, &count);
-        sectionCount = std::clamp (count, 1, maxSections);
-        for (int i = 0; i < sectionCount; ++i)
-            if (allFinite (designed[i]))
-            {
-                sections[(size_t) (2 * i)].setCoefficients (designed[i]);
-                sections[(size_t) (2 * i + 1)].setCoefficients (designed[i]);
-            }
-        lastDesign = key;
-        ++designCount;
-    }
+    if (key == lastDesign)
+        return;
+    BiquadSection designed[maxSections];
+    int count = 1;
+    designBandSections (s.type, fs, f, qd, designGain, s.slope, designed, &count);
+    sectionCount = std::clamp (count, 1, maxSections);
+    for (int i = 0; i < sectionCount; ++i)
+        if (allFinite (designed[i]))
+        {
+            sections[(size_t) (2 * i)].setCoefficients (designed[i]);
+            sections[(size_t) (2 * i + 1)].setCoefficients (designed[i]);
+        }
+    lastDesign = key;
+    ++designCount;
+}
 
+void BandProcessor::redesignBandPasses (double fs, float f, float smoothedQ) noexcept
+{
     // The detector (Q 2) and saturation (Q up to 3) band passes follow the glided frequency.
-    const float satQ = std::min (3.0f, qs);
-    if (f != lastBandPassFrequency || satQ != lastSaturationQ || fs != lastBandPassRate)
-    {
-        std::array<float, 6> bp;
-        if (bandPassCoefficients (fs, f, 2.0f, bp))
-            for (auto& filter : detectorFilters)
-                filter.setCoefficients (bp);
-        if (bandPassCoefficients (fs, f, satQ, bp))
-            for (auto& filter : saturationFilters)
-                filter.setCoefficients (bp);
-        lastBandPassFrequency = f;
-        lastSaturationQ = satQ;
-        lastBandPassRate = fs;
-    }
-    dcBlockCoefficient = (float) std::clamp (1.0 - 10.0 * juce::MathConstants<double>::pi / fs, 0.0, 0.9999);
+    const float satQ = std::min (3.0f, smoothedQ);
+    if (f == lastBandPassFrequency && satQ == lastSaturationQ && fs == lastBandPassRate)
+        return;
+    std::array<float, 6> bp;
+    if (bandPassCoefficients (fs, f, 2.0f, bp))
+        for (auto& filter : detectorFilters)
+            filter.setCoefficients (bp);
+    if (bandPassCoefficients (fs, f, satQ, bp))
+        for (auto& filter : saturationFilters)
+            filter.setCoefficients (bp);
+    lastBandPassFrequency = f;
+    lastSaturationQ = satQ;
+    lastBandPassRate = fs;
+}
 
-    float dT = std::clamp (s.saturationDrive, 0.0f, 1.0f);
-    float cT = std::clamp (s.saturationCharacter, 0.0f, 1.0f);
-    if (! std::isfinite (s.saturationDrive))
+void BandProcessor::glideSaturation (float driveTarget, float characterTarget, float k) noexcept
+{
+    float dT = std::clamp (driveTarget, 0.0f, 1.0f);
+    float cT = std::clamp (characterTarget, 0.0f, 1.0f);
+    if (! std::isfinite (driveTarget))
         dT = saturationSmoothingStarted ? smoothedDrive : 0.0f;
-    if (! std::isfinite (s.saturationCharacter))
+    if (! std::isfinite (characterTarget))
         cT = saturationSmoothingStarted ? smoothedCharacter : 0.5f;
     if (! saturationSmoothingStarted)
     {
@@ -227,6 +268,7 @@ void BandProcessor::update (const BandSettings& s, double fs, float dynamicGain,
         smoothedDrive = 0.0f;
     const bool wasActive = saturationActive;
     saturationActive = smoothedDrive > 0.001f;
+    // Switched off, the layer's filters and shaper start again from silence when it next comes on.
     if (wasActive && ! saturationActive)
     {
         for (auto& filter : saturationFilters)
@@ -237,12 +279,6 @@ void BandProcessor::update (const BandSettings& s, double fs, float dynamicGain,
     drive = smoothedDrive;
     character = smoothedCharacter;
     saturationMix = drive / 2.0f;
-
-    // Settled: this update moved no glide, so repeating it with the same inputs changes nothing.
-    settled = wasStarted && ! (topologyKnown && topologyChanged)
-              && previous[0] == smoothedGainDb && previous[1] == smoothedLog2Frequency && previous[2] == smoothedLogQ
-              && previous[3] == smoothedDrive && previous[4] == smoothedCharacter;
-    lastUpdateInputs = inputs;
 }
 
 void BandProcessor::prepareDetector (const BandSettings& s, double fs) noexcept

@@ -118,6 +118,41 @@ private:
     UpdateInputs lastUpdateInputs;
     bool settled = false;
 
+    // Where the five glides stand; an update that leaves it unchanged has settled.
+    struct GlidePosition
+    {
+        float gainDb, log2Frequency, logQ, drive, character;
+        bool operator== (const GlidePosition& o) const noexcept
+        {
+            return gainDb == o.gainDb && log2Frequency == o.log2Frequency && logQ == o.logQ && drive == o.drive
+                   && character == o.character;
+        }
+    };
+    // The glided frequency (Hz, limited for design) and Q (clamped) of one update.
+    struct GlidedShape
+    {
+        float frequency, q;
+    };
+
+    // The steps of update, in the order it runs them (inline, defined in BandProcessor.cpp).
+    static inline UpdateInputs updateInputsOf (const BandSettings& settings, double sampleRate, float dynamicGainDb,
+                                               int numSamples) noexcept;
+    inline GlidePosition glidePosition() const noexcept;
+    // Glides the gain towards its target; returns the design gain, the dynamic gain added.
+    inline float glideGain (float gainDb, float dynamicGainDb, float k) noexcept;
+    // Glides frequency and Q towards their targets in the log domain.
+    inline GlidedShape glideShape (float frequency, float q, double sampleRate, float k) noexcept;
+    // A new type, channel or cut slope clears the sections and starts the dry-to-wet ramp; returns
+    // whether the topology changed.
+    inline bool restartOnTopologyChange (const BandSettings& settings, double sampleRate) noexcept;
+    // Records the design values and designs the sections when they differ from the last design.
+    inline void redesignSections (const BandSettings& settings, double sampleRate, float frequency, float q,
+                                  float gainDb) noexcept;
+    // The detector and saturation band passes at the glided frequency.
+    inline void redesignBandPasses (double sampleRate, float frequency, float smoothedQ) noexcept;
+    // Glides drive and character; clears the saturation state when the layer switches off.
+    inline void glideSaturation (float driveTarget, float characterTarget, float k) noexcept;
+
     // The inputs of the last section design; a block whose glided values equal them skips it.
     struct DesignKey
     {

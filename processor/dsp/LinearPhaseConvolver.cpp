@@ -475,41 +475,10 @@ void LinearPhaseConvolver::process (juce::AudioBuffer<float>& buffer, int numSam
         if (outputReady)
             run = std::min (run, B - outputPosition);
 
-        float* l = left + done;
-        float* midIn = mid.filling() + inputPosition;
-        const float* midOut = mid.output.data() + outputPosition;
         if (right != nullptr)
-        {
-            float* r = right + done;
-            float* sideIn = side.filling() + inputPosition;
-            const float* sideOut = side.output.data() + outputPosition;
-            for (int i = 0; i < run; ++i)
-            {
-                midIn[i] = (l[i] + r[i]) * 0.5f;
-                sideIn[i] = (l[i] - r[i]) * 0.5f;
-            }
-            if (outputReady)
-                for (int i = 0; i < run; ++i)
-                {
-                    const float m = midOut[i], s = sideOut[i];
-                    l[i] = sanitise (m + s);
-                    r[i] = sanitise (m - s);
-                }
-            else
-            {
-                std::fill (l, l + run, 0.0f);
-                std::fill (r, r + run, 0.0f);
-            }
-        }
+            exchangeStereo (left + done, right + done, run);
         else
-        {
-            std::copy (l, l + run, midIn);
-            if (outputReady)
-                for (int i = 0; i < run; ++i)
-                    l[i] = sanitise (midOut[i]);
-            else
-                std::fill (l, l + run, 0.0f);
-        }
+            exchangeMono (left + done, run);
 
         done += run;
         inputPosition += run;
@@ -524,29 +493,70 @@ void LinearPhaseConvolver::process (juce::AudioBuffer<float>& buffer, int numSam
         }
 
         if (inputPosition == B)
-        {
-            takeNewestReadyKernel();
-            const KernelSlot* target = slotInUse >= 0 ? &slots[slotInUse] : nullptr;
-            const float step = target != nullptr ? 1.0f / (float) crossfadeLength : 0.0f;
-            completeBlock (mid, true);
-            if (withSide)
-                completeBlock (side, true);
-            renderBlock (mid, midSpectra, midRange, target != nullptr ? &target->midSpectra : nullptr,
-                         target != nullptr ? target->midRange : PartitionRange {}, crossfadePosition, step);
-            if (withSide)
-                renderBlock (side, sideSpectra, sideRange, target != nullptr ? &target->sideSpectra : nullptr,
-                             target != nullptr ? target->sideRange : PartitionRange {}, crossfadePosition, step);
-            if (target != nullptr)
-            {
-                crossfadePosition = std::min (1.0f, crossfadePosition + (float) B * step);
-                if (crossfadePosition >= 1.0f)
-                    installTargetNow();
-            }
-            inputPosition = 0;
-            outputPosition = 0;
-            outputReady = true;
-        }
+            renderNextBlock (withSide);
     }
+}
+
+void LinearPhaseConvolver::exchangeStereo (float* l, float* r, int run) noexcept
+{
+    float* midIn = mid.filling() + inputPosition;
+    float* sideIn = side.filling() + inputPosition;
+    for (int i = 0; i < run; ++i)
+    {
+        midIn[i] = (l[i] + r[i]) * 0.5f;
+        sideIn[i] = (l[i] - r[i]) * 0.5f;
+    }
+    if (! outputReady)
+    {
+        std::fill (l, l + run, 0.0f);
+        std::fill (r, r + run, 0.0f);
+        return;
+    }
+    const float* midOut = mid.output.data() + outputPosition;
+    const float* sideOut = side.output.data() + outputPosition;
+    for (int i = 0; i < run; ++i)
+    {
+        const float m = midOut[i], s = sideOut[i];
+        l[i] = sanitise (m + s);
+        r[i] = sanitise (m - s);
+    }
+}
+
+void LinearPhaseConvolver::exchangeMono (float* l, int run) noexcept
+{
+    std::copy (l, l + run, mid.filling() + inputPosition);
+    if (! outputReady)
+    {
+        std::fill (l, l + run, 0.0f);
+        return;
+    }
+    const float* midOut = mid.output.data() + outputPosition;
+    for (int i = 0; i < run; ++i)
+        l[i] = sanitise (midOut[i]);
+}
+
+void LinearPhaseConvolver::renderNextBlock (bool withSide) noexcept
+{
+    takeNewestReadyKernel();
+    const KernelSlot* target = slotInUse >= 0 ? &slots[slotInUse] : nullptr;
+    const float step = target != nullptr ? 1.0f / (float) crossfadeLength : 0.0f;
+    completeBlock (mid, true);
+    if (withSide)
+        completeBlock (side, true);
+    renderBlock (mid, midSpectra, midRange, target != nullptr ? &target->midSpectra : nullptr,
+                 target != nullptr ? target->midRange : PartitionRange {}, crossfadePosition, step);
+    if (withSide)
+        renderBlock (side, sideSpectra, sideRange, target != nullptr ? &target->sideSpectra : nullptr,
+                     target != nullptr ? target->sideRange : PartitionRange {}, crossfadePosition, step);
+    if (target != nullptr)
+    {
+        crossfadePosition = std::min (1.0f, crossfadePosition + (float) B * step);
+        if (crossfadePosition >= 1.0f)
+            installTargetNow();
+    }
+    inputPosition = 0;
+    outputPosition = 0;
+    outputReady = true;
 }
 
 void LinearPhaseConvolver::feedHistory (const juce::AudioBuffer<float>& input, int numSamples, bool switchComing) noexcept

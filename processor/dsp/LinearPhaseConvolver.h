@@ -130,6 +130,14 @@ private:
     void renderBlock (ConvolverChannel& ch, const std::vector<float>& current, PartitionRange currentRange,
                       const std::vector<float>* target, PartitionRange targetRange, float c, float step) noexcept;
     void primeOutput (ConvolverChannel& ch, const std::vector<float>& spectra, PartitionRange range) noexcept;
+    // Steps of process (inline, defined in LinearPhaseConvolver.cpp). One run within the current
+    // block: the input goes into the block being filled as mid and side (mid alone in mono), the
+    // output comes from the block being played.
+    inline void exchangeStereo (float* left, float* right, int run) noexcept;
+    inline void exchangeMono (float* left, int run) noexcept;
+    // The block being filled is complete: its spectrum joins the history and the next output block
+    // is rendered, crossfading towards the newest ready kernel.
+    void renderNextBlock (bool withSide) noexcept;
     // Frees a ready slot whose stamp is below limit. Claims it first, so a slot the builder has
     // meanwhile refilled with a newer kernel is never freed on the strength of an old stamp.
     void freeReadySlotIfOlder (int index, std::uint64_t limit) noexcept;
