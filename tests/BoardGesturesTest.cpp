@@ -810,11 +810,17 @@ TEST_F (BoardGestureTest, EveryWayADragEndsClosesEveryGestureItOpened)
 
                 EXPECT_EQ (gestures->openGestures(), 0);
                 for (auto* param : processor->getParameters())
+                {
                     if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (param))
+                    {
                         EXPECT_EQ (gestures->begins (withId->paramID), gestures->ends (withId->paramID)) << withId->paramID;
+                    }
+                }
                 EXPECT_EQ (processor->bandEngine.listenBand.load(), -1);
                 if (! moved && (end.ending == Ending::release || end.ending == Ending::escape))
+                {
                     EXPECT_EQ (gestures->totalBegins(), 0);
+                }
                 if (board != nullptr)
                 {
                     EXPECT_FALSE (board->anyDragActive());

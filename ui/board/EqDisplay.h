@@ -287,6 +287,8 @@ public:
     int resonanceAt (juce::Point<float> p) const;
     void updateCursor();
     void selectBand (int band, bool keepMultiSelection);
+    // Selects a band just added; its node pops in from below its selected size.
+    void selectNewBand (int band);
     // A visible inspector fades out and then lets go of its band; a hidden one lets go at once.
     void hideInspector();
     void enableDynamics (int band);

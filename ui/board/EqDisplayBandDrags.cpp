@@ -319,8 +319,7 @@ void EqDisplay::endActiveDrag()
     if (draggingDynHandle && ! dynGesturePending)
         endGesture (bandParameter (dragBand, ParameterIds::dynRange));
 
-    if (listening)
-        processor.bandEngine.listenBand.store (-1, std::memory_order_relaxed);
+    processor.bandEngine.listenBand.store (-1, std::memory_order_relaxed);
     qDragging = draggingNode = draggingDynHandle = false;
     dragGesturePending = dynGesturePending = false;
     listening = false;

@@ -440,11 +440,7 @@ void EqDisplay::mouseDoubleClick (const juce::MouseEvent& e)
         {
             const int index = processor.addBand (xToFreq (p.x), juce::jlimit (-30.0f, 30.0f, yToDb (p.y)));
             if (index >= 0)
-            {
-                selectBand (index, false);
-                // The new node pops in from below its selected size.
-                selectAnim[index] = -0.4f;
-            }
+                selectNewBand (index);
         }
     }
     else
@@ -554,6 +550,13 @@ void EqDisplay::selectBand (int band, bool keepMultiSelection)
     }
     publishHint();
     repaint();
+}
+
+void EqDisplay::selectNewBand (int band)
+{
+    selectBand (band, false);
+    // The new node pops in from below its selected size.
+    selectAnim[band] = -0.4f;
 }
 
 void EqDisplay::hideInspector()

@@ -274,8 +274,7 @@ void duplicateBand (EqDisplay& board, int b)
         for (const char* suffix : duplicatedSuffixes)
             if (const auto* raw = processor.apvts.getRawParameterValue (ParameterIds::bandParameterId (b, suffix)))
                 board.setBandParameter (n, suffix, raw->load (std::memory_order_relaxed));
-        board.selectBand (n, false);
-        board.selectAnim[n] = -0.4f;
+        board.selectNewBand (n);
     }
     endNamedUndoStep (processor);
 }
@@ -331,46 +330,39 @@ void EqDisplay::handleBandMenuResult (int b, int result)
     repaint();
 }
 
-void EqDisplay::handleCanvasMenuResult (juce::Point<float> position, int result)
+namespace
 {
-    if (result >= MenuId::recipeFirst && result < MenuId::recipeFirst + 5)
+// A recipe's band, set up as one named undo step and selected; nothing when every band is in use.
+void addRecipe (EqDisplay& board, const EqDisplay::Recipe& r)
+{
+    if (! freeBandExists (board))
+        return;
+    board.endWheelGesture();
+    beginNamedUndoStep (board.processor, juce::String ("Add recipe: ") + r.name);
+    const int index = board.processor.addBand (r.frequency, r.gain);
+    if (index >= 0)
     {
-        const auto& r = recipes[result - MenuId::recipeFirst];
-        if (freeBandExists (*this))
+        board.setBandParameter (index, ParameterIds::type, (float) r.type);
+        board.setBandParameter (index, ParameterIds::q, r.q);
+        if (BandRules::isCut (r.type))
+            board.setBandParameter (index, ParameterIds::slope, (float) r.slope);
+        if (r.dynamics)
         {
-            endWheelGesture();
-            beginNamedUndoStep (processor, juce::String ("Add recipe: ") + r.name);
-            const int index = processor.addBand (r.frequency, r.gain);
-            if (index >= 0)
-            {
-                setBandParameter (index, ParameterIds::type, (float) r.type);
-                setBandParameter (index, ParameterIds::q, r.q);
-                if (BandRules::isCut (r.type))
-                    setBandParameter (index, ParameterIds::slope, (float) r.slope);
-                if (r.dynamics)
-                {
-                    setBandParameter (index, ParameterIds::dynOn, 1.0f);
-                    setBandParameter (index, ParameterIds::dynAuto, 1.0f);
-                    setBandParameter (index, ParameterIds::dynRange, r.range);
-                }
-                selectBand (index, false);
-                selectAnim[index] = -0.4f;
-            }
-            endNamedUndoStep (processor);
+            board.setBandParameter (index, ParameterIds::dynOn, 1.0f);
+            board.setBandParameter (index, ParameterIds::dynAuto, 1.0f);
+            board.setBandParameter (index, ParameterIds::dynRange, r.range);
         }
+        board.selectNewBand (index);
     }
-    else if (result == MenuId::addBandHere)
-    {
-        endWheelGesture();
-        const float gain = juce::jlimit (-30.0f, 30.0f, finiteOr (yToDb (position.y), 0.0f));
-        const int index = processor.addBand (xToFreq (position.x), gain);
-        if (index >= 0)
-        {
-            selectBand (index, false);
-            selectAnim[index] = -0.4f;
-        }
-    }
-    else if (result >= MenuId::analyzerFirst && result < MenuId::analyzerFirst + 4)
+    endNamedUndoStep (board.processor);
+}
+
+// The board menu's view settings: analyzer mode, freeze, peak hold, note snap, resonance hunter,
+// mascot reactions, display range and analyzer channel. False for any other id.
+bool applyViewSetting (EqDisplay& board, int result)
+{
+    auto& processor = board.processor;
+    if (result >= MenuId::analyzerFirst && result < MenuId::analyzerFirst + 4)
     {
         if (auto* param = processor.apvts.getParameter (ParameterIds::analyzer))
         {
@@ -380,33 +372,52 @@ void EqDisplay::handleCanvasMenuResult (juce::Point<float> position, int result)
         }
     }
     else if (result == MenuId::freezeAnalyzer)
-        analyzerFrozen = ! analyzerFrozen;
+        board.analyzerFrozen = ! board.analyzerFrozen;
     else if (result == MenuId::peakHold)
-        setPeakHold (! peakHoldEnabled);
+        board.setPeakHold (! board.peakHoldEnabled);
     else if (result == MenuId::noteSnap)
     {
-        noteSnapEnabled = ! noteSnapEnabled;
-        processor.apvts.state.setProperty ("noteSnap", noteSnapEnabled, nullptr);
-        publishHint();
+        board.noteSnapEnabled = ! board.noteSnapEnabled;
+        processor.apvts.state.setProperty ("noteSnap", board.noteSnapEnabled, nullptr);
+        board.publishHint();
     }
     else if (result == MenuId::resonanceHunter)
-        setResonanceHunter (! resonanceHunterEnabled);
+        board.setResonanceHunter (! board.resonanceHunterEnabled);
     else if (result == MenuId::mascotReactions)
     {
-        const bool wasOn = mascotReactionsEnabled;
-        mascotReactionsEnabled = ! wasOn;
-        processor.apvts.state.setProperty ("mascotReactions", mascotReactionsEnabled, nullptr);
+        const bool wasOn = board.mascotReactionsEnabled;
+        board.mascotReactionsEnabled = ! wasOn;
+        processor.apvts.state.setProperty ("mascotReactions", board.mascotReactionsEnabled, nullptr);
         if (wasOn)
-            mascotTicks = 0;
+            board.mascotTicks = 0;
     }
     else if (result >= MenuId::rangeFirst && result < MenuId::rangeFirst + 3)
     {
         const float ranges[] { 6.0f, 12.0f, 24.0f };
-        setDisplayRange (ranges[result - MenuId::rangeFirst]);
+        board.setDisplayRange (ranges[result - MenuId::rangeFirst]);
     }
     else if (result >= MenuId::analyzerChannelFirst && result < MenuId::analyzerChannelFirst + 3)
         processor.analyzerChannel.exchange (result - MenuId::analyzerChannelFirst);
+    else
+        return false;
+    return true;
+}
+} // namespace
 
+void EqDisplay::handleCanvasMenuResult (juce::Point<float> position, int result)
+{
+    if (result >= MenuId::recipeFirst && result < MenuId::recipeFirst + 5)
+        addRecipe (*this, recipes[result - MenuId::recipeFirst]);
+    else if (result == MenuId::addBandHere)
+    {
+        endWheelGesture();
+        const float gain = juce::jlimit (-30.0f, 30.0f, finiteOr (yToDb (position.y), 0.0f));
+        const int index = processor.addBand (xToFreq (position.x), gain);
+        if (index >= 0)
+            selectNewBand (index);
+    }
+    else
+        (void) applyViewSetting (*this, result);
     repaint();
 }
 } // namespace kelvane::ui
