@@ -39,6 +39,17 @@ void setInspectorDimmed (BandInspector& inspector, bool dim)
     inspector.applyAlpha();
 }
 
+// What a listen or node drag moves from: the band's frequency and gain at the press and where the
+// pointer took its node. Its gestures wait for the threshold.
+void recordNodePress (EqDisplay& board, int band, juce::Point<float> p)
+{
+    board.dragBand = band;
+    board.dragStartFreq = board.bandSettings (band).frequency;
+    board.dragStartGain = board.bandGainDb (band);
+    board.dragOffset = board.nodePosition (band) - p;
+    board.dragGesturePending = true;
+}
+
 // Where one node-drag event puts the dragged band, before the clamps.
 struct NodeTarget
 {
@@ -112,11 +123,7 @@ void EqDisplay::startListenDrag (int band, juce::Point<float> p)
     selectBand (band, false);
     listening = true;
     listenGlowBand = band;
-    dragBand = band;
-    dragStartFreq = bandSettings (band).frequency;
-    dragStartGain = bandGainDb (band);
-    dragOffset = nodePosition (band) - p;
-    dragGesturePending = true;
+    recordNodePress (*this, band, p);
     processor.bandEngine.listenBand.store (band, std::memory_order_relaxed);
     startMascotReaction (MascotReactionKind::listen);
     setInspectorDimmed (inspector, true);
@@ -128,12 +135,8 @@ void EqDisplay::startNodeDrag (int band, juce::Point<float> p)
     // Pressing one node of a multi-selection moves the whole group.
     const bool keep = multiSelection[band] && multiSelection.countNumberOfSetBits() > 1;
     selectBand (band, keep);
-    dragBand = band;
     draggingNode = true;
-    dragStartFreq = bandSettings (band).frequency;
-    dragStartGain = bandGainDb (band);
-    dragOffset = nodePosition (band) - p;
-    dragGesturePending = true;
+    recordNodePress (*this, band, p);
     groupDragBands.clear();
     groupStartFreqs.clear();
     groupStartGains.clear();
