@@ -23,6 +23,48 @@ void EqDisplay::clearMemo (int band)
     state.setProperty (key, juce::String(), &processor.undoManager);
 }
 
+void EqDisplay::startEraser()
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+    // The picture of the board as it is now; the callers change the board only after this.
+    eraserSnapshot = createComponentSnapshot (getLocalBounds(), true, 1.0f);
+    eraserProgress = 0.0f;
+}
+
+void EqDisplay::setDoodleMode (bool on)
+{
+    if (on == (toolMode == ToolMode::doodle))
+        return;
+
+    if (on)
+    {
+        if (toolMode == ToolMode::drawEq)
+            setDrawEqMode (false);
+        clearSelection();
+        valueEditor.close();
+        commitMemoEditor();
+        toolMode = ToolMode::doodle;
+        doodleDrawing = doodleErasing = false;
+        currentDoodle.points.clear();
+        if (isShowing())
+            grabKeyboardFocus();
+    }
+    else
+    {
+        commitDoodleStroke();
+        currentDoodle.points.clear();
+        doodleErasing = false;
+        toolMode = ToolMode::edit;
+        updateCursor();
+    }
+
+    publishHint();
+    if (onDoodleModeChanged)
+        onDoodleModeChanged (toolMode == ToolMode::doodle);
+    repaint();
+}
+
 //==============================================================================
 // The pointer in doodle mode: a stroke of yellow chalk, or, with the right button or Alt, the
 // eraser that takes out whole strokes it touches.
@@ -64,49 +106,6 @@ void EqDisplay::finishDoodleStroke()
     doodleErasing = false;
     commitDoodleStroke();
     publishHint();
-    repaint();
-}
-
-//==============================================================================
-void EqDisplay::startEraser()
-{
-    if (getWidth() <= 0 || getHeight() <= 0)
-        return;
-    // The picture of the board as it is now; the callers change the board only after this.
-    eraserSnapshot = createComponentSnapshot (getLocalBounds(), true, 1.0f);
-    eraserProgress = 0.0f;
-}
-
-void EqDisplay::setDoodleMode (bool on)
-{
-    if (on == (toolMode == ToolMode::doodle))
-        return;
-
-    if (on)
-    {
-        if (toolMode == ToolMode::drawEq)
-            setDrawEqMode (false);
-        clearSelection();
-        valueEditor.close();
-        commitMemoEditor();
-        toolMode = ToolMode::doodle;
-        doodleDrawing = doodleErasing = false;
-        currentDoodle.points.clear();
-        if (isShowing())
-            grabKeyboardFocus();
-    }
-    else
-    {
-        commitDoodleStroke();
-        currentDoodle.points.clear();
-        doodleErasing = false;
-        toolMode = ToolMode::edit;
-        updateCursor();
-    }
-
-    publishHint();
-    if (onDoodleModeChanged)
-        onDoodleModeChanged (toolMode == ToolMode::doodle);
     repaint();
 }
 
