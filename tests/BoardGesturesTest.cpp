@@ -717,4 +717,116 @@ TEST_F (BoardGestureTest, ABandSwitchedOffOrABoardDestroyedMidDragLeavesNoGestur
     EXPECT_EQ (gestures->openGestures(), 0);
     EXPECT_EQ (processor->bandEngine.listenBand.load(), -1);
 }
+
+//==============================================================================
+// Each drag kind, pending or moved, ended each way it can end, with the band keys pressed
+// mid-drag: afterwards no parameter holds an open gesture, nothing is listened to alone and the
+// inspector has its opacity back.
+TEST_F (BoardGestureTest, EveryWayADragEndsClosesEveryGestureItOpened)
+{
+    enum class Kind { node, group, listen, handle, q };
+    enum class Ending { release, escape, bandSwitchedOff, clearAll, boardDestroyed };
+    struct DragRow { const char* name; Kind kind; };
+    struct EndingRow { const char* name; Ending ending; };
+    const DragRow drags[] = {
+        { "node", Kind::node }, { "group", Kind::group }, { "listen", Kind::listen },
+        { "handle", Kind::handle }, { "Q", Kind::q },
+    };
+    const EndingRow endings[] = {
+        { "release", Ending::release }, { "Escape", Ending::escape }, { "band switched off", Ending::bandSwitchedOff },
+        { "ALL CLEAR", Ending::clearAll }, { "board destroyed", Ending::boardDestroyed },
+    };
+    const juce::KeyPress keysMidDrag[] = {
+        juce::KeyPress (juce::KeyPress::rightKey), juce::KeyPress (juce::KeyPress::upKey, alt, 0),
+        juce::KeyPress (juce::KeyPress::upKey), juce::KeyPress ('z', ctrl, 'z'),
+        juce::KeyPress ('z', ctrl.withFlags (juce::ModifierKeys::shiftModifier), 'Z'), juce::KeyPress ('t', {}, 't'),
+        juce::KeyPress ('b', {}, 'b'), juce::KeyPress ('1', {}, '1'), juce::KeyPress (juce::KeyPress::tabKey),
+        juce::KeyPress (juce::KeyPress::deleteKey),
+    };
+
+    for (const auto& drag : drags)
+        for (const auto& end : endings)
+            for (const bool moved : { false, true })
+            {
+                SCOPED_TRACE (juce::String (drag.name) + " drag, " + (moved ? "moved" : "pending") + ", ended by " + end.name);
+                openBoard();
+                switchEveryBandOff();
+                setBand (0, bell, 100.0f, 1.0f);
+                setBand (1, bell, 1000.0f, -2.0f);
+                setBand (2, highCut, 10000.0f, 0.0f);
+                const int band = 1;
+                if (drag.kind == Kind::group)
+                {
+                    board->selectBand (0, false);
+                    board->multiSelection.setBit (1);
+                    board->multiSelection.setBit (2);
+                }
+                gestures->reset();
+
+                juce::Point<float> at = node (band);
+                juce::Point<float> travel { 40.0f, -30.0f };
+                juce::ModifierKeys mods;
+                if (drag.kind == Kind::listen)
+                    mods = alt;
+                if (drag.kind == Kind::handle)
+                {
+                    at = at.translated (0.0f, EqDisplay::handleChevronOffset);
+                    travel = { 0.0f, 40.0f };
+                }
+                if (drag.kind == Kind::q)
+                {
+                    at = onCurve (band, 100.0f);
+                    travel = { 40.0f, 0.0f };
+                }
+                press (at, mods);
+                ASSERT_TRUE (board->anyDragActive());
+                ASSERT_EQ (board->dragBand, band);
+                if (moved)
+                    dragTo (at + travel, mods);
+                ASSERT_EQ (gestures->openGestures() > 0, moved);
+
+                for (const auto& key : keysMidDrag)
+                    EXPECT_TRUE (board->keyPressed (key)) << key.getTextDescription();
+                ASSERT_TRUE (board->anyDragActive());
+
+                switch (end.ending)
+                {
+                    case Ending::release: release (at + travel, mods); break;
+                    case Ending::escape:
+                        EXPECT_TRUE (board->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+                        release (at + travel, mods);
+                        break;
+                    case Ending::bandSwitchedOff:
+                        setParameter (bandId (band, ParameterIds::on), 0.0f);
+                        tick();
+                        release (at + travel, mods);
+                        break;
+                    case Ending::clearAll:
+                        board->clearAllBands();
+                        release (at + travel, mods);
+                        break;
+                    case Ending::boardDestroyed: board.reset(); break;
+                }
+
+                EXPECT_EQ (gestures->openGestures(), 0);
+                for (auto* param : processor->getParameters())
+                {
+                    if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (param))
+                    {
+                        EXPECT_EQ (gestures->begins (withId->paramID), gestures->ends (withId->paramID)) << withId->paramID;
+                    }
+                }
+                EXPECT_EQ (processor->bandEngine.listenBand.load(), -1);
+                if (! moved && (end.ending == Ending::release || end.ending == Ending::escape))
+                {
+                    EXPECT_EQ (gestures->totalBegins(), 0);
+                }
+                if (board != nullptr)
+                {
+                    EXPECT_FALSE (board->anyDragActive());
+                    EXPECT_EQ (board->dragBand, -1);
+                    EXPECT_FALSE (board->inspector.dimmed);
+                }
+            }
+}
 } // namespace

@@ -3,6 +3,7 @@
 #include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
 #include "processor/dsp/BandRules.h"
+#include "ui/board/ParameterWrites.h"
 
 namespace kelvane::ui
 {
@@ -35,9 +36,8 @@ void setInGesture (QuorvinaQAudioProcessor& processor, int band, const char* suf
     if (parameter == nullptr)
         return;
 
-    const auto& range = parameter->getNormalisableRange();
     parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (value)));
+    writePlainValue (*parameter, value);
     parameter->endChangeGesture();
 }
 

@@ -3,6 +3,7 @@
 #include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
 #include "processor/dsp/KernelDesign.h"
+#include "ui/board/ParameterWrites.h"
 #include "ui/chalk/ChalkFonts.h"
 #include "ui/chalk/ChalkSurfaces.h"
 #include "ui/chalk/Palette.h"
@@ -292,7 +293,7 @@ void EqDisplay::setBandParameter (int band, const juce::String& suffix, float va
     if (band == wheelGestureBand && suffix == wheelGestureParam)
         endWheelGesture();
     param->beginChangeGesture();
-    param->setValueNotifyingHost (param->convertTo0to1 (param->getNormalisableRange().snapToLegalValue (value)));
+    writePlainValue (*param, value);
     param->endChangeGesture();
 }
 
@@ -452,61 +453,10 @@ void EqDisplay::clearSelection()
     selectedBand = -1;
     multiSelection.clear();
     processor.bandEngine.meteredBand.store (-1, std::memory_order_relaxed);
-    if (inspector.isVisible())
-    {
-        inspector.detachWhenHidden = true;
-        inspector.fadeTarget = 0.0f;
-    }
-    else
-    {
-        inspector.bandIndex = -1;
-        inspector.attachToBand();
-    }
+    hideInspector();
     publishHint();
     repaint();
 }
 
 void EqDisplay::closeInspector() { clearSelection(); }
-
-bool EqDisplay::anyDragActive() const noexcept
-{
-    return listening || draggingNode || draggingDynHandle || qDragging;
-}
-
-void EqDisplay::endActiveDrag()
-{
-    auto endGesture = [this] (int band, const char* suffix)
-    {
-        if (auto* param = bandParameter (band, suffix))
-            param->endChangeGesture();
-    };
-
-    // Only gestures the drag really opened are closed: a pending drag has opened none.
-    if (! dragGesturePending)
-    {
-        if (listening)
-            endGesture (dragBand, ParameterIds::freq);
-        if (draggingNode)
-            for (int band : groupDragBands)
-            {
-                endGesture (band, ParameterIds::freq);
-                endGesture (band, ParameterIds::gain);
-            }
-        if (qDragging)
-            endGesture (dragBand, ParameterIds::q);
-    }
-    if (draggingDynHandle && ! dynGesturePending)
-        endGesture (dragBand, ParameterIds::dynRange);
-
-    processor.bandEngine.listenBand.store (-1, std::memory_order_relaxed);
-    qDragging = draggingNode = draggingDynHandle = false;
-    dragGesturePending = dynGesturePending = false;
-    listening = false;
-    dragBand = -1;
-    if (inspector.dimmed)
-    {
-        inspector.dimmed = false;
-        inspector.applyAlpha();
-    }
-}
 } // namespace kelvane::ui

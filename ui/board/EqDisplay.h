@@ -35,10 +35,10 @@ namespace kelvane::ui
 // summed response, the analyzer behind it, and the floating band inspector and value editor.
 //
 // One class, several files: this header holds every member, grouped by the file that defines
-// it, so each concern (curves, paint, nodes, gestures, analyzer, keys, menus, Draw EQ, doodles)
-// grows in its own EqDisplay*.cpp. Everything runs on the message thread. The members are public
-// because the board's concerns, its panels' wiring and its headless tests all work on one model;
-// drawing functions are const and only the timer advances ticks and eased values.
+// it, so each concern (curves, paint, nodes, gestures, band drags, analyzer, keys, menus, Draw EQ,
+// doodles) grows in its own EqDisplay*.cpp. Everything runs on the message thread. The members
+// are public because the board's concerns, its panels' wiring and its headless tests all work on
+// one model; drawing functions are const and only the timer advances ticks and eased values.
 class EqDisplay : public juce::Component,
                   public juce::Timer
 {
@@ -205,10 +205,6 @@ public:
 
     void clearSelection();
     void closeInspector();
-    // Ends whatever drag is active: closes the gestures it opened, stops listening, clears the
-    // drag state and gives the inspector back its opacity. Destructor, timer and Escape use it.
-    void endActiveDrag();
-    bool anyDragActive() const noexcept;
 
 
     //==============================================================================
@@ -338,7 +334,9 @@ public:
     void drawMascotReaction (juce::Graphics& g) const;
 
     //==============================================================================
-    // EqDisplayGestures.cpp: pointer input, hit tests, selection.
+    // EqDisplayGestures.cpp: pointer input, hit tests, selection. mouseDown, mouseDrag and
+    // mouseUp only find the press state and call its step: the Draw EQ and doodle strokes, the
+    // band drags (EqDisplayBandDrags.cpp), or the menu, toggle, marker and lasso steps below.
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
@@ -347,16 +345,68 @@ public:
     void mouseDoubleClick (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
+    // The two grab points of a band without dynamics lie this far above and below its node.
+    static constexpr float handleChevronOffset = 15.0f;
     int nodeAt (juce::Point<float> p, float radius) const;
     int dynHandleAt (juce::Point<float> p, float radius) const;
     int curveAt (juce::Point<float> p) const;
     int resonanceAt (juce::Point<float> p) const;
     void updateCursor();
     void selectBand (int band, bool keepMultiSelection);
+    // Selects a band just added; its node pops in from below its selected size.
+    void selectNewBand (int band);
+    // A visible inspector fades out and then lets go of its band; a hidden one lets go at once.
+    void hideInspector();
     void enableDynamics (int band);
+    // The right press: the band menu on a node (selected alone first), the board menu elsewhere.
+    void openMenuAt (juce::Point<float> p, juce::Point<int> screenPosition);
+    // Ctrl-press on a node: in or out of the multi-selection; the drag that follows does nothing.
+    void toggleInSelection (int band);
+    // A press on a resonance marker cuts it (the double-click it may begin adds no band).
+    void pressResonanceMarker (int pick);
+    // A press on empty board: a lasso once the pointer leaves the threshold, else a deselecting
+    // click; the release of a drawn lasso selects the nodes inside, the lowest frequency primary.
+    void startLasso (juce::Point<float> p);
+    void moveLasso (juce::Point<float> p, bool beyondThreshold);
+    void finishLasso();
+    // The value toast over a band for 45 ticks: the frequency text (left out when empty), then the
+    // detail; an edit of a group of two or more bands names its size.
+    void showToast (int band, const juce::String& frequencyText, const juce::String& detailText, int groupSize = 1);
+    static juce::String qToastText (float q);
+    static juce::String rangeToastText (float rangeDb);
+
+    //==============================================================================
+    // EqDisplayBandDrags.cpp: the listen, node (single or group), dynamic-handle and Q drags,
+    // from press through the threshold and the moves to their end.
+    void startHandleDrag (int band, juce::Point<float> p);
+    void startListenDrag (int band, juce::Point<float> p);
+    void startNodeDrag (int band, juce::Point<float> p);
+    void startQDrag (int band, juce::Point<float> p);
+    // At the active drag's first event beyond the threshold, opens the change gestures of every
+    // parameter it will set. False while the pointer has not yet left the threshold.
+    bool openDragGestures (bool beyondThreshold);
+    void moveHandleDrag (juce::Point<float> p);
+    void moveListenDrag (juce::Point<float> p, bool peakSnapOff);
+    void moveQDrag (juce::Point<float> p);
+    void moveNodeDrag (juce::Point<float> p, const juce::ModifierKeys& mods);
+    // The pixel column of the highest true peak of the drawn post spectrum within 8 columns of a
+    // frequency, the leftmost of equal ones; -1 when there is none or the spectrum is not shown.
+    int spectrumPeakNear (float hz) const;
+    bool anyDragActive() const noexcept;
+    // Ends whatever drag is active: closes every gesture it opened, stops listening, clears the
+    // drag state and gives the inspector back its opacity. Every way a drag ends comes here:
+    // release, Escape, a band switched off, ALL CLEAR and the destructor.
+    void endActiveDrag();
+    // The release: ends the drag, switches dynamics off for a handle left on its node, starts a
+    // node's release readout, puts the inspector back beside the selection and shortens the toast.
+    void releaseActiveDrag();
+    void switchDynamicsOffOnNode (int band);
+    void startReleaseReadout (int band);
     // Escape during a drag: puts back the values of the press, closes the gestures the drag
     // opened and ends it; the release that follows changes nothing. False when no drag runs.
     bool cancelActiveDrag();
+    // Writes the values of the press into the gestures the active drag holds open.
+    void restoreDragStartValues();
 
     //==============================================================================
     // EqDisplayAnalyzer.cpp: spectra, peak hold, resonance hunter.
@@ -428,6 +478,10 @@ public:
     //==============================================================================
     // EqDisplayDrawEq.cpp: Draw EQ mode and curve fitting.
     void setDrawEqMode (bool on);
+    // The pointer in Draw EQ mode: press, drag and release of one stroke.
+    void startDrawnStroke (juce::Point<float> p);
+    void continueDrawnStroke (juce::Point<float> p);
+    void finishDrawnStroke();
     void recordDrawnCurve (juce::Point<float> position);
     DrawFit fitDrawnCurve() const;
     static float fittedBandResponse (const FitResponseContext& context, const FittedBand& band, float hz);
@@ -438,6 +492,10 @@ public:
     //==============================================================================
     // EqDisplayDoodles.cpp: doodles, eraser, memos.
     void setDoodleMode (bool on);
+    // The pointer in doodle mode: press, drag and release of a stroke or of the eraser.
+    void startDoodleStroke (juce::Point<float> p, bool erase);
+    void continueDoodleStroke (juce::Point<float> p);
+    void finishDoodleStroke();
     void addDoodlePoint (juce::Point<float> position, bool force);
     void commitDoodleStroke();
     void eraseDoodleAt (juce::Point<float> position);

@@ -66,6 +66,50 @@ void EqDisplay::setDoodleMode (bool on)
     repaint();
 }
 
+//==============================================================================
+// The pointer in doodle mode: a stroke of yellow chalk, or, with the right button or Alt, the
+// eraser that takes out whole strokes it touches.
+
+void EqDisplay::startDoodleStroke (juce::Point<float> p, bool erase)
+{
+    if (erase)
+    {
+        doodleErasing = true;
+        eraseDoodleAt (p);
+    }
+    else
+    {
+        doodleDrawing = true;
+        currentDoodle.points.clear();
+        ++doodleStrokeCount;
+        currentDoodle.seed = (std::int32_t) (97u * (juce::uint32) doodleStrokes.size()
+                                             + 2654435761u * (juce::uint32) doodleStrokeCount + 11u);
+        addDoodlePoint (p, true);
+    }
+    mousePosition = p;
+    mouseOverBoard = true;
+    repaint();
+}
+
+void EqDisplay::continueDoodleStroke (juce::Point<float> p)
+{
+    if (doodleErasing)
+        eraseDoodleAt (p);
+    else if (doodleDrawing)
+        addDoodlePoint (p, false);
+    mousePosition = p;
+    mouseOverBoard = true;
+    repaint();
+}
+
+void EqDisplay::finishDoodleStroke()
+{
+    doodleErasing = false;
+    commitDoodleStroke();
+    publishHint();
+    repaint();
+}
+
 void EqDisplay::addDoodlePoint (juce::Point<float> position, bool force)
 {
     const float w = (float) getWidth(), h = (float) getHeight();

@@ -9,6 +9,18 @@
 
 namespace kelvane::ui
 {
+namespace
+{
+// The drawn target holds one entry per pixel column; a board resized since it was made starts it
+// over, empty.
+void matchDrawnCurveToWidth (std::vector<float>& curve, int width)
+{
+    const auto columns = (size_t) juce::jmax (1, width);
+    if (curve.size() != columns)
+        curve.assign (columns, std::numeric_limits<float>::quiet_NaN());
+}
+} // namespace
+
 void EqDisplay::setDrawEqMode (bool on)
 {
     if (on == (toolMode == ToolMode::drawEq))
@@ -44,6 +56,37 @@ void EqDisplay::setDrawEqMode (bool on)
     repaint();
 }
 
+//==============================================================================
+// The pointer in Draw EQ mode: a press starts a stroke, a drag extends it, and lifting the chalk
+// fits and applies what was drawn.
+
+void EqDisplay::startDrawnStroke (juce::Point<float> p)
+{
+    matchDrawnCurveToWidth (drawnCurve, getWidth());
+    drawingCurve = true;
+    ++drawStrokeCount;
+    drawLastIndex = -1;
+    recordDrawnCurve (p);
+    repaint();
+}
+
+void EqDisplay::continueDrawnStroke (juce::Point<float> p)
+{
+    if (! drawingCurve)
+        return;
+    matchDrawnCurveToWidth (drawnCurve, getWidth());
+    recordDrawnCurve (p);
+    repaint();
+}
+
+void EqDisplay::finishDrawnStroke()
+{
+    drawingCurve = false;
+    drawLastIndex = -1;
+    applyDrawnCurve();
+}
+
+//==============================================================================
 void EqDisplay::recordDrawnCurve (juce::Point<float> position)
 {
     if (drawnCurve.empty())

@@ -4,10 +4,12 @@
 #include "processor/QuorvinaQAudioProcessor.h"
 #include "ui/board/BandNames.h"
 #include "ui/board/NamedUndoStep.h"
+#include "ui/board/ParameterWrites.h"
 #include "ui/chalk/ValueText.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 namespace kelvane::ui
@@ -38,7 +40,7 @@ void writeNudged (juce::RangedAudioParameter& param, float current, float target
     const float now = range.snapToLegalValue (current);
     if (value == now && target != current && range.interval > 0.0f)
         value = range.snapToLegalValue (now + (target > current ? range.interval : -range.interval));
-    param.setValueNotifyingHost (range.convertTo0to1 (value));
+    writePlainValue (param, value);
 }
 
 // Bands of the selection that are on, ascending: the multi-selection, and the primary band even
@@ -142,15 +144,9 @@ Nudge nudgeFor (const BandSettings& band, NudgeKind kind, int direction, bool fi
 }
 
 // The value toast of the primary band after a selection edit; a group edit names its size.
-void showToast (EqDisplay& board, const juce::String& frequencyText, const juce::String& detailText)
+void showSelectionToast (EqDisplay& board, const juce::String& frequencyText, const juce::String& detailText)
 {
-    const int n = board.multiSelection.countNumberOfSetBits();
-    board.toastBand = board.selectedBand;
-    board.toastFrequencyText = frequencyText;
-    board.toastDetailText = detailText;
-    if (n >= 2)
-        board.toastDetailText << hintSeparator() << juce::String (n) << " bands";
-    board.toastTicks = 45;
+    board.showToast (board.selectedBand, frequencyText, detailText, board.multiSelection.countNumberOfSetBits());
 }
 
 // Arrow keys. One band moves inside the held-open wheel gesture, so a held key is one host
@@ -182,16 +178,12 @@ void nudgeSelection (EqDisplay& board, NudgeKind kind, int direction, bool fine)
 
     const auto band = board.bandSettings (p);
     if (kind == NudgeKind::q)
-    {
-        const float q = band.q;
-        showToast (board, {}, "Q " + juce::String (q, 2) + hintSeparator()
-                                  + juce::String (EqDisplay::bandwidthOctaves (q), 2) + " oct");
-    }
+        showSelectionToast (board, {}, EqDisplay::qToastText (band.q));
     else
     {
         const bool slopeShown = kind == NudgeKind::gainOrSlope && BandRules::isCut (band.type);
-        showToast (board, formatFrequency (band.frequency),
-                   slopeShown ? juce::String (filterSlopeNames[band.slope]) : "  " + formatGain (band.gainDb));
+        showSelectionToast (board, formatFrequency (band.frequency),
+                            slopeShown ? juce::String (filterSlopeNames[band.slope]) : "  " + formatGain (band.gainDb));
     }
     // A slope step can bring or drop the brickwall warning.
     board.publishHint();
@@ -222,138 +214,139 @@ void cycleSelectionType (EqDisplay& board, int direction)
         endNamedUndoStep (board.processor);
 
         const int p = board.selectedBand;
-        showToast (board, formatFrequency (board.bandSettings (p).frequency), filterTypeNames[board.bandType (p)]);
+        showSelectionToast (board, formatFrequency (board.bandSettings (p).frequency), filterTypeNames[board.bandType (p)]);
     }
     // A new type can make the selection a cut, which the hint mentions.
     board.publishHint();
     board.repaint();
+}
+
+void undoOrRedo (EqDisplay& board, bool redo)
+{
+    board.endWheelGesture();
+    (void) board.processor.apvts.copyState();
+    board.snapshotCurve();
+    if (redo)
+        board.processor.undoManager.redo();
+    else
+        board.processor.undoManager.undo();
+    board.repaint();
+}
+
+bool isLetter (const juce::KeyPress& key, char lower)
+{
+    const auto character = key.getTextCharacter();
+    return character == lower || character == lower - 'a' + 'A';
+}
+
+// In Draw EQ and doodle mode only Return and Escape are used: they go back to editing.
+bool leaveToolModeKey (EqDisplay& board, const juce::KeyPress& key)
+{
+    const int code = key.getKeyCode();
+    if (code != juce::KeyPress::escapeKey && code != juce::KeyPress::returnKey)
+        return false;
+    if (board.getToolMode() == EqDisplay::ToolMode::doodle)
+        board.setDoodleMode (false);
+    else
+        board.setDrawEqMode (false);
+    return true;
+}
+
+// The view keys, which touch no band: freeze, delta monitor, peak hold. False for any other key.
+bool viewKey (EqDisplay& board, const juce::KeyPress& key)
+{
+    if (key.getModifiers().isCommandDown())
+        return false;
+    if (isLetter (key, 'f'))
+    {
+        board.analyzerFrozen = ! board.analyzerFrozen;
+        board.repaint();
+        return true;
+    }
+    if (isLetter (key, 'd'))
+    {
+        auto& delta = board.processor.deltaMonitorEnabled;
+        delta.exchange (! delta.load());
+        board.repaint();
+        return true;
+    }
+    if (isLetter (key, 'p'))
+    {
+        board.setPeakHold (! board.peakHoldEnabled);
+        return true;
+    }
+    return false;
+}
+
+// Only ASCII digits: the parsers read no other digits.
+bool isQuickEntryCharacter (juce::juce_wchar c)
+{
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+// The edit a key makes to the bands: undo and redo with or without a selection, the selection's
+// keys only with one. Empty when the key is none of them (the board leaves it unused).
+std::function<void()> bandEditFor (EqDisplay& board, const juce::KeyPress& key)
+{
+    const int code = key.getKeyCode();
+    const auto mods = key.getModifiers();
+    const bool ctrl = mods.isCommandDown(), shift = mods.isShiftDown();
+    EqDisplay* const b = &board;
+
+    if (ctrl && (code == 'Z' || code == 'z'))
+        return [b, shift] { undoOrRedo (*b, shift); };
+    if (board.selectedBand < 0 || board.selectedBand >= EqDisplay::numBands)
+        return {};
+
+    if (code == juce::KeyPress::tabKey)
+        return [b, shift] { b->selectAdjacentBand (! shift); };
+    if (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey)
+        return [b] { deleteSelection (*b); };
+    if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey)
+    {
+        const int direction = code == juce::KeyPress::rightKey ? 1 : -1;
+        return [b, direction, shift] { nudgeSelection (*b, NudgeKind::frequency, direction, shift); };
+    }
+    if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
+    {
+        const auto kind = mods.isAltDown() ? NudgeKind::q : NudgeKind::gainOrSlope;
+        const int direction = code == juce::KeyPress::upKey ? 1 : -1;
+        return [b, kind, direction, shift] { nudgeSelection (*b, kind, direction, shift); };
+    }
+    if (isLetter (key, 'b'))
+        return [b] { toggleSelectionBypass (*b); };
+    if (! ctrl && isLetter (key, 't'))
+        return [b, shift] { cycleSelectionType (*b, shift ? -1 : 1); };
+    if (const auto character = key.getTextCharacter(); isQuickEntryCharacter (character) && ! board.valueEditor.isVisible())
+        return [b, character] { b->openQuickEntry (character); };
+    return {};
 }
 } // namespace
 
 //==============================================================================
 bool EqDisplay::keyPressed (const juce::KeyPress& key)
 {
-    const int code = key.getKeyCode();
-    const auto mods = key.getModifiers();
-    const auto character = key.getTextCharacter();
-    const bool ctrl = mods.isCommandDown();
-    const bool shift = mods.isShiftDown();
-    const bool isEscape = code == juce::KeyPress::escapeKey;
-    auto isLetter = [character] (char lower) { return character == lower || character == lower - 'a' + 'A'; };
-
     if (toolMode != ToolMode::edit)
-    {
-        if (isEscape || code == juce::KeyPress::returnKey)
-        {
-            if (toolMode == ToolMode::doodle)
-                setDoodleMode (false);
-            else
-                setDrawEqMode (false);
-            return true;
-        }
-        return false;
-    }
-
+        return leaveToolModeKey (*this, key);
     // Keys the open memo's text field leaves unused (Tab) rise to the board; they must not move
     // the selection or edit bands behind the memo being written.
     if (memoEditor.isVisible())
         return false;
-
-    // Mid-drag the pointer owns the dragged bands: a key that would edit or reselect bands, or undo
-    // under the drag's open gestures, is used and does nothing (it must not reach an undo
-    // elsewhere either). Freeze, delta, peak hold and Escape act; keys the board does not use
-    // still pass on.
-    const bool dragHoldsBands = anyDragActive();
-
-    // With or without a selection.
-    if (ctrl && (code == 'Z' || code == 'z'))
-    {
-        if (dragHoldsBands)
-            return true;
-        endWheelGesture();
-        (void) processor.apvts.copyState();
-        snapshotCurve();
-        if (shift)
-            processor.undoManager.redo();
-        else
-            processor.undoManager.undo();
-        repaint();
-        return true;
-    }
-    if (! ctrl && isLetter ('f'))
-    {
-        analyzerFrozen = ! analyzerFrozen;
-        repaint();
-        return true;
-    }
-    if (! ctrl && isLetter ('d'))
-    {
-        auto& delta = processor.deltaMonitorEnabled;
-        delta.exchange (! delta.load());
-        repaint();
-        return true;
-    }
-    if (! ctrl && isLetter ('p'))
-    {
-        setPeakHold (! peakHoldEnabled);
-        return true;
-    }
-    if (isEscape)
+    if (key.getKeyCode() == juce::KeyPress::escapeKey)
         return runEscapeChain (*this);
+    if (viewKey (*this, key))
+        return true;
 
-    // Everything below acts on the selected band.
-    if (selectedBand < 0 || selectedBand >= numBands)
+    const auto edit = bandEditFor (*this, key);
+    if (edit == nullptr)
         return false;
-
-    if (code == juce::KeyPress::tabKey)
-    {
-        if (! dragHoldsBands)
-            selectAdjacentBand (! shift);
-        return true;
-    }
-    if (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey)
-    {
-        if (! dragHoldsBands)
-            deleteSelection (*this);
-        return true;
-    }
-    if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey)
-    {
-        if (! dragHoldsBands)
-            nudgeSelection (*this, NudgeKind::frequency, code == juce::KeyPress::rightKey ? 1 : -1, shift);
-        return true;
-    }
-    if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
-    {
-        if (! dragHoldsBands)
-            nudgeSelection (*this, mods.isAltDown() ? NudgeKind::q : NudgeKind::gainOrSlope,
-                            code == juce::KeyPress::upKey ? 1 : -1, shift);
-        return true;
-    }
-    if (isLetter ('b'))
-    {
-        if (! dragHoldsBands)
-            toggleSelectionBypass (*this);
-        return true;
-    }
-    if (! ctrl && isLetter ('t'))
-    {
-        if (! dragHoldsBands)
-            cycleSelectionType (*this, shift ? -1 : 1);
-        return true;
-    }
-
-    // Only ASCII digits: the parsers read no other digits.
-    const bool quickEntryCharacter = (character >= '0' && character <= '9') || character == '+'
-                                     || character == '-' || character == '.';
-    if (quickEntryCharacter && ! valueEditor.isVisible())
-    {
-        // Its line would be applied to the dragged band while the drag still holds it.
-        if (! dragHoldsBands)
-            openQuickEntry (character);
-        return true;
-    }
-    return false;
+    // Mid-drag the pointer owns the dragged bands: a key that would edit or reselect bands, or
+    // undo under the drag's open gestures, is used and does nothing (it must not reach an undo
+    // elsewhere either, and a quick-entry line would be applied to the dragged band while the
+    // drag still holds it).
+    if (! anyDragActive())
+        edit();
+    return true;
 }
 
 //==============================================================================
