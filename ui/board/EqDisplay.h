@@ -325,6 +325,10 @@ public:
     };
     void drawNodeBody (juce::Graphics& g, int band, juce::Point<float> pos, const NodeLook& look) const;
     void drawDynamicHandle (juce::Graphics& g, int band) const;
+    void drawRangeHandle (juce::Graphics& g, int band, juce::Colour colour, juce::Point<float> node,
+                          juce::Point<float> target) const;
+    void drawDynamicTrace (juce::Graphics& g, int band, juce::Point<float> node, juce::Point<float> target) const;
+    void drawDynamicsOffer (juce::Graphics& g, int band, juce::Colour colour, juce::Point<float> node) const;
     void drawMemoLabel (juce::Graphics& g, int band) const;
     void drawValueToast (juce::Graphics& g) const;
     void drawDragReadout (juce::Graphics& g) const;

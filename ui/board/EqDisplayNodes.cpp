@@ -215,118 +215,133 @@ void EqDisplay::drawDynamicHandle (juce::Graphics& g, int band) const
     const auto& bp = bandParams[band];
     if (! bandSupportsDynamics (band) || isOn (bp.bypass))
         return;
-    const float w = (float) getWidth(), h = (float) getHeight();
     const auto colour = tintForBypass (bandColour (band));
     const auto node = nodePosition (band);
-
-    if (isOn (bp.dynOn))
+    if (! isOn (bp.dynOn))
     {
-        const auto target = dynTargetPosition (band);
-        const float level = finiteOr (bandGainDb (band) + engineDynamicGain (band), 0.0f);
-        // The handle, the level dot and the arc (radius at most 15) lie within 22 of the line's ends.
-        juce::Graphics::ScopedSaveState saved (g);
-        clipToArea (g, juce::Rectangle<float> (node, target)
-                           .getUnion (juce::Rectangle<float> (node.x, dbToY (level), 0.0f, 0.0f))
-                           .expanded (22.0f));
-        g.setColour (atAlpha (colour, 0.3f * chalkStrength));
-        g.drawLine (juce::Line<float> (node, target), 2.0f);
-
-        g.setColour (atAlpha (colour, 0.85f * chalkStrength));
-        g.fillEllipse (node.x - 2.5f, dbToY (level) - 2.5f, 5.0f, 5.0f);
-
-        const juce::Rectangle<float> handle (target.x - 6.0f, target.y - 6.0f, 12.0f, 12.0f);
-        g.setColour (nodeDisc);
-        g.fillEllipse (handle);
-        g.setColour (alphaTimes (colour, chalkStrength));
-        g.drawEllipse (handle, 2.0f);
-
-        const float range = bandSettings (band).rangeDb;
-        const float shown = finiteOr (dynGainSmoothed[band], 0.0f);
-        if (std::abs (shown) > 0.05f)
-        {
-            // A full range fills three quarters of a circle, clockwise from 12 o'clock.
-            const float fraction = juce::jlimit (0.0f, 1.0f, std::abs (shown) / juce::jmax (std::abs (range), 1.0f));
-            const float r = 3.0f * juce::jmax (selectAnim[band], 0.0f) + hoverAnim[band] + 6.0f + 5.0f;
-            juce::Path arc;
-            arc.addCentredArc (node.x, node.y, r, r, 0.0f, 0.0f, fraction * 0.75f * juce::MathConstants<float>::twoPi, true);
-            g.setColour (atAlpha (tintForBypass (Palette::chalkBlue), 0.85f * chalkStrength));
-            g.strokePath (arc, juce::PathStrokeType (2.2f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
-        }
-
-        const bool recentlyActive = dynLastActiveTick[band] > 0 && tickCount - dynLastActiveTick[band] < 30;
-        if (band == hoveredBand || band == hoveredDynHandle || band == selectedBand || recentlyActive)
-        {
-            float d = juce::jmax (target.y, node.y) + 10.0f;
-            if (d + 18.0f > h - 18.0f)
-                d = juce::jmin (target.y, node.y) - 28.0f;
-            const float e = d + 9.0f;
-            const float x0 = juce::jlimit (4.0f, juce::jmax (w - 68.0f, 4.0f), node.x - 32.0f);
-            // The trace stays within 8 of its base line.
-            g.restoreState();
-            g.saveState();
-            clipToArea (g, juce::Rectangle<float> (x0, e - 8.0f, 64.0f, 16.0f).expanded (4.0f));
-            g.setColour (atAlpha (Palette::dim, 0.2f * chalkStrength));
-            g.drawHorizontalLine (juce::roundToInt (e), x0, x0 + 64.0f);
-
-            const float scale = 8.0f / juce::jmax (std::abs (range), 1.0f);
-            auto pointAt = [&] (int k)
-            {
-                const float value = finiteOr (dynHistory[band][(dynHistoryIndex + 1 + k) % 90], 0.0f);
-                return juce::Point<float> (x0 + 64.0f * (float) k / 89.0f, e - juce::jlimit (-8.0f, 8.0f, value * scale));
-            };
-            // Segment i (of 89) fades with alpha 0.3 i / 90 towards the past. The alpha grows
-            // linearly along x, so one stroke under a horizontal gradient draws all 89 segments
-            // (within a byte of alpha) at the cost of one path instead of 89.
-            juce::Path trace;
-            trace.startNewSubPath (pointAt (0));
-            for (int i = 1; i <= 89; ++i)
-                trace.lineTo (pointAt (i));
-            const auto blue = tintForBypass (Palette::chalkBlue);
-            const float oldest = 0.3f * 0.5f / 90.0f * chalkStrength, newest = 0.3f * 89.5f / 90.0f * chalkStrength;
-            g.setGradientFill (juce::ColourGradient (atAlpha (blue, oldest), x0, e, atAlpha (blue, newest), x0 + 64.0f, e, false));
-            g.strokePath (trace, juce::PathStrokeType (1.0f));
-        }
+        drawDynamicsOffer (g, band, colour, node);
         return;
     }
+    const auto target = dynTargetPosition (band);
+    drawRangeHandle (g, band, colour, node, target);
+    const bool recentlyActive = dynLastActiveTick[band] > 0 && tickCount - dynLastActiveTick[band] < 30;
+    if (band == hoveredBand || band == hoveredDynHandle || band == selectedBand || recentlyActive)
+        drawDynamicTrace (g, band, node, target);
+}
 
+// The line from the node to the range handle, the live level dot, the handle and the arc of the
+// gain the dynamics take now.
+void EqDisplay::drawRangeHandle (juce::Graphics& g, int band, juce::Colour colour, juce::Point<float> node,
+                                 juce::Point<float> target) const
+{
+    const float level = finiteOr (bandGainDb (band) + engineDynamicGain (band), 0.0f);
+    // The handle, the level dot and the arc (radius at most 15) lie within 22 of the line's ends.
+    juce::Graphics::ScopedSaveState saved (g);
+    clipToArea (g, juce::Rectangle<float> (node, target)
+                       .getUnion (juce::Rectangle<float> (node.x, dbToY (level), 0.0f, 0.0f))
+                       .expanded (22.0f));
+    g.setColour (atAlpha (colour, 0.3f * chalkStrength));
+    g.drawLine (juce::Line<float> (node, target), 2.0f);
+
+    g.setColour (atAlpha (colour, 0.85f * chalkStrength));
+    g.fillEllipse (node.x - 2.5f, dbToY (level) - 2.5f, 5.0f, 5.0f);
+
+    const juce::Rectangle<float> handle (target.x - 6.0f, target.y - 6.0f, 12.0f, 12.0f);
+    g.setColour (nodeDisc);
+    g.fillEllipse (handle);
+    g.setColour (alphaTimes (colour, chalkStrength));
+    g.drawEllipse (handle, 2.0f);
+
+    const float range = bandSettings (band).rangeDb;
+    const float shown = finiteOr (dynGainSmoothed[band], 0.0f);
+    if (std::abs (shown) <= 0.05f)
+        return;
+    // A full range fills three quarters of a circle, clockwise from 12 o'clock.
+    const float fraction = juce::jlimit (0.0f, 1.0f, std::abs (shown) / juce::jmax (std::abs (range), 1.0f));
+    const float r = 3.0f * juce::jmax (selectAnim[band], 0.0f) + hoverAnim[band] + 6.0f + 5.0f;
+    juce::Path arc;
+    arc.addCentredArc (node.x, node.y, r, r, 0.0f, 0.0f, fraction * 0.75f * juce::MathConstants<float>::twoPi, true);
+    g.setColour (atAlpha (tintForBypass (Palette::chalkBlue), 0.85f * chalkStrength));
+    g.strokePath (arc, juce::PathStrokeType (2.2f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+}
+
+// The last 90 ticks of the shown dynamic gain, below the node (above it near the bottom edge).
+void EqDisplay::drawDynamicTrace (juce::Graphics& g, int band, juce::Point<float> node, juce::Point<float> target) const
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+    float d = juce::jmax (target.y, node.y) + 10.0f;
+    if (d + 18.0f > h - 18.0f)
+        d = juce::jmin (target.y, node.y) - 28.0f;
+    const float e = d + 9.0f;
+    const float x0 = juce::jlimit (4.0f, juce::jmax (w - 68.0f, 4.0f), node.x - 32.0f);
+    // The trace stays within 8 of its base line.
+    juce::Graphics::ScopedSaveState saved (g);
+    clipToArea (g, juce::Rectangle<float> (x0, e - 8.0f, 64.0f, 16.0f).expanded (4.0f));
+    g.setColour (atAlpha (Palette::dim, 0.2f * chalkStrength));
+    g.drawHorizontalLine (juce::roundToInt (e), x0, x0 + 64.0f);
+
+    const float scale = 8.0f / juce::jmax (std::abs (bandSettings (band).rangeDb), 1.0f);
+    auto pointAt = [&] (int k)
+    {
+        const float value = finiteOr (dynHistory[band][(dynHistoryIndex + 1 + k) % 90], 0.0f);
+        return juce::Point<float> (x0 + 64.0f * (float) k / 89.0f, e - juce::jlimit (-8.0f, 8.0f, value * scale));
+    };
+    // Segment i (of 89) fades with alpha 0.3 i / 90 towards the past. The alpha grows
+    // linearly along x, so one stroke under a horizontal gradient draws all 89 segments
+    // (within a byte of alpha) at the cost of one path instead of 89.
+    juce::Path trace;
+    trace.startNewSubPath (pointAt (0));
+    for (int i = 1; i <= 89; ++i)
+        trace.lineTo (pointAt (i));
+    const auto blue = tintForBypass (Palette::chalkBlue);
+    const float oldest = 0.3f * 0.5f / 90.0f * chalkStrength, newest = 0.3f * 89.5f / 90.0f * chalkStrength;
+    g.setGradientFill (juce::ColourGradient (atAlpha (blue, oldest), x0, e, atAlpha (blue, newest), x0 + 64.0f, e, false));
+    g.strokePath (trace, juce::PathStrokeType (1.0f));
+}
+
+// With dynamics off, an emphasised node offers them: a chevron above and below it, and the
+// words when the pointer is on a chevron.
+void EqDisplay::drawDynamicsOffer (juce::Graphics& g, int band, juce::Colour colour, juce::Point<float> node) const
+{
     const float emphasis = emphasisAnim[band];
     if (emphasis <= 0.02f)
         return;
     const float s = 5.0f + 1.5f * dynHoverAnim[band];
     const bool handleHovered = hoveredDynHandle == band;
-    // Both chevrons lie within 15 + 0.6 s up and s across of the node; the label is drawn after.
-    juce::Graphics::ScopedSaveState saved (g);
-    clipToArea (g, juce::Rectangle<float> (node, node).expanded (s + 4.0f, 15.0f + s + 4.0f));
-    g.setColour (atAlpha (colour, (0.35f + 0.6f * dynHoverAnim[band]) * emphasis * chalkStrength));
-    const juce::PathStrokeType chevronStroke (handleHovered ? 2.0f : 1.6f, juce::PathStrokeType::curved,
-                                              juce::PathStrokeType::rounded);
-    for (const float direction : { -1.0f, 1.0f })
     {
-        const float cx = node.x, cy = node.y + 15.0f * direction;
-        // Upward above the node, downward below it.
-        const float tip = 0.6f * s * direction;
-        juce::Path chevron;
-        chevron.startNewSubPath (cx - s, cy - tip);
-        chevron.lineTo (cx, cy + tip);
-        chevron.lineTo (cx + s, cy - tip);
-        g.strokePath (chevron, chevronStroke);
+        // Both chevrons lie within 15 + 0.6 s up and s across of the node.
+        juce::Graphics::ScopedSaveState saved (g);
+        clipToArea (g, juce::Rectangle<float> (node, node).expanded (s + 4.0f, 15.0f + s + 4.0f));
+        g.setColour (atAlpha (colour, (0.35f + 0.6f * dynHoverAnim[band]) * emphasis * chalkStrength));
+        const juce::PathStrokeType chevronStroke (handleHovered ? 2.0f : 1.6f, juce::PathStrokeType::curved,
+                                                  juce::PathStrokeType::rounded);
+        for (const float direction : { -1.0f, 1.0f })
+        {
+            const float cx = node.x, cy = node.y + 15.0f * direction;
+            // Upward above the node, downward below it.
+            const float tip = 0.6f * s * direction;
+            juce::Path chevron;
+            chevron.startNewSubPath (cx - s, cy - tip);
+            chevron.lineTo (cx, cy + tip);
+            chevron.lineTo (cx + s, cy - tip);
+            g.strokePath (chevron, chevronStroke);
+        }
     }
 
     const bool toastShowsBand = toastTicks >= 1 && toastBand == band;
-    if (handleHovered && ! toastShowsBand)
-    {
-        float x = node.x - 70.0f;
-        x = x < 4.0f ? 4.0f : juce::jmin (x, juce::jmax (w - 144.0f, 4.0f));
-        const float y = node.y + 25.0f + 12.0f > h - 18.0f ? node.y - 39.0f : node.y + 25.0f;
-        const juce::Rectangle<float> label (x, y, 140.0f, 12.0f);
-        if (inspector.isVisible() && inspector.getBounds().toFloat().intersects (label))
-            return;
-        g.restoreState();
-        g.saveState();
-        g.setFont (handFont (11.0f));
-        g.setColour (atAlpha (colour, emphasis * 0.85f * chalkStrength));
-        g.drawText ("DRAG FOR DYNAMIC EQ", label, juce::Justification::centred, true);
-    }
+    if (! handleHovered || toastShowsBand)
+        return;
+    const float w = (float) getWidth(), h = (float) getHeight();
+    float x = node.x - 70.0f;
+    x = x < 4.0f ? 4.0f : juce::jmin (x, juce::jmax (w - 144.0f, 4.0f));
+    const float y = node.y + 25.0f + 12.0f > h - 18.0f ? node.y - 39.0f : node.y + 25.0f;
+    const juce::Rectangle<float> label (x, y, 140.0f, 12.0f);
+    if (inspector.isVisible() && inspector.getBounds().toFloat().intersects (label))
+        return;
+    juce::Graphics::ScopedSaveState saved (g);
+    g.setFont (handFont (11.0f));
+    g.setColour (atAlpha (colour, emphasis * 0.85f * chalkStrength));
+    g.drawText ("DRAG FOR DYNAMIC EQ", label, juce::Justification::centred, true);
 }
 
 //==============================================================================
