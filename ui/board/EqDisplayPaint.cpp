@@ -289,6 +289,7 @@ void EqDisplay::composeParts (juce::Image& target, const DeviceGrid& grid, const
                 drawPeakHold (c, w, h);
         }
     }
+
     std::vector<juce::Rectangle<int>> areas;
     areas.reserve (parts.size());
     if (mode == 1 || mode == 3)
