@@ -16,6 +16,7 @@ using kelvane::test::writePng;
 using kelvane::test::recordFills;
 using kelvane::test::RecordedFill;
 using kelvane::ui::EqDisplay;
+using kelvane::ui::VisibleRuns;
 namespace Ids = ParameterIds;
 
 // The smallest rectangle holding every pixel that differs; empty when the images are equal.
@@ -305,14 +306,27 @@ TEST_F (BoardPaintTest, PicturesOfTheBoardStates)
     EXPECT_GT (differingPixelsNear (morph, paintBoard(), oldAt1k, 2.0f), 0);
 }
 
-TEST_F (BoardPaintTest, LayersDrawnThroughTheirVisibleTilesMatchTheWholeLayer)
+TEST_F (BoardPaintTest, LayersBlendedThroughTheirVisibleRunsMatchTheWholeLayer)
 {
-    struct Row { const char* what; int w, h; std::function<void (juce::Graphics&)> draw; };
+    struct Row { const char* what; int w, h; juce::Image::PixelFormat target; juce::Rectangle<int> area; std::function<void (juce::Graphics&)> draw; float opacity = 1.0f; juce::Point<int> origin {}; };
+    auto dots = [] (juce::Graphics& g)
+    {
+        // Visible pixels a few clear ones apart and more apart.
+        g.setColour (juce::Colours::white);
+        for (int x : { 3, 6, 14, 30, 31, 60 })
+            g.fillRect (x, 5, 1, 1);
+    };
     const Row rows[] = {
-        { "line to the right edge", 1300, 40, [] (juce::Graphics& g) { g.setColour (juce::Colours::white.withAlpha (0.4f)); g.drawLine (0, 20, 1300, 21, 1.5f); } },
-        { "corner pixel, width not a multiple of 8", 1299, 37, [] (juce::Graphics& g) { g.setColour (juce::Colours::red); g.fillRect (1298, 36, 1, 1); } },
-        { "faint wide fill", 640, 200, [] (juce::Graphics& g) { g.setColour (juce::Colours::green.withAlpha (0.02f)); g.fillEllipse (10, 10, 600, 180); } },
-        { "nothing", 100, 100, [] (juce::Graphics&) {} },
+        { "line to the right edge", 1300, 40, juce::Image::RGB, {}, [] (juce::Graphics& g) { g.setColour (juce::Colours::white.withAlpha (0.4f)); g.drawLine (0, 20, 1300, 21, 1.5f); } },
+        { "corner pixel, width not a multiple of 8", 1299, 37, juce::Image::RGB, {}, [] (juce::Graphics& g) { g.setColour (juce::Colours::red); g.fillRect (1298, 36, 1, 1); } },
+        { "faint wide fill", 640, 200, juce::Image::RGB, {}, [] (juce::Graphics& g) { g.setColour (juce::Colours::green.withAlpha (0.02f)); g.fillEllipse (10, 10, 600, 180); } },
+        { "scattered pixels", 80, 10, juce::Image::RGB, {}, dots },
+        { "scattered pixels, area starting between runs", 80, 10, juce::Image::RGB, { 4, 2, 27, 6 }, dots },
+        { "ellipse onto ARGB, an area in the middle", 640, 200, juce::Image::ARGB, { 100, 50, 33, 90 }, [] (juce::Graphics& g) { g.setColour (juce::Colours::orange.withAlpha (0.6f)); g.drawEllipse (10, 10, 600, 180, 3.0f); } },
+        { "line at half opacity", 1300, 40, juce::Image::RGB, {}, [] (juce::Graphics& g) { g.setColour (juce::Colours::white.withAlpha (0.8f)); g.drawLine (0, 20, 1300, 31, 2.5f); }, 0.5f },
+        { "ellipse at an opacity the renderer copies at", 640, 200, juce::Image::RGB, {}, [] (juce::Graphics& g) { g.setColour (juce::Colours::orange.withAlpha (0.6f)); g.drawEllipse (10, 10, 600, 180, 3.0f); }, 0.996f },
+        { "placed at an offset, an area cutting it, at an opacity", 200, 60, juce::Image::RGB, { 50, 0, 400, 50 }, [] (juce::Graphics& g) { g.setColour (juce::Colours::white.withAlpha (0.8f)); g.drawLine (0, 5, 200, 55, 2.5f); }, 0.7f, { 37, 11 } },
+        { "nothing", 100, 100, juce::Image::RGB, {}, [] (juce::Graphics&) {} },
     };
     for (const auto& row : rows)
     {
@@ -322,18 +336,30 @@ TEST_F (BoardPaintTest, LayersDrawnThroughTheirVisibleTilesMatchTheWholeLayer)
             juce::Graphics g (layer);
             row.draw (g);
         }
-        const auto tiles = EqDisplay::visibleTiles (layer);
-        juce::Image whole (juce::Image::RGB, row.w, row.h, true), tiled (juce::Image::RGB, row.w, row.h, true);
+        if (juce::String (row.what).startsWith ("scattered"))
+        {
+            // Colour left in a pixel of alpha 0 still adds to what lies under it.
+            const juce::Image::BitmapData data (layer, juce::Image::BitmapData::readWrite);
+            *reinterpret_cast<juce::uint32*> (data.getPixelPointer (45, 6)) = 0x00080808u;
+        }
+        const auto area = row.area.isEmpty() ? layer.getBounds() : row.area;
+        const VisibleRuns runs (layer);
+        auto background = [&]
+        {
+            juce::Image i (row.target, row.w + row.origin.x + 5, row.h + row.origin.y + 5, true);
+            juce::Graphics (i).fillAll (juce::Colour (0xc0223428u));
+            return i;
+        };
+        auto whole = background(), blended = background();
         {
             juce::Graphics g (whole);
-            g.fillAll (juce::Colour (0xff223428u));
-            g.drawImageAt (layer, 0, 0);
+            g.reduceClipRegion (area);
+            g.setOpacity (row.opacity);
+            g.drawImageAt (layer, row.origin.x, row.origin.y);
         }
-        {
-            juce::Graphics g (tiled);
-            g.fillAll (juce::Colour (0xff223428u));
-            EqDisplay::drawLayer (g, layer, tiles, 1.0f);
-        }
-        EXPECT_TRUE (diffBounds (whole, tiled).isEmpty());
+        runs.blendOnto (blended, layer, area, row.origin, row.opacity);
+        EXPECT_TRUE (diffBounds (whole, blended).isEmpty()) << diffBounds (whole, blended).toString();
+        EXPECT_TRUE (layer.getBounds().contains (runs.getBounds()));
+        EXPECT_EQ (row.w == 100, runs.isEmpty());
     }
 }

@@ -7,6 +7,7 @@
 #include "ui/chalk/Palette.h"
 #include "ui/editor/IOMeter.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -236,6 +237,51 @@ TEST_F (IOMeterTest, RepaintsOnlyWhenSomethingVisibleMoved)
     recorder.areas.clear();
     tick (0.5f, 0.5f, 0.5f, 0.5f);
     EXPECT_TRUE (recorder.areas.empty());
+}
+
+TEST_F (IOMeterTest, RepaintedRowsBringThePictureUpToAWholePaint)
+{
+    auto wholePaint = [this]
+    {
+        juce::Image image (juce::Image::RGB, meter->getWidth(), meter->getHeight(), true);
+        juce::Graphics g (image);
+        meter->paint (g);
+        return image;
+    };
+    tick (0.0f, 0.0f, 0.0f, 0.0f);
+    auto shown = wholePaint();
+    auto& recorder = RepaintRecorder::installOn (*meter);
+
+    // Music-like levels that wander, a clip, then silence while the holds and levels fall away.
+    juce::Random random (2718);
+    std::vector<std::array<float, 4>> peaks;
+    for (int i = 0; i < 120; ++i)
+    {
+        const float base = 0.2f + 0.15f * std::sin ((float) i * 0.2f);
+        peaks.push_back ({ base * (0.8f + 0.4f * random.nextFloat()), base * (0.8f + 0.4f * random.nextFloat()),
+                           base * (0.6f + 0.4f * random.nextFloat()), base * (0.5f + 0.4f * random.nextFloat()) });
+    }
+    peaks.push_back ({ 1.2f, 0.3f, 1.0f, 0.2f });
+    peaks.insert (peaks.end(), 150, { 0.0f, 0.0f, 0.0f, 0.0f });
+
+    juce::int64 repainted = 0, bars = 0;
+    for (size_t t = 0; t < peaks.size(); ++t)
+    {
+        recorder.areas.clear();
+        tick (peaks[t][0], peaks[t][1], peaks[t][2], peaks[t][3]);
+        for (const auto& area : recorder.areas)
+        {
+            juce::Graphics g (shown);
+            g.reduceClipRegion (area);
+            meter->paint (g);
+            repainted += (juce::int64) area.getWidth() * area.getHeight();
+        }
+        for (int bar = 0; bar < 3; ++bar)
+            bars += (juce::int64) meter->barArea (bar).getWidth() * meter->barArea (bar).getHeight();
+        ASSERT_TRUE (kelvane::test::sameImages (shown, wholePaint())) << "after tick " << t;
+    }
+    // Bars repaint the rows their marks moved through, not the whole bar.
+    EXPECT_LT ((double) repainted, 0.25 * (double) bars);
 }
 
 //==============================================================================

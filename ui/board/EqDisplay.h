@@ -20,6 +20,7 @@
 #include "ui/board/SpectrumAnalysis.h"
 #include "ui/board/SpectrumZone.h"
 #include "ui/chalk/DevicePixels.h"
+#include "ui/chalk/VisibleRuns.h"
 
 class QuorvinaQAudioProcessor;
 struct AnalyzerFifo;
@@ -242,6 +243,8 @@ public:
     bool sumHoldsStill() const;
     // Draws the cached chalk sum over an area of a context in device pixels at an opacity.
     void drawSumChalk (juce::Graphics& device, float alpha, juce::Rectangle<int> area) const;
+    // The same straight into a picture in device pixels.
+    void blendSumChalk (juce::Image& target, float alpha, juce::Rectangle<int> area) const;
     // Ghost, dynamic region and the sum where the curves layer does not hold them.
     void drawBandCurves (juce::Graphics& g, const DeviceGrid& grid) const;
     void drawSumCurve (juce::Graphics& g, const DeviceGrid& grid, const std::vector<juce::Point<float>>& points,
@@ -292,21 +295,17 @@ public:
     // Builds the flat pictures when the still parts held between two paints; true when they hold.
     bool updateFlatLayers (const DeviceGrid& grid);
     // Draws the grid, the analyzer legend and channel tag (with the markers between them when
-    // asked), the curves layer and the resting sum when it holds still, over areas of a context
-    // in device pixels (what the marks draw beyond the areas' bounds is left to the caller).
-    void drawOverTheSpectrum (juce::Graphics& device, const DeviceGrid& grid, const std::vector<juce::Rectangle<int>>& areas,
-                              bool markers) const;
+    // asked), the curves layer and the resting sum when it holds still, over areas of a picture
+    // in device pixels, through `device`, a context drawing into it (what the marks draw beyond
+    // the areas' bounds is left to the caller).
+    void drawOverTheSpectrum (juce::Image& target, juce::Graphics& device, const DeviceGrid& grid,
+                              const std::vector<juce::Rectangle<int>>& areas, bool markers) const;
     void drawBoardLayer (juce::Graphics& g, float w, float h) const;
     static void drawPicture (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> box, float alpha);
     void drawPianoRuler (juce::Graphics& g, float w, float h) const;
     void drawNyquistHatch (juce::Graphics& g, float w, float h) const;
     void drawGrid (juce::Graphics& g, float w, float h) const;
     void drawFrequencyLabel (juce::Graphics& g, float w, float h, float hz, bool major) const;
-    // The 8 x 8 tiles of an image that hold any visible pixel, merged into runs: a mostly empty
-    // cached layer is blitted through it, so only the pixels that can change anything are blended.
-    static juce::RectangleList<int> visibleTiles (const juce::Image& image);
-    // Draws a cached layer at (0, 0) through its visible tiles at the given opacity.
-    static void drawLayer (juce::Graphics& g, const juce::Image& layer, const juce::RectangleList<int>& tiles, float opacity);
 
     //==============================================================================
     // EqDisplayNodes.cpp: nodes, handles, readouts, previews, mascot.
@@ -425,10 +424,11 @@ public:
     // paint shows them; the timer calls it after each analyzer step, a resize at once.
     void updateSpectrumPixels();
     void resized() override;
-    // The line of a spectrum's columns: the post spectrum's chalk outline, or the pre one's.
-    // The post outline's chalk goes through the raster when one is given (made for g's picture).
-    void drawSpectrum (juce::Graphics& g, ChalkRaster* raster, float width, float height, const std::vector<float>& pixels,
-                       bool post) const;
+    // The post spectrum's chalk outline; its chalk goes through the raster when one is given
+    // (made for g's picture).
+    void drawPostSpectrum (juce::Graphics& g, ChalkRaster* raster, float width, float height) const;
+    // The pre spectrum's line over areas of a picture in device pixels.
+    void drawPreSpectrum (juce::Image& target, const DeviceGrid& grid, const std::vector<juce::Rectangle<int>>& areas) const;
     // The area under the post spectrum's columns (of a range), down to the bottom edge.
     juce::Path postSpectrumRegion (float height, juce::Range<int> columns = { 0, 1 << 30 }) const;
     void drawPeakHold (juce::Graphics& g, float width, float height) const;
@@ -674,6 +674,7 @@ public:
     };
     // The resting sum's chalk with halo and dust, and the live sum as last drawn while it held.
     ChalkLinePicture sumChalk;
+    VisibleRuns sumChalkRuns;
     mutable ChalkLinePicture liveSum;
     int sumChalkBuildCount = 0;
 
@@ -683,7 +684,7 @@ public:
     // board with all of these, without and with the fill, copied wherever the analyzer's lines
     // are not.
     KeptPicture boardLayer, underLayer, postUnderLayer, overlayLayer, curvesLayer, flatLayer, flatPostLayer;
-    juce::RectangleList<int> overlayTiles, curvesTiles;   // visible parts of the two layers
+    VisibleRuns overlayRuns, curvesRuns;   // visible parts of the two layers
     juce::uint64 stillKeySeen = 0;   // the still key of the last paint
     // Where paint puts together what it does not copy from the flat pictures.
     mutable juce::Image composeTarget;

@@ -9,6 +9,7 @@
 #include "ui/chalk/ChalkPaths.h"
 #include "ui/chalk/ChalkRaster.h"
 #include "ui/chalk/ChalkStrokes.h"
+#include "ui/chalk/ColumnLineRaster.h"
 #include "ui/chalk/Juce7Compat.h"
 #include "ui/chalk/Palette.h"
 #include "ui/chalk/ValueText.h"
@@ -276,20 +277,28 @@ juce::Point<float> EqDisplay::resonanceMarkerCentre (const ResonancePick& pick, 
     return { x, sa::levelToY (level, height) };
 }
 
-void EqDisplay::drawSpectrum (juce::Graphics& g, ChalkRaster* raster, float width, float height,
-                              const std::vector<float>& pixels, bool post) const
+void EqDisplay::drawPreSpectrum (juce::Image& target, const DeviceGrid& grid,
+                                 const std::vector<juce::Rectangle<int>>& areas) const
 {
+    const int n = getWidth();
+    const float height = (float) getHeight();
+    if (n < 2 || (int) preSpectrumPixels.size() != n)
+        return;
+    const auto toPixels = grid.toPixels();
+    std::vector<juce::Point<float>> line ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        line[(size_t) i] = juce::Point<float> ((float) i, sa::levelToY (preSpectrumPixels[(size_t) i], height)).transformedBy (toPixels);
+    const auto colour = Palette::dim.withAlpha ((juce::uint8) 140);
+    for (const auto& area : areas)
+        drawColumnLine (target, area, line, grid.scale, colour);
+}
+
+void EqDisplay::drawPostSpectrum (juce::Graphics& g, ChalkRaster* raster, float width, float height) const
+{
+    const auto& pixels = postSpectrumPixels;
     const int n = (int) width;
     if (n < 2 || (int) pixels.size() != n)
         return;
-
-    if (! post)
-    {
-        g.setColour (Palette::dim.withAlpha ((juce::uint8) 140));
-        g.strokePath (pathThroughColumns (pixels, height, { 0, n }),
-                      juce::PathStrokeType (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-        return;
-    }
 
     // The chalk outline follows every third column; its seed moves every 8 ticks, so it shimmers.
     juce::Path outline;

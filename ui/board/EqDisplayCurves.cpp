@@ -254,18 +254,20 @@ void EqDisplay::updateSumChalk (const DeviceGrid& grid)
     const auto path = pathThroughPoints (sumCurve);
     // The halo reaches 2.6 x 2.4 / 2 beyond the line, the dust puffs 9 and their specks a little more.
     prepareLinePicture (sumChalk, grid, path.getBounds().expanded (14.0f), grid.pixelsOfSize (getWidth(), getHeight()));
-    if (sumCurve.size() < 2)
-        return;
-    juce::Graphics g (sumChalk.image);
-    g.addTransform (pictureTransform (sumChalk));
-    ChalkRaster raster (sumChalk.image, sumChalk.image.getBounds(), pictureTransform (sumChalk));
-    drawChalkStroke (g, raster, path, Palette::chalkWhite, 2.4f, lastCurveHash, false);
-    const size_t n = sumCurve.size();
-    for (juce::uint32 k = 0; k < 12; ++k)
+    if (sumCurve.size() >= 2)
     {
-        const auto index = (size_t) std::floor (hash01 (lastCurveHash + 97u * k) * (float) (n - 1));
-        drawChalkDust (g, sumCurve[std::min (index, n - 1)], 9.0f, 4, Palette::chalkWhite, lastCurveHash + 131u * k, 0.5f);
+        juce::Graphics g (sumChalk.image);
+        g.addTransform (pictureTransform (sumChalk));
+        ChalkRaster raster (sumChalk.image, sumChalk.image.getBounds(), pictureTransform (sumChalk));
+        drawChalkStroke (g, raster, path, Palette::chalkWhite, 2.4f, lastCurveHash, false);
+        const size_t n = sumCurve.size();
+        for (juce::uint32 k = 0; k < 12; ++k)
+        {
+            const auto index = (size_t) std::floor (hash01 (lastCurveHash + 97u * k) * (float) (n - 1));
+            drawChalkDust (g, sumCurve[std::min (index, n - 1)], 9.0f, 4, Palette::chalkWhite, lastCurveHash + 131u * k, 0.5f);
+        }
     }
+    sumChalkRuns = VisibleRuns (sumChalk.image);
 }
 
 void EqDisplay::drawSumChalk (juce::Graphics& device, float alpha, juce::Rectangle<int> area) const
@@ -273,6 +275,13 @@ void EqDisplay::drawSumChalk (juce::Graphics& device, float alpha, juce::Rectang
     if (! sumChalk.valid || sumCurve.size() < 2 || alpha <= 0.01f)
         return;
     copyPixels (device, sumChalk.image, area, sumChalk.origin, alpha);
+}
+
+void EqDisplay::blendSumChalk (juce::Image& target, float alpha, juce::Rectangle<int> area) const
+{
+    if (! sumChalk.valid || sumCurve.size() < 2 || alpha <= 0.01f)
+        return;
+    sumChalkRuns.blendOnto (target, sumChalk.image, area, sumChalk.origin, alpha);
 }
 
 void EqDisplay::drawSumCurve (juce::Graphics& g, const DeviceGrid& grid, const std::vector<juce::Point<float>>& points,
@@ -388,23 +397,7 @@ void EqDisplay::updateCurvesLayer (const DeviceGrid& grid)
         g.addTransform (grid.toPixels());
         drawBandShapes (g);
     }
-    // Each band's box (its curve down or up to the 0 dB line, with room for the stroke) holds
-    // all it drew; the rest of the layer is clear.
-    curvesTiles.clear();
-    const float y0 = dbToY (0.0f);
-    const auto layerBounds = curvesLayer.image.getBounds();
-    for (const auto& path : bandCurvePaths)
-    {
-        const auto bounds = path.getBounds();
-        const auto box = juce::Rectangle<float>::leftTopRightBottom (bounds.getX(), juce::jmin (bounds.getY(), y0),
-                                                                     bounds.getRight(), juce::jmax (bounds.getBottom(), y0))
-                             .expanded (4.0f);
-        if (std::abs (box.getX()) < 1.0e6f && std::abs (box.getY()) < 1.0e6f && box.getWidth() < 1.0e6f
-            && box.getHeight() < 1.0e6f)
-            curvesTiles.add (grid.pixelsOf (box).getIntersection (layerBounds));
-        else
-            curvesTiles = juce::RectangleList<int> (layerBounds);
-    }
+    curvesRuns = VisibleRuns (curvesLayer.image);
     curvesLayer.kept (key, grid);
 }
 

@@ -135,7 +135,7 @@ void EqDisplay::updateOverlayLayer (const DeviceGrid& grid)
         drawNyquistHatch (g, fw, fh);
         drawGrid (g, fw, fh);
     }
-    overlayTiles = visibleTiles (overlayLayer.image);
+    overlayRuns = VisibleRuns (overlayLayer.image);
     overlayLayer.kept (key, grid);
 }
 
@@ -166,14 +166,12 @@ bool EqDisplay::updateFlatLayers (const DeviceGrid& grid)
     if (hold || ! heldStill)
         return hold;
 
-    // The band shapes hold still too: only their visible tiles go on from now on.
-    curvesTiles = visibleTiles (curvesLayer.image);
     auto flatten = [&] (KeptPicture& flat, const juce::Image& under)
     {
         preparePicture (flat.image, grid, getWidth(), getHeight(), juce::Image::RGB);
         juce::Graphics g (flat.image);
         g.drawImageAt (under, 0, 0);
-        drawOverTheSpectrum (g, grid, { flat.image.getBounds() }, false);
+        drawOverTheSpectrum (flat.image, g, grid, { flat.image.getBounds() }, false);
         flat.kept (key, grid);
     };
     flatten (flatLayer, underLayer.image);
@@ -182,23 +180,17 @@ bool EqDisplay::updateFlatLayers (const DeviceGrid& grid)
     return true;
 }
 
-void EqDisplay::drawOverTheSpectrum (juce::Graphics& device, const DeviceGrid& grid,
+void EqDisplay::drawOverTheSpectrum (juce::Image& target, juce::Graphics& device, const DeviceGrid& grid,
                                      const std::vector<juce::Rectangle<int>>& areas, bool markers) const
 {
-    // A layer goes on through its visible tiles within each area.
-    auto drawLayerOver = [&device, &areas] (const juce::Image& layer, const juce::RectangleList<int>& tiles)
-    {
-        for (const auto& area : areas)
-            for (const auto& tile : tiles)
-                copyPixels (device, layer, tile.getIntersection (area));
-    };
     juce::Rectangle<int> bounds;
     for (const auto& area : areas)
         bounds = bounds.isEmpty() ? area : bounds.getUnion (area);
     if (bounds.isEmpty())
         return;
 
-    drawLayerOver (overlayLayer.image, overlayTiles);
+    for (const auto& area : areas)
+        overlayRuns.blendOnto (target, overlayLayer.image, area);
     {
         juce::Graphics::ScopedSaveState saved (device);
         device.reduceClipRegion (bounds);
@@ -210,79 +202,11 @@ void EqDisplay::drawOverTheSpectrum (juce::Graphics& device, const DeviceGrid& g
             drawAnalyzerLegend (device);
         drawAnalyzerChannelTag (device);
     }
-    drawLayerOver (curvesLayer.image, curvesTiles);
+    for (const auto& area : areas)
+        curvesRuns.blendOnto (target, curvesLayer.image, area);
     if (sumHoldsStill())
         for (const auto& area : areas)
-            drawSumChalk (device, (1.0f - 0.65f * listenGlow) * chalkStrength, area);
-}
-
-juce::RectangleList<int> EqDisplay::visibleTiles (const juce::Image& image)
-{
-    constexpr int tile = 8;
-    juce::RectangleList<int> tiles;
-    if (! image.isValid())
-        return tiles;
-    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
-    const int w = image.getWidth(), h = image.getHeight();
-    auto tileVisible = [&] (int tx, int ty, int tw, int th)
-    {
-        for (int y = ty; y < ty + th; ++y)
-        {
-            const auto* row = data.getLinePointer (y) + tx * data.pixelStride;
-            for (int x = 0; x < tw; ++x)
-                // Any non-zero word: rounding can leave colour in a pixel of alpha 0, and that still blends.
-                if (((const juce::PixelARGB*) (row + x * data.pixelStride))->getNativeARGB() != 0)
-                    return true;
-        }
-        return false;
-    };
-
-    // Runs of visible tiles per tile row; a run with the same span as one of the row above
-    // extends it downwards, so vertical lines become single tall rectangles.
-    std::vector<juce::Rectangle<int>> done, open, next;
-    for (int ty = 0; ty < h; ty += tile)
-    {
-        const int th = juce::jmin (tile, h - ty);
-        next.clear();
-        int runStart = -1;
-        // One step past the last tile closes a run that reaches the right edge.
-        for (int tx = 0; tx < w + tile; tx += tile)
-        {
-            const bool visible = tx < w && tileVisible (tx, ty, juce::jmin (tile, w - tx), th);
-            if (visible && runStart < 0)
-                runStart = tx;
-            else if (! visible && runStart >= 0)
-            {
-                const juce::Rectangle<int> run (runStart, ty, juce::jmin (tx, w) - runStart, th);
-                auto above = std::find_if (open.begin(), open.end(), [&] (const juce::Rectangle<int>& r)
-                                           { return r.getX() == run.getX() && r.getWidth() == run.getWidth(); });
-                if (above != open.end())
-                {
-                    next.push_back (above->withBottom (run.getBottom()));
-                    open.erase (above);
-                }
-                else
-                    next.push_back (run);
-                runStart = -1;
-            }
-        }
-        done.insert (done.end(), open.begin(), open.end());
-        std::swap (open, next);
-    }
-    done.insert (done.end(), open.begin(), open.end());
-    for (const auto& r : done)
-        tiles.addWithoutMerging (r);
-    return tiles;
-}
-
-void EqDisplay::drawLayer (juce::Graphics& g, const juce::Image& layer, const juce::RectangleList<int>& tiles, float opacity)
-{
-    if (! layer.isValid() || tiles.isEmpty())
-        return;
-    g.setOpacity (opacity);
-    for (const auto& r : tiles)
-        g.drawImage (layer, r.getX(), r.getY(), r.getWidth(), r.getHeight(), r.getX(), r.getY(), r.getWidth(), r.getHeight());
-    g.setOpacity (1.0f);
+            blendSumChalk (target, (1.0f - 0.65f * listenGlow) * chalkStrength, area);
 }
 
 void EqDisplay::drawPianoRuler (juce::Graphics& g, float w, float h) const

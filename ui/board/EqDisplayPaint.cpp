@@ -238,17 +238,21 @@ void EqDisplay::composeParts (juce::Image& target, const DeviceGrid& grid, const
     juce::Rectangle<int> linesBounds;
     for (const auto& part : parts)
     {
+        copyPicturePixels (target, underLayer.image, part.area);
+        copyPicturePixels (target, postUnderLayer.image, part.filled);
+        const bool mascot = mascotTicks >= 1 && grid.pixelsOf (mascotArea).intersects (part.area);
+        const bool edge = post && ! part.lines.isEmpty();
+        if (! mascot && ! edge)
+            continue;
         juce::Graphics::ScopedSaveState saved (c);
         c.reduceClipRegion (part.area);
-        copyPixels (c, underLayer.image, part.area);
-        copyPixels (c, postUnderLayer.image, part.filled);
-        if (mascotTicks >= 1 && grid.pixelsOf (mascotArea).intersects (part.area))
+        if (mascot)
         {
             juce::Graphics::ScopedSaveState transformed (c);
             c.addTransform (grid.toPixels());
             drawMascotReaction (c);
         }
-        if (! post || part.lines.isEmpty() || ! c.reduceClipRegion (part.lines))
+        if (! edge || ! c.reduceClipRegion (part.lines))
             continue;
         linesBounds = linesBounds.isEmpty() ? part.lines : linesBounds.getUnion (part.lines);
         // Along its edge the fill is copied through the region's outline; under the mascot,
@@ -280,19 +284,25 @@ void EqDisplay::composeParts (juce::Image& target, const DeviceGrid& grid, const
         if (post)
         {
             ChalkRaster raster (target, linesBounds, grid.toPixels());
-            drawSpectrum (c, &raster, w, h, postSpectrumPixels, true);
+            drawPostSpectrum (c, &raster, w, h);
             if (peakHoldEnabled)
                 drawPeakHold (c, w, h);
         }
-        if (mode == 1 || mode == 3)
-            drawSpectrum (c, nullptr, w, h, preSpectrumPixels, false);
     }
 
     std::vector<juce::Rectangle<int>> areas;
     areas.reserve (parts.size());
+    if (mode == 1 || mode == 3)
+    {
+        for (const auto& part : parts)
+            areas.push_back (part.lines);
+        drawPreSpectrum (target, grid, areas);
+        areas.clear();
+    }
+
     for (const auto& part : parts)
         areas.push_back (part.area);
-    drawOverTheSpectrum (c, grid, areas, true);
+    drawOverTheSpectrum (target, c, grid, areas, true);
 }
 
 void EqDisplay::drawABLetters (juce::Graphics& g, float h) const

@@ -1,6 +1,7 @@
 #include "ui/chalk/DevicePixels.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace kelvane::ui
 {
@@ -68,5 +69,26 @@ void preparePicture (juce::Image& picture, const DeviceGrid& grid, int width, in
         picture.clear (size);
     else
         picture = juce::Image (format, size.getWidth(), size.getHeight(), true);
+}
+
+void copyPicturePixels (juce::Image& target, const juce::Image& picture, juce::Rectangle<int> area, juce::Point<int> origin)
+{
+    area = area.getIntersection (target.getBounds()).getIntersection (picture.getBounds() + origin);
+    if (area.isEmpty())
+        return;
+    if (target.getFormat() != picture.getFormat())
+    {
+        juce::Graphics g (target);
+        g.drawImage (picture, area.getX(), area.getY(), area.getWidth(), area.getHeight(), area.getX() - origin.x,
+                     area.getY() - origin.y, area.getWidth(), area.getHeight());
+        return;
+    }
+    const juce::Image::BitmapData dest (target, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                        juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData src (picture, area.getX() - origin.x, area.getY() - origin.y, area.getWidth(),
+                                       area.getHeight());
+    const auto bytes = (size_t) (area.getWidth() * dest.pixelStride);
+    for (int y = 0; y < area.getHeight(); ++y)
+        std::memcpy (dest.getLinePointer (y), src.getLinePointer (y), bytes);
 }
 } // namespace kelvane::ui

@@ -49,4 +49,10 @@ private:
 // Makes `picture` a cleared image of the format covering a component of the size on the grid,
 // keeping the one it holds when that already fits. True when it was made anew or cleared.
 void preparePicture (juce::Image& picture, const DeviceGrid& grid, int width, int height, juce::Image::PixelFormat format);
+
+// Copies the pixels of an area of `target` from a picture whose top-left pixel lies at
+// `origin`, as a copy through a Graphics at full opacity does; between pictures of one format
+// row by row, for none of its clip work.
+void copyPicturePixels (juce::Image& target, const juce::Image& picture, juce::Rectangle<int> area,
+                        juce::Point<int> origin = {});
 } // namespace kelvane::ui

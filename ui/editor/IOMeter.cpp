@@ -115,27 +115,34 @@ void IOMeter::timerCallback()
     const float outRight = finiteOrZero (processor.outputPeak[1].exchange (0.0f));
 
     const float in = juce::jmax (inLeft, inRight);
-    const bool inputMoved = inputMeter.update (in);
-    const bool leftMoved = outputLeftMeter.update (outLeft);
-    const bool rightMoved = outputRightMeter.update (outRight);
+    MeterState* states[] = { &inputMeter, &outputLeftMeter, &outputRightMeter };
+    BarMarks before[3];
+    for (int i = 0; i < 3; ++i)
+        before[i] = barMarks (i, *states[i]);
+    inputMeter.update (in);
+    outputLeftMeter.update (outLeft);
+    outputRightMeter.update (outRight);
 
-    bool inputMarked = false, outputMarked = false;
-    if (in >= 1.0f && ! inputClipped)
-        inputClipped = inputMarked = true;
-    if ((outLeft >= 1.0f || outRight >= 1.0f) && ! outputClipped)
-        outputClipped = outputMarked = true;
+    if (in >= 1.0f)
+        inputClipped = true;
+    if (outLeft >= 1.0f || outRight >= 1.0f)
+        outputClipped = true;
 
-    // Each bar and read-out repaints in its own rectangle, and only when it moved.
-    if (inputMoved)
-        repaint (barArea (0));
-    if (leftMoved)
-        repaint (barArea (1));
-    if (rightMoved)
-        repaint (barArea (2));
-    if (inputMoved || inputMarked)
-        repaint (readoutArea (0));
-    if (leftMoved || rightMoved || outputMarked)
-        repaint (readoutArea (1));
+    // Each bar repaints the rows its marks moved through, a read-out when its text or colour
+    // changed.
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto changed = changedBarArea (i, before[i], barMarks (i, *states[i]));
+        if (! changed.isEmpty())
+            repaint (changed);
+    }
+    const Readout readouts[] = { readoutOf (inputMeter, inputClipped), readoutOf (louderOutput(), outputClipped) };
+    for (int i = 0; i < 2; ++i)
+        if (readouts[i] != shownReadouts[i])
+        {
+            shownReadouts[i] = readouts[i];
+            repaint (readoutArea (i));
+        }
 }
 
 void IOMeter::mouseDown (const juce::MouseEvent&)
@@ -144,6 +151,8 @@ void IOMeter::mouseDown (const juce::MouseEvent&)
         return;
     inputClipped = false;
     outputClipped = false;
+    shownReadouts[0] = readoutOf (inputMeter, false);
+    shownReadouts[1] = readoutOf (louderOutput(), false);
     repaint (readoutArea (0));
     repaint (readoutArea (1));
 }
@@ -160,6 +169,65 @@ juce::Rectangle<int> IOMeter::barArea (int index) const noexcept
 {
     // Dashes and the hold line stay inside the trough; a pixel more for their anti-aliased edges.
     return barBounds (index).expanded (1.0f).getSmallestIntegerContainer();
+}
+
+IOMeter::BarMarks IOMeter::barMarks (int index, const MeterState& state) const noexcept
+{
+    const BarInner inner (barBounds (index));
+    BarMarks marks;
+    if (! (inner.height > 0.0f))
+        return marks;
+    const float f = juce::jmin (levelToFraction (state.level), 1.0f);
+    const float topOfLevel = inner.bottom - f * inner.height;
+    float topDash = inner.bottom - 2.0f;
+    if (f > 0.001f && topDash > topOfLevel)
+    {
+        while (topDash - 3.0f > topOfLevel)
+            topDash -= 3.0f;
+        marks.topDash = topDash;
+    }
+    const float fh = juce::jmin (levelToFraction (state.hold), 1.0f);
+    if (fh > 0.001f)
+        marks.hold = inner.bottom - fh * inner.height;
+    return marks;
+}
+
+juce::Rectangle<int> IOMeter::changedBarArea (int index, BarMarks before, BarMarks after) const noexcept
+{
+    // A dash and the hold line's chalk reach 1.6 px above and below their height, with their
+    // anti-aliased edges; dashes come and go between the two top dashes.
+    constexpr float reach = 3.0f;
+    const auto bar = barArea (index);
+    const float bottom = BarInner (barBounds (index)).bottom;
+    juce::Rectangle<float> rows;
+    auto add = [&rows, &bar] (float top, float bottomRow)
+    {
+        const auto band = juce::Rectangle<float> ((float) bar.getX(), top - reach, (float) bar.getWidth(),
+                                                  bottomRow - top + 2.0f * reach);
+        rows = rows.isEmpty() ? band : rows.getUnion (band);
+    };
+    if (before.topDash != after.topDash)
+    {
+        const float a = before.topDash < 0.0f ? bottom : before.topDash;
+        const float b = after.topDash < 0.0f ? bottom : after.topDash;
+        add (juce::jmin (a, b), juce::jmax (a, b));
+    }
+    if (before.hold != after.hold)
+        for (float y : { before.hold, after.hold })
+            if (y >= 0.0f)
+                add (y, y);
+    return rows.getSmallestIntegerContainer().getIntersection (bar);
+}
+
+IOMeter::Readout IOMeter::readoutOf (const MeterState& state, bool clipped)
+{
+    const float db = levelToDb (state.level);
+    return { readoutText (state.level), clipped ? Palette::chalkRed : (db <= -59.5f ? Palette::dim : Palette::text) };
+}
+
+const IOMeter::MeterState& IOMeter::louderOutput() const noexcept
+{
+    return outputRightMeter.level > outputLeftMeter.level ? outputRightMeter : outputLeftMeter;
 }
 
 juce::Rectangle<int> IOMeter::readoutArea (int index) const noexcept
@@ -251,65 +319,56 @@ void IOMeter::drawBar (juce::Graphics& g, const DeviceGrid& grid, int index, con
     if (! (inner.height > 0.0f))
         return;
 
-    const float f = juce::jmin (levelToFraction (state.level), 1.0f);
-    if (f > 0.001f)
+    const auto marks = barMarks (index, state);
+    if (marks.topDash >= 0.0f)
     {
-        const float topOfLevel = inner.bottom - f * inner.height;
-        float topDash = inner.bottom - 2.0f;
-        if (topDash > topOfLevel)
+        const float topDash = marks.topDash;
+        // Every dash is drawn once into a strip; a bar copies the part of it from its top dash
+        // down. Dashes reach 1.6 px above and below their height and lie 3 px apart, so the rows
+        // from where the dash above the top one ends down hold exactly the dashes the level
+        // covers, and the top dash's upper rows are drawn on their own.
+        auto& strip = dashStrips[index];
+        if (strip.image.isNull() || strip.grid != grid || strip.bar != bar)
+            rebuildDashStrip (index, grid);
+
+        const int cut = (int) std::ceil ((topDash - 1.4f) * grid.scale + grid.fraction.y);
         {
-            while (topDash - 3.0f > topOfLevel)
-                topDash -= 3.0f;
-
-            // Every dash is drawn once into a strip; a bar copies the part of it from its top
-            // dash down. Dashes reach 1.6 px above and below their height and lie 3 px apart,
-            // so the rows from where the dash above the top one ends down hold exactly the
-            // dashes the level covers, and the top dash's upper rows are drawn on their own.
-            auto& strip = dashStrips[index];
-            if (strip.image.isNull() || strip.grid != grid || strip.bar != bar)
-                rebuildDashStrip (index, grid);
-
-            const int cut = (int) std::ceil ((topDash - 1.4f) * grid.scale + grid.fraction.y);
+            ScopedDevicePixels device (g, grid);
+            const auto& p = strip.pixels;
+            const juce::Rectangle<int> rows (p.getX(), cut, p.getWidth(), p.getBottom() - cut);
+            const auto area = rows.getIntersection (p);
+            g.setOpacity (1.0f);
+            g.drawImage (strip.image, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                         area.getX() - p.getX(), area.getY() - p.getY(), area.getWidth(), area.getHeight());
+        }
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            g.addTransform (grid.toPixels().inverted());
+            const int above = (int) std::ceil (4.0f * grid.scale);
+            if (g.reduceClipRegion (juce::Rectangle<int> (grid.column (bar.getX()), cut - above,
+                                                          (int) std::ceil (bar.getWidth() * grid.scale) + 1, above)))
             {
-                ScopedDevicePixels device (g, grid);
-                const auto& p = strip.pixels;
-                const juce::Rectangle<int> rows (p.getX(), cut, p.getWidth(), p.getBottom() - cut);
-                const auto area = rows.getIntersection (p);
-                g.setOpacity (1.0f);
-                g.drawImage (strip.image, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
-                             area.getX() - p.getX(), area.getY() - p.getY(), area.getWidth(), area.getHeight());
-            }
-            {
-                juce::Graphics::ScopedSaveState saved (g);
-                g.addTransform (grid.toPixels().inverted());
-                const int above = (int) std::ceil (4.0f * grid.scale);
-                if (g.reduceClipRegion (juce::Rectangle<int> (grid.column (bar.getX()), cut - above,
-                                                              (int) std::ceil (bar.getWidth() * grid.scale) + 1, above)))
-                {
-                    g.addTransform (grid.toPixels());
-                    drawDash (g, inner.left, inner.width, topDash, inner.bottom - inner.height * 19.0f / 21.0f,
-                              inner.bottom - inner.height * 16.0f / 21.0f);
-                }
+                g.addTransform (grid.toPixels());
+                drawDash (g, inner.left, inner.width, topDash, inner.bottom - inner.height * 19.0f / 21.0f,
+                          inner.bottom - inner.height * 16.0f / 21.0f);
             }
         }
     }
 
-    const float fh = juce::jmin (levelToFraction (state.hold), 1.0f);
-    if (fh > 0.001f)
+    if (marks.hold >= 0.0f)
     {
-        const float yh = inner.bottom - fh * inner.height;
+        const float yh = marks.hold;
         drawChalkLine (g, { inner.left + 1.0f, yh }, { inner.left + inner.width - 1.0f, yh },
                        juce::Colours::white.withAlpha ((juce::uint8) 217), 1.8f,
                        (juce::uint32) (juce::int32) (yh * 7.0f) + 65191u);
     }
 }
 
-void IOMeter::drawReadout (juce::Graphics& g, int centreX, int width, const MeterState& state, bool clipped) const
+void IOMeter::drawReadout (juce::Graphics& g, int centreX, int width, const Readout& readout) const
 {
-    const float db = levelToDb (state.level);
-    g.setColour (clipped ? Palette::chalkRed : (db <= -59.5f ? Palette::dim : Palette::text));
-    g.drawFittedText (readoutText (state.level), { centreX - width / 2, getHeight() - 19, width, 13 },
-                      juce::Justification::centred, 1, 0.55f);
+    g.setColour (readout.colour);
+    g.drawFittedText (readout.text, { centreX - width / 2, getHeight() - 19, width, 13 }, juce::Justification::centred,
+                      1, 0.55f);
 }
 
 void IOMeter::paint (juce::Graphics& g)
@@ -335,8 +394,7 @@ void IOMeter::paint (juce::Graphics& g)
             drawBar (g, grid, i, *states[i]);
 
     g.setFont (monoFont (10.5f));
-    drawReadout (g, 19, 40, inputMeter, inputClipped);
-    const auto& louder = outputRightMeter.level > outputLeftMeter.level ? outputRightMeter : outputLeftMeter;
-    drawReadout (g, w - 32, 48, louder, outputClipped);
+    drawReadout (g, 19, 40, readoutOf (inputMeter, inputClipped));
+    drawReadout (g, w - 32, 48, readoutOf (louderOutput(), outputClipped));
 }
 } // namespace kelvane::ui

@@ -51,8 +51,8 @@ public:
     // pixels of the last paint.
     const juce::Image& getBackground() const noexcept { return background; }
 
-    // Where a bar draws its dashes and hold line, and where a read-out stands: what a tick that
-    // moves them repaints.
+    // Where a bar draws its dashes and hold line, and where a read-out stands: a tick that
+    // moves them repaints within them.
     juce::Rectangle<int> barArea (int index) const noexcept;
     juce::Rectangle<int> readoutArea (int index) const noexcept;
 
@@ -65,12 +65,32 @@ public:
     bool outputClipped = false;   // an output peak of either channel reached 0 dBFS since the last click
 
 private:
+    // What a bar shows of a state: the height of its top dash and of its hold line, each
+    // negative when not shown. Equal marks draw the same pixels.
+    struct BarMarks
+    {
+        float topDash = -1.0f;
+        float hold = -1.0f;
+    };
+    BarMarks barMarks (int index, const MeterState& state) const noexcept;
+    // The rows of a bar whose pixels differ between two marks (empty when none do).
+    juce::Rectangle<int> changedBarArea (int index, BarMarks before, BarMarks after) const noexcept;
+    // The read-out's text and colour as paint draws them.
+    struct Readout
+    {
+        juce::String text;
+        juce::Colour colour;
+        bool operator!= (const Readout& other) const noexcept { return text != other.text || colour != other.colour; }
+    };
+    static Readout readoutOf (const MeterState& state, bool clipped);
+    const MeterState& louderOutput() const noexcept;
+
     void rebuildBackground (int width, int height, const DeviceGrid& grid);
     // One bar's dashes up to its level and its hold line. Not const: it keeps the dash strips.
     void drawBar (juce::Graphics&, const DeviceGrid& grid, int index, const MeterState&);
     void rebuildDashStrip (int index, const DeviceGrid& grid);
     static void drawDash (juce::Graphics&, float left, float width, float y, float redLine, float yellowLine);
-    void drawReadout (juce::Graphics&, int centreX, int width, const MeterState&, bool clipped) const;
+    void drawReadout (juce::Graphics&, int centreX, int width, const Readout& readout) const;
     juce::Rectangle<float> barBounds (int index) const noexcept;
 
     juce::Image background;
@@ -85,6 +105,7 @@ private:
         juce::Rectangle<float> bar;
     };
     DashStrip dashStrips[3];
+    Readout shownReadouts[2];   // as the last tick left them
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IOMeter)
 };
