@@ -195,36 +195,3 @@ const BenchSection editorFrameSection ("43 editor: window frame", []
     }
 });
 } // namespace
-
-namespace
-{
-const BenchSection preStrokeExperiment ("99 experiment: pre stroke", []
-{
-    EditorRig rig (1.0f);
-    for (int i = 0; i < 40; ++i)
-        rig.tick();
-    const auto& px = rig.board->preSpectrumPixels;
-    auto yOf = [] (float v) { return 0.04f * 572.0f - (juce::jlimit (-90.0f, 6.0f, v) - 6.0f) * 0.96f * 572.0f / 96.0f; };
-    juce::Image img (juce::Image::RGB, 1300, 572, true);
-    const juce::PathStrokeType stroke (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    for (int chunk : { 1300, 650, 325, 160, 80 })
-    {
-        const double us = microsecondsPerCall (40, [&]
-        {
-            juce::Graphics g (img);
-            g.setColour (juce::Colours::white.withAlpha (0.5f));
-            for (int start = 0; start < 1300; start += chunk)
-            {
-                juce::Path path;
-                const int a = juce::jmax (0, start - 4), b = juce::jmin (1300, start + chunk + 4);
-                for (int i = a; i < b; ++i)
-                    if (i == a) path.startNewSubPath ((float) i, yOf (px[(size_t) i])); else path.lineTo ((float) i, yOf (px[(size_t) i]));
-                juce::Graphics::ScopedSaveState s (g);
-                g.reduceClipRegion (path.getBounds().getSmallestIntegerContainer().expanded (2).withX (start).withWidth (chunk));
-                g.strokePath (path, stroke);
-            }
-        });
-        std::printf ("chunk %4d: %.1f us\n", chunk, us);
-    }
-});
-}
