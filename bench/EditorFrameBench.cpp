@@ -3,6 +3,7 @@
 
 #include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
+#include "tests/EditorPanelTestSupport.h"
 #include "ui/board/EqDisplay.h"
 #include "ui/editor/ContextBar.h"
 #include "ui/editor/IOMeter.h"
@@ -39,30 +40,6 @@ struct PinkNoise
         b2 = 0.57000f * b2 + white * 1.0526913f;
         return 0.08f * (b0 + b1 + b2 + white * 0.1848f);
     }
-};
-
-// Takes the place of a panel's cached image for a tick, to hear what it asks to repaint (the
-// window's repaint manager would get the same areas).
-class RepaintListener : public juce::CachedComponentImage
-{
-public:
-    explicit RepaintListener (juce::Component& c, std::vector<juce::Rectangle<int>>& sink) : owner (c), areas (sink) {}
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        areas.push_back (owner.getLocalBounds());
-        return false;
-    }
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        areas.push_back (area);
-        return false;
-    }
-    void releaseResources() override {}
-
-private:
-    juce::Component& owner;
-    std::vector<juce::Rectangle<int>>& areas;
 };
 
 struct EditorRig
@@ -110,24 +87,23 @@ struct EditorRig
             }
             processor->processBlock (buffer, midi);
         }
-        // Every panel's repaints are heard during the ticks and gathered in the window's pixels.
+        // Every panel's repaints are heard during the ticks (the window's repaint manager would
+        // get the same areas) and gathered in the window's pixels.
         lastArea.clear();
         juce::Component* panels[] = { topBar, board, meter, contextBar };
-        std::vector<juce::Rectangle<int>> asked[4];
+        kelvane::test::RepaintRecorder* asked[4];
         for (int i = 0; i < 4; ++i)
-            panels[i]->setCachedComponentImage (new RepaintListener (*panels[i], asked[i]));
-        for (auto& a : asked)
-            a.clear();
+            asked[i] = &kelvane::test::RepaintRecorder::installOn (*panels[i]);
         board->timerCallback();
         meter->timerCallback();
         topBar->timerCallback();
         contextBar->timerCallback();
         for (int i = 0; i < 4; ++i)
         {
-            panels[i]->setCachedComponentImage (nullptr);
-            for (const auto& r : asked[i])
+            for (const auto& r : asked[i]->areas)
                 lastArea.add (editor->getLocalArea (panels[i], r.toFloat()).getSmallestIntegerContainer()
                                   .getIntersection (window.getBounds()));
+            panels[i]->setCachedComponentImage (nullptr);
         }
     }
 
