@@ -48,10 +48,6 @@ public:
     // Called by the close button; the board sets it.
     std::function<void()> onClose;
 
-    static constexpr int panelWidth = 388;
-    static constexpr int heightWithDynamics = 154;
-    static constexpr int heightWithoutDynamics = 89;
-
     // Shows a band the board selected. A new band (or the same one while hidden) unpins the
     // panel, rebuilds everything for the band and fades in, from nothing when hidden; the band
     // already shown only stays awake and fades back in. The board places it afterwards.
@@ -89,6 +85,10 @@ public:
 
 private:
     friend struct InspectorTestAccess;
+
+    static constexpr int panelWidth = 388;
+    static constexpr int heightWithDynamics = 154;
+    static constexpr int heightWithoutDynamics = 89;
 
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;

@@ -56,7 +56,8 @@ public:
     std::function<void (const juce::String&)> onTextChanged;
 
     // Opens the field editor on the band's frequency within the bounds the board chose: shown in
-    // front with its timer running, the value all selected and the keyboard focus in the field.
+    // front with its timer running, the value all selected, the keyboard focus in the field once
+    // it is on screen.
     void openFieldEditor (juce::Rectangle<int> bounds, float frequency);
     // Opens the quick entry for the band within the bounds the board chose, the typed character
     // already in the line with the caret after it (so that typing continues the line), and
@@ -68,6 +69,7 @@ public:
     // when it is already hidden.
     void close();
 
+    // Open (or last opened) as the quick entry rather than the field editor.
     bool isQuickEntry() const noexcept { return mode == 1; }
     // The field the field editor edits (Tab moves it on).
     Field editedField() const noexcept { return field; }
@@ -76,9 +78,6 @@ public:
     void timerCallback() override;
     void paint (juce::Graphics&) override;
     void resized() override;
-
-    // The label of a field: "FREQ", "GAIN" or "Q".
-    static juce::String fieldLabel (Field f);
 
     // The parsers. Each returns false, leaving its output untouched, for text it cannot read.
     // Texts are trimmed, lower-cased, "," read as "." and spaces removed. Values are clamped to
@@ -130,6 +129,8 @@ private:
     void commitQuickEntry (bool closeAfter);
     // Shown in front within the bounds, with the error-flash timer running.
     void open (juce::Rectangle<int> bounds);
+    // The label of a field: "FREQ", "GAIN" or "Q".
+    static juce::String fieldLabel (Field f);
 
     void handleTextChanged();
     void handleReturn();
