@@ -6,6 +6,8 @@
 #include "ui/board/NodeValueEditor.h"
 #include "ui/chalk/KelvaneLookAndFeel.h"
 
+#include "tests/PanelTestAccess.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,13 +24,12 @@ const BenchSection panelsSection ("40 board panels", []
     kelvane::ui::BandInspector inspector (processor);
     inspector.stopTimer();
     inspector.setLookAndFeel (&lookAndFeel);
-    inspector.readPointerState = [] (const kelvane::ui::BandInspector&) { return kelvane::ui::BandInspector::PointerState {}; };
-    inspector.bandIndex = 1;
-    inspector.attachToBand();
-    inspector.resized();
-    inspector.setVisible (true);
-    inspector.fadeLevel = inspector.fadeTarget = 1.0f;
-    inspector.pinned = true;
+    const kelvane::ui::InspectorTestAccess access (inspector);
+    access.usePointerState ([] (const kelvane::ui::BandInspector&) { return kelvane::ui::BandInspector::PointerState {}; });
+    inspector.showBand (1);
+    access.pinButton().setToggleState (true, juce::sendNotificationSync);
+    for (int tick = 0; tick < 5; ++tick)   // fully faded in
+        inspector.timerCallback();
 
     std::printf ("%-40s %9s\n", "operation", "us/call");
 
@@ -55,10 +56,9 @@ const BenchSection panelsSection ("40 board panels", []
 
     kelvane::ui::NodeValueEditor editor;
     editor.setLookAndFeel (&lookAndFeel);
-    editor.setBounds (0, 0, 220, 24);
-    editor.mode = 1;
-    editor.editor.setText ("1k5 +3 q2", false);
-    editor.setVisible (true);
+    editor.openQuickEntry ({ 0, 0, 220, 24 }, 0, '1');
+    editor.stopTimer();
+    kelvane::ui::ValueEditorTestAccess (editor).textField().setText ("1k5 +3 q2", false);
     juce::Image small (juce::Image::ARGB, 220, 24, true);
     std::printf ("%-40s %9.1f\n", "value editor paint with text",
                  microsecondsPerCall (500, [&]

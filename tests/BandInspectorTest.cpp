@@ -3,6 +3,7 @@
 // band's type, knob defaults and texts, the detach that waits for a held knob, and pictures.
 
 #include "BoardPanelTestSupport.h"
+#include "PanelTestAccess.h"
 #include "ProcessorTestHelpers.h"
 
 #include "processor/ParameterIds.h"
@@ -28,40 +29,14 @@ protected:
     {
         // Ticks are driven by the test alone.
         inspector.stopTimer();
-        inspector.readPointerState = [this] (const BandInspector&) { return pointer; };
-    }
-
-    // What the board's selection does for a new band.
-    void select (int band)
-    {
-        inspector.detachWhenHidden = false;
-        inspector.pinned = false;
-        inspector.pinButton.setToggleState (false, juce::dontSendNotification);
-        inspector.bandIndex = band;
-        inspector.attachToBand();
-        inspector.resized();
-        inspector.idleTicks = 0;
-        inspector.fadeTarget = 1.0f;
-        if (! inspector.isVisible())
-        {
-            inspector.fadeLevel = 0.0f;
-            inspector.applyAlpha();
-            inspector.setVisible (true);
-        }
+        access.usePointerState ([this] (const BandInspector&) { return pointer; });
     }
 
     void showFully (int band)
     {
-        select (band);
+        inspector.showBand (band);
         inspector.placeNear ({ 300, 100 }, boardArea);
         ticks (5);
-    }
-
-    // What the board's deselection does while the panel is visible.
-    void closePanel()
-    {
-        inspector.detachWhenHidden = true;
-        inspector.fadeTarget = 0.0f;
     }
 
     void ticks (int n)
@@ -76,6 +51,7 @@ protected:
 
     QuorvinaQAudioProcessor processor;
     BandInspector inspector { processor };
+    InspectorTestAccess access { inspector };
     BandInspector::PointerState pointer;
 };
 } // namespace
@@ -83,44 +59,42 @@ protected:
 TEST_F (BandInspectorTest, StartsDetachedAndHidden)
 {
     EXPECT_FALSE (inspector.isVisible());
-    EXPECT_EQ (inspector.bandIndex, -1);
-    EXPECT_TRUE (inspector.closeButton.isVisible());
-    EXPECT_TRUE (inspector.pinButton.isVisible());
-    EXPECT_FALSE (inspector.thresholdSlider.isVisible());
-    EXPECT_FALSE (inspector.dynButton.isVisible());
-    EXPECT_EQ (inspector.pinButton.getName(), "Pin inspector");
+    EXPECT_EQ (inspector.shownBand(), -1);
+    EXPECT_TRUE (access.closeButton().isVisible());
+    EXPECT_TRUE (access.pinButton().isVisible());
+    EXPECT_FALSE (access.thresholdSlider().isVisible());
+    EXPECT_FALSE (access.dynButton().isVisible());
+    EXPECT_EQ (access.pinButton().getName(), "Pin inspector");
 
     // Z-order from the bottom: six knobs, DYN, AUTO, close, pin.
-    const juce::Component* order[] = { &inspector.thresholdSlider, &inspector.rangeSlider, &inspector.attackSlider,
-                                       &inspector.releaseSlider, &inspector.driveSlider, &inspector.characterSlider,
-                                       &inspector.dynButton, &inspector.autoButton, &inspector.closeButton,
-                                       &inspector.pinButton };
+    const juce::Component* order[] = { &access.thresholdSlider(), &access.rangeSlider(), &access.attackSlider(),
+                                       &access.releaseSlider(), &access.driveSlider(), &access.characterSlider(),
+                                       &access.dynButton(), &access.autoButton(), &access.closeButton(),
+                                       &access.pinButton() };
     ASSERT_EQ (inspector.getNumChildComponents(), 10);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ (inspector.getChildComponent (i), order[i]) << i;
 
     inspector.placeNear ({ 300, 100 }, boardArea);
-    EXPECT_EQ (inspector.placedBand, -1) << "no placement without a band";
+    EXPECT_EQ (access.placedBand(), -1) << "no placement without a band";
 }
 
 TEST_F (BandInspectorTest, ABandTheLayoutLacksGetsNoAttachments)
 {
     showFully (2);
-    inspector.bandIndex = ParameterIds::numBands;   // one past the last band
-    inspector.attachToBand();
-    EXPECT_EQ (inspector.typeValue, nullptr);
-    EXPECT_EQ (inspector.attachedType, -1);
-    EXPECT_FALSE (inspector.hasDynamics);
-    EXPECT_EQ (inspector.driveAttachment, nullptr);
-    EXPECT_EQ (inspector.thresholdAttachment, nullptr);
-    EXPECT_FALSE (inspector.thresholdSlider.isVisible());
+    access.attachTo (ParameterIds::numBands);   // one past the last band
+    EXPECT_FALSE (access.followsAType());
+    EXPECT_EQ (access.attachedType(), -1);
+    EXPECT_FALSE (access.hasDynamics());
+    EXPECT_FALSE (access.driveAttached());
+    EXPECT_FALSE (access.thresholdAttached());
+    EXPECT_FALSE (access.thresholdSlider().isVisible());
     ticks (2);   // no type to follow, nothing to crash on
-    EXPECT_EQ (inspector.titleText(), "BAND 25") << "no type to name";
+    EXPECT_EQ (access.titleText(), "BAND 25") << "no type to name";
 
-    inspector.bandIndex = -1;
-    inspector.attachToBand();
-    EXPECT_FALSE (inspector.driveSlider.isVisible()) << "no knob left showing without a band";
-    EXPECT_FALSE (inspector.dynButton.isVisible());
+    access.attachTo (-1);
+    EXPECT_FALSE (access.driveSlider().isVisible()) << "no knob left showing without a band";
+    EXPECT_FALSE (access.dynButton().isVisible());
 }
 
 TEST_F (BandInspectorTest, PlacementBesideTheNode)
@@ -150,18 +124,20 @@ TEST_F (BandInspectorTest, PlacementBesideTheNode)
     {
         SCOPED_TRACE (row.what);
         setValue (0, ParameterIds::type, (float) row.type);
-        inspector.placedBand = -1;   // a new band each time: no side memory, no glide
-        select (0);
+        // A new band each time: no side memory, no glide, attachments built for the row's type.
+        access.forgetPlacement();
+        access.attachTo (-1);
+        inspector.showBand (0);
         inspector.placeNear (row.node, row.area);
         EXPECT_EQ (inspector.getBounds(), row.bounds);
-        EXPECT_EQ (inspector.connectorOnRight, row.onRight);
-        EXPECT_EQ (inspector.nodeOffsetY, row.node.y - row.bounds.getY());
+        EXPECT_EQ (inspector.connectsOnRight(), row.onRight);
+        EXPECT_EQ (inspector.nodeOffsetFromTop(), row.node.y - row.bounds.getY());
     }
 }
 
 TEST_F (BandInspectorTest, SameBandKeepsItsSideAndGlidesHalfWay)
 {
-    select (1);
+    inspector.showBand (1);
     struct Step
     {
         juce::Point<int> node;
@@ -179,7 +155,7 @@ TEST_F (BandInspectorTest, SameBandKeepsItsSideAndGlidesHalfWay)
         inspector.placeNear (step.node, boardArea);
         SCOPED_TRACE (step.node.x);
         EXPECT_EQ (inspector.getX(), step.x);
-        EXPECT_EQ (inspector.connectorOnRight, step.onRight);
+        EXPECT_EQ (inspector.connectsOnRight(), step.onRight);
         EXPECT_EQ (inspector.getY(), 118);
     }
 }
@@ -193,7 +169,7 @@ TEST_F (BandInspectorTest, PlacingEveryTickLeavesTheBoundsAloneOnceSettled)
     } counter;
     inspector.addComponentListener (&counter);
 
-    select (1);
+    inspector.showBand (1);
     inspector.placeNear ({ 300, 100 }, boardArea);
     inspector.placeNear ({ 340, 100 }, boardArea);
     counter.moves = 0;
@@ -211,93 +187,114 @@ TEST_F (BandInspectorTest, PlacingEveryTickLeavesTheBoundsAloneOnceSettled)
 
 TEST_F (BandInspectorTest, FadesInInFiveTicksAndOutInFourThenDetaches)
 {
-    select (1);
+    inspector.showBand (1);
     EXPECT_TRUE (inspector.isVisible());
     const float fadeIn[] = { 0.238f, 0.476f, 0.714f, 0.952f, 1.0f };
     for (float expected : fadeIn)
     {
         ticks (1);
-        EXPECT_NEAR (inspector.fadeLevel, expected, 0.001f);
+        EXPECT_NEAR (access.fadeLevel(), expected, 0.001f);
         EXPECT_NEAR (inspector.getAlpha(), expected, 0.01f);
     }
 
-    closePanel();
+    inspector.dropBand();
     const float fadeOut[] = { 0.722f, 0.444f, 0.167f, 0.0f };
     for (float expected : fadeOut)
     {
         EXPECT_TRUE (inspector.isVisible());
         ticks (1);
-        EXPECT_NEAR (inspector.fadeLevel, expected, 0.001f);
+        EXPECT_NEAR (access.fadeLevel(), expected, 0.001f);
     }
     EXPECT_FALSE (inspector.isVisible());
-    EXPECT_EQ (inspector.bandIndex, -1);
-    EXPECT_FALSE (inspector.detachWhenHidden);
-    EXPECT_EQ (inspector.thresholdAttachment, nullptr);
-    EXPECT_EQ (inspector.driveAttachment, nullptr);
-    EXPECT_FALSE (inspector.driveSlider.isVisible());
+    EXPECT_EQ (inspector.shownBand(), -1);
+    EXPECT_FALSE (access.detachWhenHidden());
+    EXPECT_FALSE (access.thresholdAttached());
+    EXPECT_FALSE (access.driveAttached());
+    EXPECT_FALSE (access.driveSlider().isVisible());
 
     // Escape's first press only fades: the band stays attached for the next hover.
     showFully (2);
-    inspector.fadeTarget = 0.0f;
+    inspector.fadeOut();
     ticks (4);
     EXPECT_FALSE (inspector.isVisible());
-    EXPECT_EQ (inspector.bandIndex, 2);
-    EXPECT_NE (inspector.driveAttachment, nullptr);
+    EXPECT_EQ (inspector.shownBand(), 2);
+    EXPECT_TRUE (access.driveAttached());
     inspector.fadeIn();
     EXPECT_TRUE (inspector.isVisible());
-    EXPECT_FLOAT_EQ (inspector.fadeLevel, 0.0f);
+    EXPECT_FLOAT_EQ (access.fadeLevel(), 0.0f);
+}
+
+TEST_F (BandInspectorTest, SelectingTheShownBandAgainKeepsItAwakeAndAnotherBandUnpins)
+{
+    showFully (1);
+    access.pinButton().setToggleState (true, juce::sendNotificationSync);
+    ASSERT_TRUE (access.pinned());
+    access.setIdleTicks (50);
+    inspector.fadeOut();
+    ticks (1);
+    const float levelFading = access.fadeLevel();
+
+    inspector.showBand (1);
+    EXPECT_TRUE (access.pinned()) << "the same band keeps its pin";
+    EXPECT_EQ (access.idleTicks(), 0);
+    EXPECT_FLOAT_EQ (access.fadeTarget(), 1.0f);
+    EXPECT_FLOAT_EQ (access.fadeLevel(), levelFading) << "fades back in from where it was";
+
+    inspector.showBand (2);
+    EXPECT_EQ (inspector.shownBand(), 2);
+    EXPECT_FALSE (access.pinned());
+    EXPECT_FALSE (access.pinButton().getToggleState());
+    EXPECT_EQ (access.titleText(), juce::String (juce::CharPointer_UTF8 ("BAND 3 \xc2\xb7 Bell")));
 }
 
 TEST_F (BandInspectorTest, ClosedBeforeItFadedInHidesAtOnce)
 {
-    select (1);
-    closePanel();
+    inspector.showBand (1);
+    inspector.dropBand();
     ticks (1);
     EXPECT_FALSE (inspector.isVisible()) << "no invisible panel left catching clicks";
-    EXPECT_EQ (inspector.bandIndex, -1);
+    EXPECT_EQ (inspector.shownBand(), -1);
 }
 
 TEST_F (BandInspectorTest, DimsToAQuarterWhileTheBoardIsDragged)
 {
     showFully (1);
-    inspector.dimmed = true;
-    inspector.applyAlpha();
+    inspector.setDimmed (true);
     EXPECT_NEAR (inspector.getAlpha(), 0.25f, 0.01f);
     ticks (3);
     EXPECT_NEAR (inspector.getAlpha(), 0.25f, 0.01f);
-    inspector.dimmed = false;
-    inspector.applyAlpha();
+    inspector.setDimmed (false);
     EXPECT_NEAR (inspector.getAlpha(), 1.0f, 0.01f);
 }
 
 TEST_F (BandInspectorTest, HidesAfterAnIdleSpellUnlessInUseOrPinned)
 {
     showFully (1);
-    inspector.idleTicks = 0;
+    access.setIdleTicks (0);
     ticks (104);
-    EXPECT_FLOAT_EQ (inspector.fadeTarget, 1.0f);
+    EXPECT_FLOAT_EQ (access.fadeTarget(), 1.0f);
     ticks (1);
-    EXPECT_FLOAT_EQ (inspector.fadeTarget, 0.0f);
-    EXPECT_EQ (inspector.idleTicks, 0);
+    EXPECT_FLOAT_EQ (access.fadeTarget(), 0.0f);
+    EXPECT_EQ (access.idleTicks(), 0);
     ticks (4);
     EXPECT_FALSE (inspector.isVisible());
-    EXPECT_EQ (inspector.bandIndex, 1) << "auto-hide keeps the band attached";
+    EXPECT_EQ (inspector.shownBand(), 1) << "auto-hide keeps the band attached";
 
     // In use (pointer over it, a menu open, focus inside): never idle.
     showFully (1);
     pointer.panelInUse = true;
     ticks (300);
-    EXPECT_FLOAT_EQ (inspector.fadeTarget, 1.0f);
+    EXPECT_FLOAT_EQ (access.fadeTarget(), 1.0f);
     pointer.panelInUse = false;
 
     // Pinned through its button: never idle either.
-    inspector.idleTicks = 50;
-    inspector.pinButton.triggerClick();
+    access.setIdleTicks (50);
+    access.pinButton().triggerClick();
     kelvane::test::pumpMessages();
-    EXPECT_TRUE (inspector.pinned);
-    EXPECT_EQ (inspector.idleTicks, 0);
+    EXPECT_TRUE (access.pinned());
+    EXPECT_EQ (access.idleTicks(), 0);
     ticks (300);
-    EXPECT_FLOAT_EQ (inspector.fadeTarget, 1.0f);
+    EXPECT_FLOAT_EQ (access.fadeTarget(), 1.0f);
 }
 
 TEST_F (BandInspectorTest, AutoDisablesThresholdAttackAndRelease)
@@ -306,17 +303,17 @@ TEST_F (BandInspectorTest, AutoDisablesThresholdAttackAndRelease)
     showFully (1);
     const auto enabled = [this]
     {
-        return juce::String (inspector.thresholdSlider.isEnabled() ? "T" : "-")
-             + (inspector.rangeSlider.isEnabled() ? "R" : "-") + (inspector.attackSlider.isEnabled() ? "A" : "-")
-             + (inspector.releaseSlider.isEnabled() ? "L" : "-") + (inspector.driveSlider.isEnabled() ? "D" : "-")
-             + (inspector.characterSlider.isEnabled() ? "C" : "-");
+        return juce::String (access.thresholdSlider().isEnabled() ? "T" : "-")
+             + (access.rangeSlider().isEnabled() ? "R" : "-") + (access.attackSlider().isEnabled() ? "A" : "-")
+             + (access.releaseSlider().isEnabled() ? "L" : "-") + (access.driveSlider().isEnabled() ? "D" : "-")
+             + (access.characterSlider().isEnabled() ? "C" : "-");
     };
     EXPECT_EQ (enabled(), "-R--DC");
-    EXPECT_TRUE (inspector.autoButton.getToggleState());
+    EXPECT_TRUE (access.autoButton().getToggleState());
 
     // AUTO's click writes the parameter and enables at once, without waiting for a tick.
     ParameterGestures autoGestures (processor.apvts.getParameter (id (1, ParameterIds::dynAuto)));
-    inspector.autoButton.triggerClick();
+    access.autoButton().triggerClick();
     kelvane::test::pumpMessages();
     EXPECT_FLOAT_EQ (value (1, ParameterIds::dynAuto), 0.0f);
     EXPECT_EQ (autoGestures.begins, 1);
@@ -337,36 +334,36 @@ TEST_F (BandInspectorTest, AutoDisablesThresholdAttackAndRelease)
 TEST_F (BandInspectorTest, FollowsTheBandsType)
 {
     showFully (1);
-    EXPECT_TRUE (inspector.hasDynamics);
-    EXPECT_EQ (inspector.labels.size(), 6u);
+    EXPECT_TRUE (access.hasDynamics());
+    EXPECT_EQ (access.labels().size(), 6u);
 
     setValue (1, ParameterIds::type, (float) FilterType::lowCut);
     ticks (1);
-    EXPECT_FALSE (inspector.hasDynamics);
-    EXPECT_EQ (inspector.attachedType, FilterType::lowCut);
-    EXPECT_EQ (inspector.thresholdAttachment, nullptr);
-    EXPECT_EQ (inspector.dynAttachment, nullptr);
-    EXPECT_NE (inspector.driveAttachment, nullptr);
-    EXPECT_FALSE (inspector.dynButton.isVisible());
-    EXPECT_TRUE (inspector.driveSlider.isVisible());
-    EXPECT_EQ (inspector.labels.size(), 2u);
-    EXPECT_EQ (inspector.driveSlider.getBounds(), juce::Rectangle<int> (10, 35, 60, 46)) << "saturation row moves up";
+    EXPECT_FALSE (access.hasDynamics());
+    EXPECT_EQ (access.attachedType(), FilterType::lowCut);
+    EXPECT_FALSE (access.thresholdAttached());
+    EXPECT_FALSE (access.dynAttached());
+    EXPECT_TRUE (access.driveAttached());
+    EXPECT_FALSE (access.dynButton().isVisible());
+    EXPECT_TRUE (access.driveSlider().isVisible());
+    EXPECT_EQ (access.labels().size(), 2u);
+    EXPECT_EQ (access.driveSlider().getBounds(), juce::Rectangle<int> (10, 35, 60, 46)) << "saturation row moves up";
     inspector.placeNear ({ 300, 100 }, boardArea);
     EXPECT_EQ (inspector.getHeight(), 89) << "the height follows at the next placement";
 
     setValue (1, ParameterIds::type, (float) FilterType::bell);
     ticks (1);
-    EXPECT_TRUE (inspector.hasDynamics);
-    EXPECT_NE (inspector.thresholdAttachment, nullptr);
-    EXPECT_NE (inspector.dynAttachment, nullptr);
-    EXPECT_EQ (inspector.driveSlider.getBounds(), juce::Rectangle<int> (10, 100, 60, 46));
+    EXPECT_TRUE (access.hasDynamics());
+    EXPECT_TRUE (access.thresholdAttached());
+    EXPECT_TRUE (access.dynAttached());
+    EXPECT_EQ (access.driveSlider().getBounds(), juce::Rectangle<int> (10, 100, 60, 46));
 }
 
 TEST_F (BandInspectorTest, TypeChangeWaitsForTheKnobsRelease)
 {
     showFully (1);
     ParameterGestures rangeGestures (processor.apvts.getParameter (id (1, ParameterIds::dynRange)));
-    auto& knob = inspector.rangeSlider;
+    auto& knob = access.rangeSlider();
 
     const juce::Point<float> down (30.0f, 20.0f);
     knob.mouseDown (mouseEventAt (knob, down, leftButton, 1, down));
@@ -376,14 +373,14 @@ TEST_F (BandInspectorTest, TypeChangeWaitsForTheKnobsRelease)
 
     setValue (1, ParameterIds::type, (float) FilterType::highCut);
     ticks (3);
-    EXPECT_NE (inspector.rangeAttachment, nullptr) << "the held knob keeps its attachment";
-    EXPECT_EQ (inspector.attachedType, FilterType::bell);
+    EXPECT_TRUE (access.rangeAttached()) << "the held knob keeps its attachment";
+    EXPECT_EQ (access.attachedType(), FilterType::bell);
 
     knob.mouseUp (mouseEventAt (knob, { 30.0f, 10.0f }, {}, 1, down));
     pointer = {};
     ticks (1);
-    EXPECT_EQ (inspector.rangeAttachment, nullptr);
-    EXPECT_EQ (inspector.attachedType, FilterType::highCut);
+    EXPECT_FALSE (access.rangeAttached());
+    EXPECT_EQ (access.attachedType(), FilterType::highCut);
     EXPECT_EQ (rangeGestures.begins, 1);
     EXPECT_EQ (rangeGestures.ends, 1);
 }
@@ -392,7 +389,7 @@ TEST_F (BandInspectorTest, DetachWaitsForTheKnobsReleaseSoNoGestureStaysOpen)
 {
     showFully (1);
     ParameterGestures driveGestures (processor.apvts.getParameter (id (1, ParameterIds::satDrive)));
-    auto& knob = inspector.driveSlider;
+    auto& knob = access.driveSlider();
 
     const juce::Point<float> down (30.0f, 20.0f);
     knob.mouseDown (mouseEventAt (knob, down, leftButton, 1, down));
@@ -401,17 +398,17 @@ TEST_F (BandInspectorTest, DetachWaitsForTheKnobsReleaseSoNoGestureStaysOpen)
     EXPECT_GT (value (1, ParameterIds::satDrive), 0.0f);
 
     // Closed from the board (Escape, the band switched off) while the knob is still held.
-    closePanel();
+    inspector.dropBand();
     ticks (6);
     EXPECT_FALSE (inspector.isVisible());
-    EXPECT_NE (inspector.driveAttachment, nullptr) << "the detach waits for the release";
-    EXPECT_TRUE (inspector.detachWhenHidden);
+    EXPECT_TRUE (access.driveAttached()) << "the detach waits for the release";
+    EXPECT_TRUE (access.detachWhenHidden());
 
     knob.mouseUp (mouseEventAt (knob, { 40.0f, 20.0f }, {}, 1, down));
     pointer = {};
     ticks (1);
-    EXPECT_EQ (inspector.bandIndex, -1);
-    EXPECT_EQ (inspector.driveAttachment, nullptr);
+    EXPECT_EQ (inspector.shownBand(), -1);
+    EXPECT_FALSE (access.driveAttached());
     EXPECT_EQ (driveGestures.begins, 1);
     EXPECT_EQ (driveGestures.ends, 1);
 }
@@ -420,7 +417,7 @@ TEST_F (BandInspectorTest, KnobsTextsTitlesAndDefaults)
 {
     setValue (3, ParameterIds::dynAuto, 0.0f);   // THR, ATK and REL take double-clicks only while enabled
     showFully (3);
-    EXPECT_EQ (inspector.titleText(), juce::String (juce::CharPointer_UTF8 ("BAND 4 \xc2\xb7 Bell")));
+    EXPECT_EQ (access.titleText(), juce::String (juce::CharPointer_UTF8 ("BAND 4 \xc2\xb7 Bell")));
 
     struct Row
     {
@@ -432,12 +429,12 @@ TEST_F (BandInspectorTest, KnobsTextsTitlesAndDefaults)
         float defaultValue;
     };
     const Row rows[] = {
-        { &inspector.thresholdSlider, ParameterIds::dynThreshold, "-20.0 dB", "Band 4 threshold", -41.5f, -20.0f },
-        { &inspector.rangeSlider, ParameterIds::dynRange, "-6.0 dB", "Band 4 dynamic range", 12.0f, -6.0f },
-        { &inspector.attackSlider, ParameterIds::dynAttack, "2.0 ms", "Band 4 attack", 55.5f, 2.0f },
-        { &inspector.releaseSlider, ParameterIds::dynRelease, "100 ms", "Band 4 release", 1500.0f, 100.0f },
-        { &inspector.driveSlider, ParameterIds::satDrive, "0.00", "Band 4 saturation drive", 0.75f, 0.0f },
-        { &inspector.characterSlider, ParameterIds::satCharacter, "0.50", "Band 4 saturation character", 0.2f, 0.5f },
+        { &access.thresholdSlider(), ParameterIds::dynThreshold, "-20.0 dB", "Band 4 threshold", -41.5f, -20.0f },
+        { &access.rangeSlider(), ParameterIds::dynRange, "-6.0 dB", "Band 4 dynamic range", 12.0f, -6.0f },
+        { &access.attackSlider(), ParameterIds::dynAttack, "2.0 ms", "Band 4 attack", 55.5f, 2.0f },
+        { &access.releaseSlider(), ParameterIds::dynRelease, "100 ms", "Band 4 release", 1500.0f, 100.0f },
+        { &access.driveSlider(), ParameterIds::satDrive, "0.00", "Band 4 saturation drive", 0.75f, 0.0f },
+        { &access.characterSlider(), ParameterIds::satCharacter, "0.50", "Band 4 saturation character", 0.2f, 0.5f },
     };
     for (const auto& row : rows)
     {
@@ -453,27 +450,27 @@ TEST_F (BandInspectorTest, KnobsTextsTitlesAndDefaults)
         knob.mouseDoubleClick (mouseEventAt (knob, { 30.0f, 20.0f }, leftButton, 2));
         EXPECT_NEAR (value (3, row.suffix), row.defaultValue, 1e-4) << "double-click restores the default";
     }
-    EXPECT_EQ (inspector.dynButton.getTitle(), "Band 4 dynamics");
-    EXPECT_EQ (inspector.autoButton.getTitle(), "Band 4 auto threshold");
+    EXPECT_EQ (access.dynButton().getTitle(), "Band 4 dynamics");
+    EXPECT_EQ (access.autoButton().getTitle(), "Band 4 auto threshold");
 
     setValue (3, ParameterIds::type, (float) FilterType::highCut);
-    EXPECT_EQ (inspector.titleText(), juce::String (juce::CharPointer_UTF8 ("BAND 4 \xc2\xb7 High Cut")));
+    EXPECT_EQ (access.titleText(), juce::String (juce::CharPointer_UTF8 ("BAND 4 \xc2\xb7 High Cut")));
 }
 
 TEST_F (BandInspectorTest, ButtonsDriveTheirParametersAndTheCloseCallback)
 {
     showFully (0);
     int closes = 0;
-    inspector.closeButton.triggerClick();
+    access.closeButton().triggerClick();
     kelvane::test::pumpMessages();
     EXPECT_EQ (closes, 0) << "no callback set: nothing happens";
     inspector.onClose = [&closes] { ++closes; };
-    inspector.closeButton.triggerClick();
+    access.closeButton().triggerClick();
     kelvane::test::pumpMessages();
     EXPECT_EQ (closes, 1);
 
     ParameterGestures dynGestures (processor.apvts.getParameter (id (0, ParameterIds::dynOn)));
-    inspector.dynButton.triggerClick();
+    access.dynButton().triggerClick();
     kelvane::test::pumpMessages();
     EXPECT_FLOAT_EQ (value (0, ParameterIds::dynOn), 1.0f);
     EXPECT_EQ (dynGestures.begins, 1);
@@ -508,14 +505,14 @@ TEST_F (BandInspectorTest, Pictures)
     setValue (1, ParameterIds::dynRange, 9.0f);
     setValue (1, ParameterIds::satDrive, 0.4f);
     showFully (1);
-    inspector.pinButton.setToggleState (true, juce::dontSendNotification);
+    access.pinButton().setToggleState (true, juce::dontSendNotification);
     const auto withDynamics = panelPicture (inspector);
     EXPECT_TRUE (kelvane::test::writePng (withDynamics, "inspector-dynamics.png"));
     EXPECT_EQ (withDynamics.getHeight(), (154 + 20) * 2);
 
     setValue (6, ParameterIds::on, 1.0f);
     setValue (6, ParameterIds::type, (float) FilterType::lowCut);
-    inspector.placedBand = -1;
+    access.forgetPlacement();
     showFully (6);
     const auto plain = panelPicture (inspector);
     EXPECT_TRUE (kelvane::test::writePng (plain, "inspector-plain.png"));

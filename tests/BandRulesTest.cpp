@@ -4,6 +4,7 @@
 // the inspector.
 
 #include "BoardTestSupport.h"
+#include "PanelTestAccess.h"
 
 #include "processor/dsp/BandRules.h"
 
@@ -292,12 +293,10 @@ TEST_F (BandRulesAgreementTest, BoardMenuAndInspectorOfferDynamicsExactlyWhereTh
         EXPECT_EQ (menuOffersDynamics, dynamics);
         EXPECT_EQ (menuOffersSlope, BandRules::isCut (engineType));
 
-        board->inspector.bandIndex = 2;
-        board->inspector.attachToBand();
-        EXPECT_EQ (board->inspector.hasDynamics, dynamics);
+        kelvane::ui::InspectorTestAccess (board->inspector).attachTo (2);
+        EXPECT_EQ (kelvane::ui::InspectorTestAccess (board->inspector).hasDynamics(), dynamics);
     }
-    board->inspector.bandIndex = -1;
-    board->inspector.attachToBand();
+    kelvane::ui::InspectorTestAccess (board->inspector).attachTo (-1);
 }
 
 TEST_F (BandRulesAgreementTest, TheBoardDrawsABandWithTheValuesTheEngineDesignsItWith)

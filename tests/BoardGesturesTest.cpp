@@ -564,8 +564,8 @@ TEST_F (BoardGestureTest, DoubleClickAddsTheBandTheAxesGiveSelected)
     doubleClick (node (0));
     EXPECT_EQ (bandsOn(), 1);
     EXPECT_TRUE (board->valueEditor.isVisible());
-    EXPECT_EQ (board->valueEditor.mode, 0);
-    EXPECT_EQ (board->valueEditor.field, kelvane::ui::NodeValueEditor::freq);
+    EXPECT_FALSE (board->valueEditor.isQuickEntry());
+    EXPECT_EQ (board->valueEditor.editedField(), kelvane::ui::NodeValueEditor::freq);
     EXPECT_EQ (board->valueEditorBand, 0);
     board->valueEditor.close();
 
@@ -825,7 +825,7 @@ TEST_F (BoardGestureTest, EveryWayADragEndsClosesEveryGestureItOpened)
                 {
                     EXPECT_FALSE (board->anyDragActive());
                     EXPECT_EQ (board->dragBand, -1);
-                    EXPECT_FALSE (board->inspector.dimmed);
+                    EXPECT_FALSE (board->inspector.isDimmed());
                 }
             }
 }

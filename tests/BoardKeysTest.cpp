@@ -3,6 +3,7 @@
 
 #include "BoardPanelTestSupport.h"
 #include "BoardTestSupport.h"
+#include "PanelTestAccess.h"
 
 #include "ui/chalk/ValueText.h"
 
@@ -382,12 +383,13 @@ TEST_F (BoardKeysTest, TabWhileAnInspectorKnobIsHeldRebuildsThePanelOnlyAfterThe
             setParameter (bandId (b, Ids::dynRange), -6.0f);
         board->selectBand (1, false);
         auto& inspector = board->inspector;
+        const kelvane::ui::InspectorTestAccess inspectorAccess (inspector);
         inspector.stopTimer();
         kelvane::ui::BandInspector::PointerState pointer;
-        inspector.readPointerState = [&pointer] (const kelvane::ui::BandInspector&) { return pointer; };
+        inspectorAccess.usePointerState ([&pointer] (const kelvane::ui::BandInspector&) { return pointer; });
         gestures->reset();
 
-        auto& knob = inspector.rangeSlider;
+        auto& knob = inspectorAccess.rangeSlider();
         const juce::Point<float> down (30.0f, 20.0f);
         knob.mouseDown (kelvane::test::mouseEventAt (knob, down, kelvane::test::leftButton, 1, down));
         knob.mouseDrag (kelvane::test::mouseEventAt (knob, { 30.0f, 10.0f }, kelvane::test::leftButton, 1, down));
@@ -414,13 +416,13 @@ TEST_F (BoardKeysTest, TabWhileAnInspectorKnobIsHeldRebuildsThePanelOnlyAfterThe
         EXPECT_GT (value (1, Ids::dynRange), -6.0f);
         EXPECT_FLOAT_EQ (value (row.to, Ids::dynRange), -6.0f);
         // After the release the panel shows the newly selected band and goes to its node.
-        EXPECT_FALSE (inspector.attachPending);
-        EXPECT_EQ (inspector.bandIndex, row.to);
+        EXPECT_FALSE (inspectorAccess.attachPending());
+        EXPECT_EQ (inspector.shownBand(), row.to);
         EXPECT_DOUBLE_EQ (knob.getValue(), -6.0);
         tick (20);
-        EXPECT_EQ (inspector.placedBand, row.to);
+        EXPECT_EQ (inspectorAccess.placedBand(), row.to);
         EXPECT_NE (inspector.getBounds(), panelAtPress);
-        inspector.readPointerState = &kelvane::ui::BandInspector::livePointerState;
+        inspectorAccess.useLivePointerState();
     }
 }
 
@@ -610,15 +612,15 @@ TEST_F (BoardKeysTest, EscapeCancelsALassoThenFadesTheInspectorThenDeselects)
     select (0);
     board->lassoPending = true;
     board->inspector.setVisible (true);
-    board->inspector.fadeTarget = 1.0f;
+    board->inspector.fadeIn();
 
     EXPECT_TRUE (press (keyCode (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (board->lassoPending);
     EXPECT_FALSE (board->lassoActive);
-    EXPECT_EQ (board->inspector.fadeTarget, 1.0f);
+    EXPECT_EQ (kelvane::ui::InspectorTestAccess (board->inspector).fadeTarget(), 1.0f);
 
     EXPECT_TRUE (press (keyCode (juce::KeyPress::escapeKey)));
-    EXPECT_EQ (board->inspector.fadeTarget, 0.0f);
+    EXPECT_EQ (kelvane::ui::InspectorTestAccess (board->inspector).fadeTarget(), 0.0f);
     EXPECT_EQ (board->selectedBand, 0);
 
     EXPECT_TRUE (press (keyCode (juce::KeyPress::escapeKey)));
@@ -635,21 +637,22 @@ TEST_F (BoardKeysTest, TypingADigitOpensTheQuickEntryWithThatCharacter)
     select (6);
     EXPECT_TRUE (press (textKey ('1')));
     auto& editor = board->valueEditor;
+    const kelvane::ui::ValueEditorTestAccess editorAccess (editor);
     EXPECT_TRUE (editor.isVisible());
-    EXPECT_EQ (editor.mode, 1);
-    EXPECT_EQ (editor.bandNumber, 7);
-    EXPECT_EQ (editor.bandColour, kelvane::ui::bandColour (6));
+    EXPECT_TRUE (editor.isQuickEntry());
+    EXPECT_EQ (editorAccess.bandNumber(), 7);
+    EXPECT_EQ (editorAccess.bandColour(), kelvane::ui::bandColour (6));
     EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> ((boardWidth - 220) / 2, boardHeight - 54, 220, 24));
-    EXPECT_EQ (editor.editor.getText(), "1");
-    EXPECT_EQ (editor.editor.getCaretPosition(), 1);
-    EXPECT_TRUE (editor.editor.getHighlightedRegion().isEmpty());
+    EXPECT_EQ (editorAccess.textField().getText(), "1");
+    EXPECT_EQ (editorAccess.textField().getCaretPosition(), 1);
+    EXPECT_TRUE (editorAccess.textField().getHighlightedRegion().isEmpty());
     EXPECT_EQ (board->valueEditorBand, 6);
     EXPECT_EQ (board->quickEntryText, "1");
     EXPECT_TRUE (editor.isTimerRunning());
 
     // Open already: the board leaves further characters alone.
     EXPECT_FALSE (press (textKey ('2')));
-    EXPECT_EQ (editor.editor.getText(), "1");
+    EXPECT_EQ (editorAccess.textField().getText(), "1");
     editor.close();
     EXPECT_TRUE (board->quickEntryText.isEmpty());
 }
@@ -675,15 +678,16 @@ TEST_F (BoardKeysTest, AQuickEntryLeftWithABadTokenClosesWhenTheFocusGoesAndTypi
     setBand (0, FilterType::bell, 500.0f, 0.0f);
     select (0);
     auto& editor = board->valueEditor;
+    const kelvane::ui::ValueEditorTestAccess editorAccess (editor);
     EXPECT_TRUE (press (textKey ('1')));
-    editor.editor.setText ("1k zz", false);
-    editor.editor.keyPressed (keyCode (juce::KeyPress::returnKey));
+    editorAccess.textField().setText ("1k zz", false);
+    editorAccess.textField().keyPressed (keyCode (juce::KeyPress::returnKey));
     kelvane::test::pumpMessages();
     ASSERT_TRUE (editor.isVisible()) << "Return keeps a line with an error open";
     EXPECT_NEAR (value (0, Ids::freq), 1000.0f, 0.5f);
 
     // A click elsewhere: the good tokens stand, the line closes and the preview goes.
-    editor.editor.focusLost (juce::Component::focusChangedByMouseClick);
+    editorAccess.textField().focusLost (juce::Component::focusChangedByMouseClick);
     kelvane::test::pumpMessages();
     EXPECT_FALSE (editor.isVisible());
     EXPECT_TRUE (board->quickEntryText.isEmpty());
@@ -692,8 +696,8 @@ TEST_F (BoardKeysTest, AQuickEntryLeftWithABadTokenClosesWhenTheFocusGoesAndTypi
     // Typing on the board opens the quick entry again.
     EXPECT_TRUE (press (textKey ('2')));
     EXPECT_TRUE (editor.isVisible());
-    EXPECT_EQ (editor.editor.getText(), "2");
-    EXPECT_EQ (editor.errorTicks, 0);
+    EXPECT_EQ (editorAccess.textField().getText(), "2");
+    EXPECT_EQ (editorAccess.errorTicks(), 0);
 
     // Escape reaching the board while the editor is open (it does not have the focus) closes it
     // and leaves the selection; the next Escape deselects.
@@ -711,14 +715,14 @@ TEST_F (BoardKeysTest, QuickEntryTabAppliesAndMovesToTheNextBand)
     setBand (1, FilterType::bell, 4000.0f, 0.0f);
     select (0);
     press (textKey ('+'));
-    board->valueEditor.editor.setText ("+4 q2", false);
+    kelvane::ui::ValueEditorTestAccess (board->valueEditor).textField().setText ("+4 q2", false);
     startCleanHistory();
-    board->valueEditor.editor.keyPressed (keyCode (juce::KeyPress::tabKey));
+    kelvane::ui::ValueEditorTestAccess (board->valueEditor).textField().keyPressed (keyCode (juce::KeyPress::tabKey));
     EXPECT_NEAR (value (0, Ids::gain), 4.0f, 1e-4f);
     EXPECT_NEAR (value (0, Ids::q), 2.0f, 1e-4f);
     EXPECT_EQ (board->selectedBand, 1);
     EXPECT_EQ (board->valueEditorBand, 1);
-    EXPECT_EQ (board->valueEditor.bandNumber, 2);
+    EXPECT_EQ (kelvane::ui::ValueEditorTestAccess (board->valueEditor).bandNumber(), 2);
     EXPECT_TRUE (board->quickEntryText.isEmpty());
     flushToUndo();
     processor->undoManager.undo();

@@ -210,8 +210,7 @@ TEST_F (BoardNodesTest, PreviewsDrawTheirCurveAcrossTheBoardThroughTheirPeak)
 
     setBand (0, bell, 500.0f, 0.0f);
     board->valueEditorBand = 0;
-    board->valueEditor.mode = 1;
-    board->valueEditor.setVisible (true);
+    board->valueEditor.openQuickEntry ({ 0, 0, 220, 24 }, 0, '2');
     board->quickEntryText = "2k +9";
     const auto typed = coveredBox (drawn ([&] (juce::Graphics& g) { board->drawQuickEntryPreview (g, (float) board->getWidth()); }));
     EXPECT_LE (typed.getX(), 1);

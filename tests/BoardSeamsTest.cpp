@@ -5,6 +5,7 @@
 
 #include "BoardPanelTestSupport.h"
 #include "BoardTestSupport.h"
+#include "PanelTestAccess.h"
 
 #include <cmath>
 
@@ -165,14 +166,14 @@ TEST_F (BoardSeamsTest, EscapeRunsTheChainFromDragToInspectorToSelection)
     press (node);
     EXPECT_EQ (board->selectedBand, 0);
     ASSERT_TRUE (board->inspector.isVisible());
-    EXPECT_TRUE (board->inspector.dimmed);
+    EXPECT_TRUE (board->inspector.isDimmed());
     dragTo (node.translated (120.0f, -60.0f));
     EXPECT_NE (value (0, ParameterIds::freq), 1000.0f);
     EXPECT_TRUE (key (juce::KeyPress::escapeKey));
     EXPECT_NEAR (value (0, ParameterIds::freq), 1000.0f, 1.0f);
     EXPECT_NEAR (value (0, ParameterIds::gain), 3.0f, 0.01f);
     EXPECT_EQ (gestures->openGestures(), 0);
-    EXPECT_FALSE (board->inspector.dimmed);
+    EXPECT_FALSE (board->inspector.isDimmed());
     EXPECT_FALSE (board->anyDragActive());
     dragTo (node.translated (200.0f, -90.0f));
     release (node.translated (200.0f, -90.0f));
@@ -189,9 +190,9 @@ TEST_F (BoardSeamsTest, EscapeRunsTheChainFromDragToInspectorToSelection)
 
     // Then the inspector fades and keeps its band, then the selection goes, then the key passes.
     EXPECT_TRUE (key (juce::KeyPress::escapeKey));
-    EXPECT_EQ (board->inspector.fadeTarget, 0.0f);
+    EXPECT_EQ (kelvane::ui::InspectorTestAccess (board->inspector).fadeTarget(), 0.0f);
     EXPECT_EQ (board->selectedBand, 0);
-    EXPECT_EQ (board->inspector.bandIndex, 0);
+    EXPECT_EQ (board->inspector.shownBand(), 0);
     EXPECT_TRUE (key (juce::KeyPress::escapeKey));
     EXPECT_EQ (board->selectedBand, -1);
     EXPECT_FALSE (key (juce::KeyPress::escapeKey));
@@ -223,12 +224,12 @@ TEST_F (BoardSeamsTest, EscapeCancelsListenAndQDragsThroughTheRealKey)
         gestures->reset();
         press (row.from, row.mods);
         EXPECT_TRUE (board->anyDragActive());
-        EXPECT_TRUE (board->inspector.dimmed);
+        EXPECT_TRUE (board->inspector.isDimmed());
         dragTo (row.to, row.mods);
         EXPECT_GT (gestures->openGestures(), 0);
         EXPECT_TRUE (key (juce::KeyPress::escapeKey));
         EXPECT_FALSE (board->anyDragActive());
-        EXPECT_FALSE (board->inspector.dimmed);
+        EXPECT_FALSE (board->inspector.isDimmed());
         EXPECT_EQ (gestures->openGestures(), 0);
         EXPECT_EQ (processor->bandEngine.listenBand.load(), -1);
         EXPECT_NEAR (value (0, ParameterIds::freq), 1000.0f, 1.0f);
@@ -423,7 +424,7 @@ TEST_F (BoardSeamsTest, AResonanceClickSelectsTheNewBandAloneAndTheMascotReacts)
     EXPECT_EQ (board->selectedBand, added);
     EXPECT_EQ (board->multiSelection.countNumberOfSetBits(), 1);
     EXPECT_TRUE (board->multiSelection[added]);
-    EXPECT_EQ (board->inspector.bandIndex, added);
+    EXPECT_EQ (board->inspector.shownBand(), added);
     EXPECT_EQ (processor->bandEngine.meteredBand.load(), added);
     EXPECT_EQ (board->mascotReaction, (int) EqDisplay::MascotReactionKind::resonanceCut);
     EXPECT_EQ (board->mascotTicks, 36);
@@ -486,11 +487,11 @@ TEST_F (BoardSeamsTest, ValueEditorActivityKeepsTheInspectorAwake)
     board->inspector.stopTimer();
     for (int i = 0; i < 100; ++i)
         board->inspector.timerCallback();
-    EXPECT_GT (board->inspector.idleTicks, 50);
-    board->valueEditor.editor.insertTextAtCaret ("2");
+    EXPECT_GT (kelvane::ui::InspectorTestAccess (board->inspector).idleTicks(), 50);
+    kelvane::ui::ValueEditorTestAccess (board->valueEditor).textField().insertTextAtCaret ("2");
     pump();
-    EXPECT_EQ (board->inspector.idleTicks, 0);
-    EXPECT_GT (board->inspector.fadeTarget, 0.5f);
+    EXPECT_EQ (kelvane::ui::InspectorTestAccess (board->inspector).idleTicks(), 0);
+    EXPECT_GT (kelvane::ui::InspectorTestAccess (board->inspector).fadeTarget(), 0.5f);
 }
 
 TEST_F (BoardSeamsTest, QuickEntryFromADigitPreviewsAppliesAndTabsOn)
@@ -502,18 +503,19 @@ TEST_F (BoardSeamsTest, QuickEntryFromADigitPreviewsAppliesAndTabsOn)
 
     EXPECT_TRUE (typed ('2'));
     auto& editor = board->valueEditor;
+    const kelvane::ui::ValueEditorTestAccess editorAccess (editor);
     ASSERT_TRUE (editor.isVisible());
-    EXPECT_EQ (editor.mode, 1);
-    EXPECT_EQ (editor.bandNumber, 3);
+    EXPECT_TRUE (editor.isQuickEntry());
+    EXPECT_EQ (editorAccess.bandNumber(), 3);
     EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> ((boardWidth - 220) / 2, boardHeight - 54, 220, 24));
-    EXPECT_EQ (editor.editor.getText(), "2");
+    EXPECT_EQ (editorAccess.textField().getText(), "2");
     EXPECT_EQ (board->quickEntryText, "2");
     // A second digit key on the board does not open another entry.
     EXPECT_FALSE (typed ('3'));
 
     // Typing goes on in the field; the board previews the line.
     const auto before = paintBoard();
-    editor.editor.insertTextAtCaret ("k +6");
+    editorAccess.textField().insertTextAtCaret ("k +6");
     pump();
     EXPECT_EQ (board->quickEntryText, "2k +6");
     const auto preview = paintBoard();
@@ -521,20 +523,20 @@ TEST_F (BoardSeamsTest, QuickEntryFromADigitPreviewsAppliesAndTabsOn)
     EXPECT_FALSE (kelvane::test::sameImages (before.getClippedImage (previewRow), preview.getClippedImage (previewRow)));
 
     // Tab applies it and moves on to the next band by frequency, with an empty line.
-    editor.editor.keyPressed (juce::KeyPress (juce::KeyPress::tabKey));
+    editorAccess.textField().keyPressed (juce::KeyPress (juce::KeyPress::tabKey));
     pump();
     EXPECT_NEAR (value (2, ParameterIds::freq), 2000.0f, 1.0f);
     EXPECT_NEAR (value (2, ParameterIds::gain), 6.0f, 0.01f);
     EXPECT_EQ (board->selectedBand, 7);
     EXPECT_EQ (board->valueEditorBand, 7);
-    EXPECT_EQ (editor.bandNumber, 8);
+    EXPECT_EQ (editorAccess.bandNumber(), 8);
     EXPECT_TRUE (editor.isVisible());
-    EXPECT_TRUE (editor.editor.getText().isEmpty());
+    EXPECT_TRUE (editorAccess.textField().getText().isEmpty());
     EXPECT_TRUE (board->quickEntryText.isEmpty());
 
     // Return applies the next line and closes; the preview goes with it.
-    editor.editor.insertTextAtCaret ("q4");
-    editor.editor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    editorAccess.textField().insertTextAtCaret ("q4");
+    editorAccess.textField().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     pump();
     EXPECT_NEAR (value (7, ParameterIds::q), 4.0f, 0.01f);
     EXPECT_FALSE (editor.isVisible());

@@ -129,7 +129,7 @@ TEST_F (BoardTimerTest, BandSwitchedOffByTheHostLosesSelectionEditorAndDragWithi
     board->dragBand = 2;
     board->draggingNode = true;
     board->groupDragBands = { 2 };
-    board->inspector.dimmed = true;
+    board->inspector.setDimmed (true);
     gestures->reset();
     board->bandParameter (2, Ids::freq)->beginChangeGesture();
     board->bandParameter (2, Ids::gain)->beginChangeGesture();
@@ -148,7 +148,7 @@ TEST_F (BoardTimerTest, BandSwitchedOffByTheHostLosesSelectionEditorAndDragWithi
     EXPECT_FALSE (board->draggingNode);
     EXPECT_EQ (gestures->openGestures(), 0);
     EXPECT_EQ (processor->bandEngine.listenBand.load(), -1);
-    EXPECT_FALSE (board->inspector.dimmed);
+    EXPECT_FALSE (board->inspector.isDimmed());
 }
 
 TEST_F (BoardTimerTest, DynamicGainRisesAtOnceAndFallsSmoothly)

@@ -3,6 +3,7 @@
 // pictures of both modes.
 
 #include "BoardPanelTestSupport.h"
+#include "PanelTestAccess.h"
 #include "ProcessorTestHelpers.h"
 
 #include "processor/ParameterIds.h"
@@ -44,25 +45,25 @@ protected:
     // no tick runs down the error flash while a test pumps messages.
     void open (int mode, const juce::String& text, bool withTimer = false)
     {
-        editor.mode = mode;
-        editor.field = NodeValueEditor::freq;
+        access.setMode (mode);
+        access.setField (NodeValueEditor::freq);
         editor.setBounds (0, 0, mode == 0 ? 150 : 220, mode == 0 ? 22 : 24);
         editor.setVisible (true);
         if (withTimer)
             editor.startTimer (33);
-        editor.editor.setText (text, false);
+        access.textField().setText (text, false);
     }
 
     // The text editor posts Return, Escape and focus loss as messages: they arrive on the pump.
     void press (const juce::KeyPress& key)
     {
-        editor.editor.keyPressed (key);
+        access.textField().keyPressed (key);
         pumpMessages();
     }
 
     void loseFocus (juce::Component::FocusChangeType cause)
     {
-        editor.editor.focusLost (cause);
+        access.textField().focusLost (cause);
         pumpMessages();
     }
 
@@ -73,6 +74,7 @@ protected:
     };
 
     NodeValueEditor editor;
+    ValueEditorTestAccess access { editor };
     std::vector<Commit> commits;
     juce::StringArray quickCommits, previewTexts;
     int closedCount = 0, activityCount = 0, tabNextCount = 0;
@@ -99,14 +101,48 @@ TEST (NodeValueEditorText, FieldTextPerField)
     };
 
     NodeValueEditor editor;
+    const ValueEditorTestAccess access (editor);
     for (const auto& row : rows)
     {
-        editor.field = row.field;
-        editor.setFieldText (row.value);
+        access.setField (row.field);
+        access.setFieldText (row.value);
         SCOPED_TRACE (row.text);
-        EXPECT_EQ (editor.editor.getText(), juce::String (row.text));
-        EXPECT_EQ (editor.editor.getHighlightedText(), juce::String (row.text)) << "all of it selected";
+        EXPECT_EQ (access.textField().getText(), juce::String (row.text));
+        EXPECT_EQ (access.textField().getHighlightedText(), juce::String (row.text)) << "all of it selected";
     }
+}
+
+TEST_F (NodeValueEditorTest, OpensAsTheBoardAsksInEitherMode)
+{
+    // Left in the third field by an earlier opening: the field editor starts on FREQ again.
+    access.setField (NodeValueEditor::q);
+    editor.openFieldEditor ({ 30, 40, 150, 22 }, 12500.0f);
+    EXPECT_TRUE (editor.isVisible());
+    EXPECT_TRUE (editor.isTimerRunning());
+    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (30, 40, 150, 22));
+    EXPECT_FALSE (editor.isQuickEntry());
+    EXPECT_EQ (editor.editedField(), NodeValueEditor::freq);
+    EXPECT_EQ (access.textField().getText(), "12.50k");
+    EXPECT_EQ (access.textField().getHighlightedText(), "12.50k");
+    EXPECT_TRUE (previewTexts.isEmpty());
+    editor.close();
+
+    editor.openQuickEntry ({ 10, 500, 220, 24 }, 6, '-');
+    EXPECT_TRUE (editor.isVisible());
+    EXPECT_TRUE (editor.isTimerRunning());
+    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (10, 500, 220, 24));
+    EXPECT_TRUE (editor.isQuickEntry());
+    EXPECT_EQ (access.bandNumber(), 7);
+    EXPECT_EQ (access.bandColour(), bandColour (6));
+    EXPECT_EQ (access.textField().getText(), "-");
+    EXPECT_EQ (access.textField().getCaretPosition(), 1) << "typing continues the line";
+    EXPECT_EQ (previewTexts, juce::StringArray ("-"));
+
+    // Tab moved the board to another band: the dot and the number follow.
+    editor.showBand (11);
+    EXPECT_EQ (access.bandNumber(), 12);
+    EXPECT_EQ (access.bandColour(), bandColour (11));
+    EXPECT_EQ (closedCount, 1);
 }
 
 TEST_F (NodeValueEditorTest, ReturnCommitsTheFieldAndCloses)
@@ -157,14 +193,14 @@ TEST_F (NodeValueEditorTest, BadValueFlashesRedShowsTheValueAgainAndStaysOpen)
 {
     // Return's own handling, called directly so that no real timer tick runs in between.
     open (0, "abc");
-    editor.commitField (true);
+    access.commitField (true);
 
     EXPECT_TRUE (commits.empty());
     EXPECT_TRUE (editor.isVisible());
     EXPECT_EQ (closedCount, 0);
-    EXPECT_EQ (editor.errorTicks, 4);
-    EXPECT_EQ (editor.editor.getText(), "250");
-    EXPECT_EQ (editor.editor.getHighlightedText(), "250") << "ready for retyping";
+    EXPECT_EQ (access.errorTicks(), 4);
+    EXPECT_EQ (access.textField().getText(), "250");
+    EXPECT_EQ (access.textField().getHighlightedText(), "250") << "ready for retyping";
 
     // The outline is red for four ticks, then back to the plain outline.
     const auto outlineRed = [this]
@@ -177,7 +213,7 @@ TEST_F (NodeValueEditorTest, BadValueFlashesRedShowsTheValueAgainAndStaysOpen)
     for (int tick = 1; tick <= 4; ++tick)
     {
         editor.timerCallback();
-        EXPECT_EQ (editor.errorTicks, 4 - tick);
+        EXPECT_EQ (access.errorTicks(), 4 - tick);
     }
     EXPECT_FALSE (outlineRed());
 }
@@ -204,10 +240,10 @@ TEST_F (NodeValueEditorTest, TabCyclesFieldsApplyingEachValidValue)
     for (const auto& step : steps)
     {
         SCOPED_TRACE (step.typed);
-        editor.editor.setText (step.typed, false);
+        access.textField().setText (step.typed, false);
         press (*step.key);
-        EXPECT_EQ (editor.field, step.fieldAfter);
-        EXPECT_EQ (editor.editor.getText(), juce::String (step.textAfter));
+        EXPECT_EQ (editor.editedField(), step.fieldAfter);
+        EXPECT_EQ (access.textField().getText(), juce::String (step.textAfter));
         EXPECT_EQ ((int) commits.size(), step.commitsAfter);
         EXPECT_TRUE (editor.isVisible()) << "Tab keeps it open";
     }
@@ -215,19 +251,19 @@ TEST_F (NodeValueEditorTest, TabCyclesFieldsApplyingEachValidValue)
     EXPECT_FLOAT_EQ (commits[1].value, 4.0f);
     EXPECT_EQ (commits[2].field, NodeValueEditor::q);
     EXPECT_FLOAT_EQ (commits[3].value, 300.0f);
-    EXPECT_EQ (editor.errorTicks, 4);
+    EXPECT_EQ (access.errorTicks(), 4);
 }
 
 TEST_F (NodeValueEditorTest, TypingReportsActivityAndTheQuickEntryPreview)
 {
     open (0, {});
-    editor.editor.setText ("1", true);
+    access.textField().setText ("1", true);
     pumpMessages();
     EXPECT_EQ (activityCount, 1);
     EXPECT_TRUE (previewTexts.isEmpty()) << "no preview for the field editor";
 
     open (1, {});
-    editor.editor.setText ("1k +3", true);
+    access.textField().setText ("1k +3", true);
     pumpMessages();
     EXPECT_EQ (activityCount, 2);
     EXPECT_EQ (previewTexts, juce::StringArray ("1k +3"));
@@ -252,9 +288,9 @@ TEST_F (NodeValueEditorTest, QuickEntryReturnAppliesTheLineAndCloses)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.line);
+        editor.close();   // the last row's line may still be open in red
         quickCommits.clear();
         closedCount = 0;
-        editor.errorTicks = 0;
         open (1, row.line);
         press (returnKey);
 
@@ -265,10 +301,10 @@ TEST_F (NodeValueEditorTest, QuickEntryReturnAppliesTheLineAndCloses)
         }
         EXPECT_EQ (editor.isVisible(), row.staysOpen);
         EXPECT_EQ (closedCount, row.staysOpen ? 0 : 1);
-        EXPECT_EQ (editor.errorTicks, row.staysOpen ? 4 : 0) << "red outline";
+        EXPECT_EQ (access.errorTicks(), row.staysOpen ? 4 : 0) << "red outline";
         if (row.staysOpen)
         {
-            EXPECT_EQ (editor.editor.getText(), juce::String (row.line)) << "the line stays for correcting";
+            EXPECT_EQ (access.textField().getText(), juce::String (row.line)) << "the line stays for correcting";
         }
     }
 }
@@ -307,7 +343,7 @@ TEST_F (NodeValueEditorTest, QuickEntryFocusLossAppliesTheGoodTokensAndCloses)
         EXPECT_FALSE (editor.isVisible());
         EXPECT_FALSE (editor.isTimerRunning());
         EXPECT_EQ (closedCount, 1);
-        EXPECT_EQ (editor.errorTicks, 0) << "a flash left over would outline the next opening in red";
+        EXPECT_EQ (access.errorTicks(), 0) << "a flash left over would outline the next opening in red";
     }
 }
 
@@ -317,7 +353,7 @@ TEST_F (NodeValueEditorTest, QuickEntryTabAppliesClearsAndMovesOn)
     press (tabKey);
     EXPECT_EQ (quickCommits, juce::StringArray ("1k5 -3"));
     EXPECT_EQ (tabNextCount, 1);
-    EXPECT_TRUE (editor.editor.isEmpty());
+    EXPECT_TRUE (access.textField().isEmpty());
     EXPECT_TRUE (editor.isVisible());
     EXPECT_EQ (closedCount, 0);
 }
@@ -444,20 +480,19 @@ TEST_F (BandValueEditsTest, QuickEntryWithAnErrorAppliesItsGoodTokens)
 TEST_F (BandValueEditsTest, FieldEditorTabsThroughABandOneUndoStepPerTab)
 {
     NodeValueEditor editor;
+    const ValueEditorTestAccess access (editor);
     const int band = 1;
     editor.onCommit = [this] (NodeValueEditor::Field f, float v) { commitBandField (processor, band, f, v); };
     editor.getValue = [this] (NodeValueEditor::Field f) { return bandFieldValue (processor, band, f); };
-    editor.setBounds (0, 0, 150, 22);
-    editor.setVisible (true);
-    editor.setFieldText (bandFieldValue (processor, band, NodeValueEditor::freq));
-    EXPECT_EQ (editor.editor.getText(), "500");
+    editor.openFieldEditor ({ 0, 0, 150, 22 }, bandFieldValue (processor, band, NodeValueEditor::freq));
+    EXPECT_EQ (access.textField().getText(), "500");
 
     for (const char* typed : { "2k", "+4", "3" })
     {
-        editor.editor.setText (typed, false);
-        editor.editor.keyPressed (tabKey);
+        access.textField().setText (typed, false);
+        access.textField().keyPressed (tabKey);
     }
-    EXPECT_EQ (editor.editor.getText(), "2.00k") << "back at FREQ, showing the new value";
+    EXPECT_EQ (access.textField().getText(), "2.00k") << "back at FREQ, showing the new value";
     EXPECT_FLOAT_EQ (value (band, ParameterIds::q), 3.0f);
 
     const float expectedAfterUndo[][3] = { { 2000.0f, 4.0f, 1.0f }, { 2000.0f, 0.0f, 1.0f }, { 500.0f, 0.0f, 1.0f } };
@@ -494,16 +529,15 @@ TEST_F (NodeValueEditorTest, PicturesOfBothModes)
     editor.setLookAndFeel (&lookAndFeel);
 
     open (0, {});
-    editor.field = NodeValueEditor::freq;
-    editor.setFieldText (1500.0f);
+    access.setField (NodeValueEditor::freq);
+    access.setFieldText (1500.0f);
     EXPECT_TRUE (kelvane::test::writePng (pictureOnBoard (editor), "value-editor-field.png"));
 
     open (1, "3db");
-    editor.bandColour = bandColour (4);
-    editor.bandNumber = 5;
+    editor.showBand (4);
     editor.resized();
     press (returnKey);
-    ASSERT_EQ (editor.errorTicks, 4);
+    ASSERT_EQ (access.errorTicks(), 4);
     EXPECT_TRUE (kelvane::test::writePng (pictureOnBoard (editor), "value-editor-quick-error.png"));
 
     editor.setLookAndFeel (nullptr);

@@ -9,6 +9,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "../TempFolder.h"
+#include "../PanelTestAccess.h"
 #include "../TestOutput.h"
 #include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
@@ -380,7 +381,7 @@ TEST_F (VstHostWindow, TabWhileAnInspectorKnobIsHeldKeepsTheDragOnItsOwnBand)
     board->stopTimer();
     const auto node = referenceEditor->getLocalPoint (board, board->nodePosition (0)).roundToInt();
     board->selectBand (0, false);
-    const auto& knob = board->inspector.rangeSlider;
+    const auto& knob = kelvane::ui::InspectorTestAccess (board->inspector).rangeSlider();
     // The middle of the dial, above the value box.
     const auto knobCentre = referenceEditor->getLocalPoint (&knob, juce::Point<int> (knob.getWidth() / 2, 16));
 

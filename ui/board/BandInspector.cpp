@@ -289,6 +289,45 @@ void BandInspector::placeNear (juce::Point<int> node, juce::Rectangle<int> area)
         setBounds (bounds);
 }
 
+void BandInspector::showBand (int band)
+{
+    if (band == bandIndex && isVisible())
+    {
+        noteActivity();
+        fadeIn();
+        return;
+    }
+
+    pinned = false;
+    pinButton.setToggleState (false, juce::dontSendNotification);
+    bandIndex = band;
+    attachToBand();
+    noteActivity();
+    resized();
+    fadeIn();
+    repaint();
+}
+
+void BandInspector::dropBand()
+{
+    if (isVisible())
+    {
+        detachWhenHidden = true;
+        fadeOut();
+        return;
+    }
+    bandIndex = -1;
+    attachToBand();
+}
+
+void BandInspector::setDimmed (bool shouldBeDimmed)
+{
+    if (dimmed == shouldBeDimmed)
+        return;
+    dimmed = shouldBeDimmed;
+    applyAlpha();
+}
+
 void BandInspector::fadeIn()
 {
     detachWhenHidden = false;

@@ -17,10 +17,9 @@ namespace kelvane::ui
 {
 // The floating panel beside the selected band's node: dynamics (DYN, AUTO, threshold, range,
 // attack, release) and saturation (drive, character), bound to the band's parameters through
-// attachments that are rebuilt when the band's filter type changes. The board owns it, writes the
-// public fields below and calls its small operations; the panel fades in and out on its own
-// 33 ms timer, dims while the board is dragged on and hides after a spell without use unless
-// pinned.
+// attachments that are rebuilt when the band's filter type changes. The board owns it and drives
+// it through the operations below; the panel fades in and out on its own 33 ms timer, dims while
+// the board is dragged on and hides after a spell without use unless pinned.
 class BandInspector : public juce::Component,
                       public juce::Timer
 {
@@ -49,6 +48,75 @@ public:
     // Called by the close button; the board sets it.
     std::function<void()> onClose;
 
+    // Shows a band the board selected. A new band (or the same one while hidden) unpins the
+    // panel, rebuilds everything for the band and fades in, from nothing when hidden; the band
+    // already shown only stays awake and fades back in. The board places it afterwards.
+    void showBand (int band);
+    // Lets go of the band: a visible panel fades out first and drops the band when the fade
+    // ends; a hidden one drops it at once.
+    void dropBand();
+    // Places the panel beside the node inside the area: on the side that fits (remembering the
+    // side while the same band moves), below a node in the upper half and above one in the lower
+    // half, gliding half-way per call for the same band. Nothing while no band is attached or
+    // while a control of the panel is held.
+    void placeNear (juce::Point<int> node, juce::Rectangle<int> area);
+    // Starts fading in, from nothing when the panel is hidden.
+    void fadeIn();
+    // Starts fading out and keeps the band, so hovering its node fades the panel back in.
+    void fadeOut() noexcept { fadeTarget = 0.0f; }
+    // A quarter of the opacity while the board is dragged on, all of it again afterwards.
+    void setDimmed (bool shouldBeDimmed);
+    // Something the user did on the board concerns the band: the auto-hide starts counting anew.
+    void noteActivity() noexcept { idleTicks = 0; }
+
+    // The band shown, 0..23; -1 none.
+    int shownBand() const noexcept { return bandIndex; }
+    // Visible and not fading out: a hover need not fade it in, Escape fades it out first.
+    bool isShown() const noexcept { return isVisible() && fadeTarget > 0.5f; }
+    bool isDimmed() const noexcept { return dimmed; }
+    // Where the board draws the connector from the panel to the node: the panel's side of the
+    // node and the node's height below the panel's top, both as at the last placement.
+    bool connectsOnRight() const noexcept { return connectorOnRight; }
+    int nodeOffsetFromTop() const noexcept { return nodeOffsetY; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void timerCallback() override;
+
+private:
+    friend struct InspectorTestAccess;
+
+    static constexpr int panelWidth = 388;
+    static constexpr int heightWithDynamics = 154;
+    static constexpr int heightWithoutDynamics = 89;
+
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
+    // Rebuilds everything that depends on bandIndex: attachments, visible rows, accessible
+    // titles, enablement. Runs after every change of bandIndex. While a control of the panel is
+    // held the rebuild waits for the release, so that control's gesture ends on the band it
+    // began on.
+    void attachToBand();
+    // Opacity = fade level, a quarter of it while dimmed.
+    void applyAlpha();
+    // THR, ATK and REL are disabled while AUTO runs them; RANGE, DRIVE and CHAR never are.
+    void updateEnablement();
+    // Double-click (or Alt-click) on the knob restores the parameter's default.
+    void setResetToDefault (juce::Slider& slider, const juce::String& parameterId);
+    // The panel's height for the attached type.
+    int panelHeight() const noexcept { return hasDynamics ? heightWithDynamics : heightWithoutDynamics; }
+    // "BAND n · type", or empty with no band.
+    juce::String titleText() const;
+    // The framework's view of the mouse, the modal stack and the keyboard focus.
+    static PointerState livePointerState (const BandInspector& panel);
+
+    void configureKnob (FineDragSlider& knob, const juce::String& caption, const juce::String& suffix, int decimals,
+                        juce::Colour fill, const juce::String& tooltip);
+    void dropAttachments();
+    void stepFade (const PointerState& pointer);
+    void stepAutoHide (const PointerState& pointer);
+
     QuorvinaQAudioProcessor& processor;
     int bandIndex = -1;             // band shown, 0..23; -1 none
     int idleTicks = 0;              // timer ticks without interaction
@@ -73,8 +141,6 @@ public:
     PinButton pinButton;
 
     // Declared after the controls they drive, so they are destroyed first.
-    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
-    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
     std::unique_ptr<SliderAttachment> thresholdAttachment, rangeAttachment, attackAttachment, releaseAttachment,
         driveAttachment, characterAttachment;
     std::unique_ptr<ButtonAttachment> dynAttachment, autoAttachment;
@@ -83,47 +149,6 @@ public:
 
     // Reads the live pointer, modal and focus state; tests replace it to play a held button.
     std::function<PointerState (const BandInspector&)> readPointerState;
-    // The framework's view of the mouse, the modal stack and the keyboard focus.
-    static PointerState livePointerState (const BandInspector& panel);
-
-    static constexpr int panelWidth = 388;
-    static constexpr int heightWithDynamics = 154;
-    static constexpr int heightWithoutDynamics = 89;
-
-    // Rebuilds everything that depends on bandIndex: attachments, visible rows, accessible
-    // titles, enablement. The board calls it after every change of bandIndex. While a control of
-    // the panel is held the rebuild waits for the release, so that control's gesture ends on the
-    // band it began on.
-    void attachToBand();
-    // Places the panel beside the node inside the area: on the side that fits (remembering the
-    // side while the same band moves), below a node in the upper half and above one in the lower
-    // half, gliding half-way per call for the same band. Nothing while no band is attached or
-    // while a control of the panel is held.
-    void placeNear (juce::Point<int> node, juce::Rectangle<int> area);
-    // Starts fading in, from nothing when the panel is hidden.
-    void fadeIn();
-    // Opacity = fade level, a quarter of it while dimmed.
-    void applyAlpha();
-    // THR, ATK and REL are disabled while AUTO runs them; RANGE, DRIVE and CHAR never are.
-    void updateEnablement();
-    // Double-click (or Alt-click) on the knob restores the parameter's default.
-    void setResetToDefault (juce::Slider& slider, const juce::String& parameterId);
-
-    // The panel's height for the attached type.
-    int panelHeight() const noexcept { return hasDynamics ? heightWithDynamics : heightWithoutDynamics; }
-    // "BAND n · type", or empty with no band.
-    juce::String titleText() const;
-
-    void paint (juce::Graphics&) override;
-    void resized() override;
-    void timerCallback() override;
-
-private:
-    void configureKnob (FineDragSlider& knob, const juce::String& caption, const juce::String& suffix, int decimals,
-                        juce::Colour fill, const juce::String& tooltip);
-    void dropAttachments();
-    void stepFade (const PointerState& pointer);
-    void stepAutoHide (const PointerState& pointer);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandInspector)
 };

@@ -30,15 +30,6 @@ void endGesture (juce::RangedAudioParameter* param)
         param->endChangeGesture();
 }
 
-// Dims the inspector while the board is pressed on, or gives it back its opacity.
-void setInspectorDimmed (BandInspector& inspector, bool dim)
-{
-    if (inspector.dimmed == dim)
-        return;
-    inspector.dimmed = dim;
-    inspector.applyAlpha();
-}
-
 // What a listen or node drag moves from: the band's frequency and gain at the press and where the
 // pointer took its node. Its gestures wait for the threshold.
 void recordNodePress (EqDisplay& board, int band, juce::Point<float> p)
@@ -113,7 +104,7 @@ void EqDisplay::startHandleDrag (int band, juce::Point<float> p)
     const float dbPerPixel = 2.0f * displayRangeDb / (float) juce::jmax (1, getHeight());
     dragStartHandleRange = dragStartDynOn ? dragStartRange : (node.y - grabbed.y) * dbPerPixel;
     dynGesturePending = true;
-    setInspectorDimmed (inspector, true);
+    inspector.setDimmed (true);
     setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
     publishHint();
 }
@@ -126,7 +117,7 @@ void EqDisplay::startListenDrag (int band, juce::Point<float> p)
     recordNodePress (*this, band, p);
     processor.bandEngine.listenBand.store (band, std::memory_order_relaxed);
     startMascotReaction (MascotReactionKind::listen);
-    setInspectorDimmed (inspector, true);
+    inspector.setDimmed (true);
     publishHint();
 }
 
@@ -148,7 +139,7 @@ void EqDisplay::startNodeDrag (int band, juce::Point<float> p)
             // A cut has no gain: it counts as 0 dB and its hidden gain value is never moved.
             groupStartGains.push_back (bandGainDb (b));
         }
-    setInspectorDimmed (inspector, true);
+    inspector.setDimmed (true);
     publishHint();
 }
 
@@ -160,7 +151,7 @@ void EqDisplay::startQDrag (int band, juce::Point<float> p)
     qDragStartQ = bandSettings (band).q;
     qDragStartDistance = std::abs (p.x - nodePosition (band).x);
     dragGesturePending = true;
-    setInspectorDimmed (inspector, true);
+    inspector.setDimmed (true);
     setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
     publishHint();
 }
@@ -327,7 +318,7 @@ void EqDisplay::endActiveDrag()
     dragGesturePending = dynGesturePending = false;
     listening = false;
     dragBand = -1;
-    setInspectorDimmed (inspector, false);
+    inspector.setDimmed (false);
 }
 
 void EqDisplay::releaseActiveDrag()

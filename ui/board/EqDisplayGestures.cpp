@@ -162,7 +162,7 @@ void EqDisplay::mouseMove (const juce::MouseEvent& e)
     }
 
     // Resting the pointer on the selected node brings a hidden inspector back.
-    const bool inspectorShown = inspector.isVisible() && inspector.fadeTarget > 0.5f;
+    const bool inspectorShown = inspector.isShown();
     if (hoveredBand >= 0 && hoveredBand == selectedBand && ! draggingNode && ! draggingDynHandle && ! inspectorShown)
     {
         inspector.placeNear (nodePosition (selectedBand).toInt(), getLocalBounds());
@@ -255,7 +255,7 @@ void EqDisplay::mouseDrag (const juce::MouseEvent& e)
         return;
     }
 
-    inspector.idleTicks = 0;
+    inspector.noteActivity();
     if (selectionToggled)
         return;
 
@@ -321,7 +321,7 @@ void EqDisplay::openMenuAt (juce::Point<float> p, juce::Point<int> screenPositio
         return;
     }
     selectBand (n, false);
-    inspector.idleTicks = 0;
+    inspector.noteActivity();
     showBandMenu (n, screenPosition);
 }
 
@@ -447,20 +447,11 @@ void EqDisplay::mouseDoubleClick (const juce::MouseEvent& e)
     {
         selectBand (n, false);
         valueEditorBand = n;
-        valueEditor.field = NodeValueEditor::freq;
-        valueEditor.mode = 0;
         const auto node = nodePosition (n).toInt();
         const int x = juce::jlimit (4, juce::jmax (4, getWidth() - 154), node.x - 75);
         int y = node.y - 38 >= 4 ? node.y - 38 : node.y + 16;
         y = juce::jmin (y, getHeight() - 26);
-        valueEditor.setBounds (x, y, 150, 22);
-        valueEditor.setVisible (true);
-        valueEditor.toFront (true);
-        valueEditor.startTimer (33);
-        valueEditor.setFieldText (bandSettings (n).frequency);
-        if (valueEditor.editor.isShowing())
-            valueEditor.editor.grabKeyboardFocus();
-        valueEditor.repaint();
+        valueEditor.openFieldEditor ({ x, y, 150, 22 }, bandSettings (n).frequency);
     }
     repaint();
 }
@@ -476,7 +467,7 @@ void EqDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
     if (band < 0 || band >= numBands || ! isOn (bandParams[band].on))
         return;
 
-    inspector.idleTicks = 0;
+    inspector.noteActivity();
     const float step = wheel.deltaY * (wheel.isSmooth ? 0.5f : 1.0f);
     if (! std::isfinite (step))
         return;
@@ -522,30 +513,7 @@ void EqDisplay::selectBand (int band, bool keepMultiSelection)
         hideInspector();
     else
     {
-        if (band == inspector.bandIndex && inspector.isVisible())
-        {
-            inspector.idleTicks = 0;
-            inspector.detachWhenHidden = false;
-            inspector.fadeTarget = 1.0f;
-        }
-        else
-        {
-            inspector.detachWhenHidden = false;
-            inspector.pinned = false;
-            inspector.bandIndex = band;
-            inspector.pinButton.setToggleState (false, juce::dontSendNotification);
-            inspector.attachToBand();
-            inspector.idleTicks = 0;
-            inspector.resized();
-            inspector.fadeTarget = 1.0f;
-            if (! inspector.isVisible())
-            {
-                inspector.fadeLevel = 0.0f;
-                inspector.applyAlpha();
-                inspector.setVisible (true);
-            }
-            inspector.repaint();
-        }
+        inspector.showBand (band);
         inspector.placeNear (nodePosition (band).toInt(), getLocalBounds());
     }
     publishHint();
@@ -561,16 +529,7 @@ void EqDisplay::selectNewBand (int band)
 
 void EqDisplay::hideInspector()
 {
-    if (inspector.isVisible())
-    {
-        inspector.detachWhenHidden = true;
-        inspector.fadeTarget = 0.0f;
-    }
-    else
-    {
-        inspector.bandIndex = -1;
-        inspector.attachToBand();
-    }
+    inspector.dropBand();
 }
 
 void EqDisplay::enableDynamics (int band)

@@ -77,9 +77,9 @@ bool runEscapeChain (EqDisplay& board)
         board.valueEditor.close();
         return true;
     }
-    if (board.inspector.isVisible() && board.inspector.fadeTarget > 0.5f)
+    if (board.inspector.isShown())
     {
-        board.inspector.fadeTarget = 0.0f;
+        board.inspector.fadeOut();
         return true;
     }
     if (board.selectedBand < 0)

@@ -313,7 +313,7 @@ void EqDisplay::handleBandMenuResult (int b, int result)
 {
     if (b < 0 || b >= numBands)
         return;
-    inspector.idleTicks = 0;
+    inspector.noteActivity();
     // The band may have been switched off while the menu was open.
     if (! isOn (bandParams[b].on))
         return;

@@ -538,7 +538,7 @@ void EqDisplay::drawEmptyHint (juce::Graphics& g, float width) const
 
 void EqDisplay::drawQuickEntryPreview (juce::Graphics& g, float width) const
 {
-    if (! valueEditor.isVisible() || valueEditor.mode != 1 || valueEditorBand < 0 || valueEditorBand >= numBands)
+    if (! valueEditor.isVisible() || ! valueEditor.isQuickEntry() || valueEditorBand < 0 || valueEditorBand >= numBands)
         return;
     const int b = valueEditorBand;
     const auto& bp = bandParams[b];

@@ -391,11 +391,11 @@ void EqDisplay::drawInspectorShadow (juce::Graphics& g) const
     juce::DropShadow (juce::Colours::black.withAlpha (0.45f * a), 14, { 0, 4 }).drawForRectangle (g, bounds);
 
     const auto r = bounds.toFloat();
-    const float offset = inspector.nodeOffsetY < 14 ? 14.0f
-                                                    : juce::jmin (r.getHeight() - 14.0f, (float) inspector.nodeOffsetY);
+    const int nodeOffsetY = inspector.nodeOffsetFromTop();
+    const float offset = nodeOffsetY < 14 ? 14.0f : juce::jmin (r.getHeight() - 14.0f, (float) nodeOffsetY);
     const float cy = r.getY() + offset;
     juce::Path connector;
-    if (inspector.connectorOnRight)
+    if (inspector.connectsOnRight())
         connector.addTriangle (r.getX() + 0.5f, cy - 6.0f, r.getX() + 0.5f, cy + 6.0f, r.getX() - 6.5f, cy);
     else
         connector.addTriangle (r.getRight() - 0.5f, cy - 6.0f, r.getRight() - 0.5f, cy + 6.0f, r.getRight() + 6.5f, cy);

@@ -2,7 +2,6 @@
 
 #include "processor/QuorvinaQAudioProcessor.h"
 #include "ui/board/BandValueEdits.h"
-#include "ui/chalk/Palette.h"
 
 namespace kelvane::ui
 {
@@ -35,7 +34,7 @@ void EqDisplay::valueEditorClosed()
     repaint();
 }
 
-void EqDisplay::valueEditorActivity() { inspector.idleTicks = 0; }
+void EqDisplay::valueEditorActivity() { inspector.noteActivity(); }
 
 void EqDisplay::quickEntryTextChanged (const juce::String& text)
 {
@@ -57,11 +56,7 @@ void EqDisplay::quickEntryNextBand()
     selectAdjacentBand (true);
     valueEditorBand = selectedBand;
     if (valueEditorBand >= 0)
-    {
-        valueEditor.bandColour = bandColour (valueEditorBand);
-        valueEditor.bandNumber = valueEditorBand + 1;
-        valueEditor.repaint();
-    }
+        valueEditor.showBand (valueEditorBand);
     quickEntryText.clear();
 }
 
@@ -72,25 +67,6 @@ void EqDisplay::openQuickEntry (juce::juce_wchar firstCharacter)
     endWheelGesture();
 
     valueEditorBand = selectedBand;
-    valueEditor.mode = 1;
-    valueEditor.bandColour = bandColour (valueEditorBand);
-    valueEditor.bandNumber = valueEditorBand + 1;
-    valueEditor.setBounds ((getWidth() - 220) / 2, getHeight() - 54, 220, 24);
-    valueEditor.setVisible (true);
-    valueEditor.toFront (true);
-    valueEditor.startTimer (33);
-
-    // The text field selects all of its text when it takes the focus; focusing before the text
-    // and the caret are set keeps the typed character unselected, so the next key extends the
-    // line instead of replacing it.
-    if (valueEditor.editor.isShowing())
-        valueEditor.editor.grabKeyboardFocus();
-    const auto text = juce::String::charToString (firstCharacter);
-    valueEditor.editor.setText (text, false);
-    valueEditor.editor.setCaretPosition (text.length());
-    if (valueEditor.onTextChanged != nullptr)
-        valueEditor.onTextChanged (text);
-    valueEditor.resized();
-    valueEditor.repaint();
+    valueEditor.openQuickEntry ({ (getWidth() - 220) / 2, getHeight() - 54, 220, 24 }, valueEditorBand, firstCharacter);
 }
 } // namespace kelvane::ui

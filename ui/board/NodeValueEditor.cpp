@@ -10,6 +10,7 @@ namespace
 {
 const juce::Colour fieldBackground { 0xff0b0e12u };
 constexpr int errorFlashTicks = 4;
+constexpr int timerIntervalMs = 33;
 } // namespace
 
 bool NodeValueEditor::InnerEditor::keyPressed (const juce::KeyPress& key)
@@ -62,6 +63,52 @@ juce::String NodeValueEditor::fieldLabel (Field f)
         case q:    return "Q";
     }
     return {};
+}
+
+void NodeValueEditor::open (juce::Rectangle<int> bounds)
+{
+    setBounds (bounds);
+    setVisible (true);
+    toFront (true);
+    startTimer (timerIntervalMs);
+}
+
+void NodeValueEditor::openFieldEditor (juce::Rectangle<int> bounds, float frequency)
+{
+    field = freq;
+    mode = 0;
+    open (bounds);
+    setFieldText (frequency);
+    if (editor.isShowing())
+        editor.grabKeyboardFocus();
+    repaint();
+}
+
+void NodeValueEditor::openQuickEntry (juce::Rectangle<int> bounds, int band, juce::juce_wchar firstCharacter)
+{
+    mode = 1;
+    showBand (band);
+    open (bounds);
+
+    // The text field selects all of its text when it takes the focus; focusing before the text
+    // and the caret are set keeps the typed character unselected, so the next key extends the
+    // line instead of replacing it.
+    if (editor.isShowing())
+        editor.grabKeyboardFocus();
+    const auto text = juce::String::charToString (firstCharacter);
+    editor.setText (text, false);
+    editor.setCaretPosition (text.length());
+    if (onTextChanged != nullptr)
+        onTextChanged (text);
+    resized();
+    repaint();
+}
+
+void NodeValueEditor::showBand (int band)
+{
+    bandColour = kelvane::ui::bandColour (band);
+    bandNumber = band + 1;
+    repaint();
 }
 
 void NodeValueEditor::close()

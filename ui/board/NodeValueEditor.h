@@ -37,15 +37,6 @@ public:
         float q = 0.0f;
     };
 
-    // The text field: a text editor that hands Tab (with or without Shift) to its owner.
-    class InnerEditor : public juce::TextEditor
-    {
-    public:
-        std::function<void (bool shiftHeld)> onTab;
-
-        bool keyPressed (const juce::KeyPress& key) override;
-    };
-
     NodeValueEditor();
     ~NodeValueEditor() override;
 
@@ -64,34 +55,29 @@ public:
     // The quick-entry text as typed, for the board's live preview.
     std::function<void (const juce::String&)> onTextChanged;
 
-    InnerEditor editor;
-    Field field = freq;
-    int mode = 0;   // 0 field editor, 1 quick entry
-    juce::Colour bandColour = Palette::chalkYellow;
-    int bandNumber = 1;
-    int errorTicks = 0;
-
+    // Opens the field editor on the band's frequency within the bounds the board chose: shown in
+    // front with its timer running, the value all selected, the keyboard focus in the field once
+    // it is on screen.
+    void openFieldEditor (juce::Rectangle<int> bounds, float frequency);
+    // Opens the quick entry for the band within the bounds the board chose, the typed character
+    // already in the line with the caret after it (so that typing continues the line), and
+    // reports that text for the preview.
+    void openQuickEntry (juce::Rectangle<int> bounds, int band, juce::juce_wchar firstCharacter);
+    // The quick entry now edits another band: its dot colour and number follow.
+    void showBand (int band);
     // Hides the editor without applying anything, stops its timer and reports onClosed; nothing
     // when it is already hidden.
     void close();
-    // Shows a value of the current field in its own format, all of it selected, without a
-    // change notification: "250", "1.00k", "12.50k"; "-2.5"; "0.71".
-    void setFieldText (float value);
-    // Parses the text for the current field and reports it through onCommit. A text that does
-    // not parse flashes the outline red, shows the band's value again and keeps the editor open.
-    void commitField (bool closeAfter);
-    // Applies the quick-entry line's good tokens through onQuickCommit. A line with a bad token
-    // flashes red and stays open even when closeAfter, so a typo is never taken for success;
-    // focus loss closes it all the same.
-    void commitQuickEntry (bool closeAfter);
+
+    // Open (or last opened) as the quick entry rather than the field editor.
+    bool isQuickEntry() const noexcept { return mode == 1; }
+    // The field the field editor edits (Tab moves it on).
+    Field editedField() const noexcept { return field; }
 
     // Every 33 ms while open: counts the error flash down.
     void timerCallback() override;
     void paint (juce::Graphics&) override;
     void resized() override;
-
-    // The label of a field: "FREQ", "GAIN" or "Q".
-    static juce::String fieldLabel (Field f);
 
     // The parsers. Each returns false, leaving its output untouched, for text it cannot read.
     // Texts are trimmed, lower-cased, "," read as "." and spaces removed. Values are clamped to
@@ -120,11 +106,44 @@ public:
     static constexpr int maxQuickEntryLength = 160;
 
 private:
+    friend struct ValueEditorTestAccess;
+
+    // The text field: a text editor that hands Tab (with or without Shift) to its owner.
+    class InnerEditor : public juce::TextEditor
+    {
+    public:
+        std::function<void (bool shiftHeld)> onTab;
+
+        bool keyPressed (const juce::KeyPress& key) override;
+    };
+
+    // Shows a value of the current field in its own format, all of it selected, without a
+    // change notification: "250", "1.00k", "12.50k"; "-2.5"; "0.71".
+    void setFieldText (float value);
+    // Parses the text for the current field and reports it through onCommit. A text that does
+    // not parse flashes the outline red, shows the band's value again and keeps the editor open.
+    void commitField (bool closeAfter);
+    // Applies the quick-entry line's good tokens through onQuickCommit. A line with a bad token
+    // flashes red and stays open even when closeAfter, so a typo is never taken for success;
+    // focus loss closes it all the same.
+    void commitQuickEntry (bool closeAfter);
+    // Shown in front within the bounds, with the error-flash timer running.
+    void open (juce::Rectangle<int> bounds);
+    // The label of a field: "FREQ", "GAIN" or "Q".
+    static juce::String fieldLabel (Field f);
+
     void handleTextChanged();
     void handleReturn();
     void handleFocusLost();
     void handleEscape();
     void handleTab (bool shiftHeld);
+
+    InnerEditor editor;
+    Field field = freq;
+    int mode = 0;   // 0 field editor, 1 quick entry
+    juce::Colour bandColour = Palette::chalkYellow;
+    int bandNumber = 1;
+    int errorTicks = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NodeValueEditor)
 };
