@@ -3,6 +3,7 @@
 
 #include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
+#include "tests/ProcessorTestHelpers.h"
 #include "processor/dsp/BandProcessor.h"
 
 #include <algorithm>
@@ -16,11 +17,7 @@ namespace
 {
 enum class Bands { bells, cuts96, dynamicBells, saturatedBells, listenedBells };
 
-void setParameter (QuorvinaQAudioProcessor& p, const juce::String& id, float value)
-{
-    auto* param = p.apvts.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
+using testing_helpers::setParameter;
 
 // numActive bands on: bells of +-3 dB spread over the spectrum, or 96 dB/oct cuts (low cuts
 // below 30 Hz, high cuts above 18 kHz, so the signal still passes); every other band off.

@@ -3,6 +3,7 @@
 
 #include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
+#include "tests/ProcessorTestHelpers.h"
 #include "ui/board/EqDisplay.h"
 
 #include <algorithm>
@@ -14,14 +15,10 @@
 
 namespace
 {
-void setParameter (QuorvinaQAudioProcessor& p, const juce::String& id, float value)
-{
-    auto* param = p.apvts.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
+using testing_helpers::setParameter;
 
 // A processor prepared at 48 kHz with numActive bells on and every other band off.
-std::unique_ptr<QuorvinaQAudioProcessor> makeProcessor (int numActive)
+std::unique_ptr<QuorvinaQAudioProcessor> makeProcessorWithBells (int numActive)
 {
     auto p = std::make_unique<QuorvinaQAudioProcessor>();
     setParameter (*p, ParameterIds::oversampling, 0.0f);
@@ -41,7 +38,7 @@ std::unique_ptr<QuorvinaQAudioProcessor> makeProcessor (int numActive)
 const BenchSection boardTimerSection ("40 board: timer tick and curve key", []
 {
     std::printf ("board 1300 x 572, 8 bells on, analyzer silent: us per call\n");
-    auto p = makeProcessor (8);
+    auto p = makeProcessorWithBells (8);
     kelvane::ui::EqDisplay board (*p);
     board.stopTimer();
     board.setBounds (0, 0, 1300, 572);
@@ -79,7 +76,7 @@ const BenchSection boardPaintSection ("41 board: repaint", []
     std::printf ("board 1300 x 572 (the 1400 x 680 editor at scale 1), 8 bells on, analyzer Pre+Post\n");
     std::printf ("(stand-in spectra: two sloping lines, drawn as the analyzer draws real ones)\n");
     std::printf ("%-44s %9s\n", "repaint", "ms");
-    auto p = makeProcessor (8);
+    auto p = makeProcessorWithBells (8);
     setParameter (*p, ParameterIds::analyzer, 3.0f);
     kelvane::ui::EqDisplay board (*p);
     board.stopTimer();

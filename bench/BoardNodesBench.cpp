@@ -3,6 +3,7 @@
 
 #include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
+#include "tests/ProcessorTestHelpers.h"
 #include "ui/board/EqDisplay.h"
 
 #include <algorithm>
@@ -14,11 +15,7 @@
 
 namespace
 {
-void setParameter (QuorvinaQAudioProcessor& p, const juce::String& id, float value)
-{
-    auto* param = p.apvts.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
+using testing_helpers::setParameter;
 
 juce::MouseEvent moveEvent (juce::Component& c, juce::Point<float> p)
 {

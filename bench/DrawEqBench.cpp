@@ -3,6 +3,7 @@
 
 #include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
+#include "tests/ProcessorTestHelpers.h"
 #include "ui/board/EqDisplay.h"
 
 #include <algorithm>
@@ -15,14 +16,10 @@
 
 namespace
 {
-void setParameter (QuorvinaQAudioProcessor& p, const juce::String& id, float value)
-{
-    auto* param = p.apvts.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
+using testing_helpers::setParameter;
 
 // 24 bands on, spread from 30 Hz up, every third a tilt (never replaced by a stroke).
-std::unique_ptr<QuorvinaQAudioProcessor> makeProcessor (bool linearPhase)
+std::unique_ptr<QuorvinaQAudioProcessor> makeProcessorWithAllBands (bool linearPhase)
 {
     auto p = std::make_unique<QuorvinaQAudioProcessor>();
     setParameter (*p, ParameterIds::oversampling, 0.0f);
@@ -54,7 +51,7 @@ const BenchSection drawEqSection ("45 board: Draw EQ fit, doodle layer and erase
     std::printf ("board 1300 x 572, 24 bands on (16 bells, 8 tilts): ms per fit (target under 50 ms)\n");
     for (bool linearPhase : { false, true })
     {
-        auto p = makeProcessor (linearPhase);
+        auto p = makeProcessorWithAllBands (linearPhase);
         kelvane::ui::EqDisplay board (*p);
         board.stopTimer();
         board.setBounds (0, 0, 1300, 572);
@@ -72,7 +69,7 @@ const BenchSection drawEqSection ("45 board: Draw EQ fit, doodle layer and erase
     }
 
     std::printf ("doodles, 10 strokes of 2000 points (20,000 in all): us per call\n");
-    auto p = makeProcessor (false);
+    auto p = makeProcessorWithAllBands (false);
     kelvane::ui::EqDisplay board (*p);
     board.stopTimer();
     board.setBounds (0, 0, 1300, 572);

@@ -3,6 +3,7 @@
 
 #include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
+#include "tests/ProcessorTestHelpers.h"
 #include "tests/EditorPanelTestSupport.h"
 #include "ui/board/EqDisplay.h"
 #include "ui/editor/ContextBar.h"
@@ -20,11 +21,7 @@
 // together), or over the whole window.
 namespace
 {
-void setParameter (QuorvinaQAudioProcessor& p, const juce::String& id, float value)
-{
-    if (auto* param = p.apvts.getParameter (id))
-        param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
+using testing_helpers::setParameter;
 
 // Paul Kellet's economy pink noise, at about -12 dBFS.
 struct PinkNoise

@@ -2,6 +2,7 @@
 
 #include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
+#include "tests/ProcessorTestHelpers.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,11 +16,7 @@
 // five runs of the given seconds each.
 namespace
 {
-void setParameter (QuorvinaQAudioProcessor& p, const juce::String& id, float value)
-{
-    if (auto* param = p.apvts.getParameter (id))
-        param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
+using testing_helpers::setParameter;
 
 struct CaseOptions
 {

@@ -9,11 +9,6 @@ namespace kelvane::ui
 {
 namespace
 {
-juce::Colour withByteAlpha (juce::Colour c, int alpha)
-{
-    return c.withAlpha ((juce::uint8) alpha);
-}
-
 // Keeps typed and pasted text one line of at most the prompt's name length (of any characters).
 struct PresetNameFilter : juce::TextEditor::InputFilter
 {
@@ -54,9 +49,9 @@ SavePresetPrompt::SavePresetPrompt()
     nameEditor.setSelectAllWhenFocused (true);
     nameEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff0b0e12u));
     nameEditor.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-    nameEditor.setColour (juce::TextEditor::focusedOutlineColourId, withByteAlpha (Palette::chalkYellow, 153));
+    nameEditor.setColour (juce::TextEditor::focusedOutlineColourId, Palette::chalkYellow.withAlpha ((juce::uint8) 153));
     nameEditor.setColour (juce::TextEditor::textColourId, Palette::text);
-    nameEditor.setColour (juce::TextEditor::highlightColourId, withByteAlpha (Palette::chalkYellow, 76));
+    nameEditor.setColour (juce::TextEditor::highlightColourId, Palette::chalkYellow.withAlpha ((juce::uint8) 76));
     nameEditor.setColour (juce::CaretComponent::caretColourId, Palette::chalkYellow);
     nameEditor.onReturnKey = [this] { commit(); };
     nameEditor.onEscapeKey = [this] { close(); };
@@ -158,12 +153,12 @@ void SavePresetPrompt::resized()
 
 void SavePresetPrompt::paint (juce::Graphics& g)
 {
-    g.fillAll (withByteAlpha (Palette::panel, 224));
+    g.fillAll (Palette::panel.withAlpha ((juce::uint8) 224));
 
     const auto panel = panelArea().toFloat();
-    g.setColour (withByteAlpha (Palette::panel, 247));
+    g.setColour (Palette::panel.withAlpha ((juce::uint8) 247));
     g.fillRoundedRectangle (panel, 10.0f);
-    drawChalkStroke (g, makeWobblyRoundedRect (panel, 49374u, 1.1f, 10.0f), withByteAlpha (Palette::chalkWhite, 128),
+    drawChalkStroke (g, makeWobblyRoundedRect (panel, 49374u, 1.1f, 10.0f), Palette::chalkWhite.withAlpha ((juce::uint8) 128),
                      1.4f, 49375u, true);
 
     g.setFont (handFont (20.0f));

@@ -28,11 +28,6 @@ const char* const dayNames[numDays] = { "MON", "TUE", "WED", "THU", "FRI" };
 // Chalk reaches a little beyond the outline it follows (jitter and piece width).
 constexpr float chalkOverhang = 6.0f;
 
-juce::Colour withByteAlpha (juce::Colour c, int alpha)
-{
-    return c.withAlpha ((juce::uint8) alpha);
-}
-
 float dayColumnWidth (juce::Rectangle<float> grid)
 {
     return juce::jmax (0.0f, (grid.getWidth() - 4.0f * dayGap) / (float) numDays);
@@ -225,14 +220,14 @@ bool TimetableBrowser::keyPressed (const juce::KeyPress& key)
 //==============================================================================
 void TimetableBrowser::paint (juce::Graphics& g)
 {
-    g.fillAll (withByteAlpha (Palette::panel, 230));
+    g.fillAll (Palette::panel.withAlpha ((juce::uint8) 230));
 
     // A hover repaint covers one cell: what lies wholly outside the clip is not drawn at all.
     const auto clip = g.getClipBounds().toFloat();
     const auto sheet = sheetArea ((float) getWidth(), (float) getHeight());
     if (! sheet.reduced (chalkOverhang).contains (clip))
         drawChalkStroke (g, makeWobblyRoundedRect (sheet, 62640u, 1.1f, 10.0f),
-                         withByteAlpha (Palette::chalkWhite, 89), 1.4f, 62641u, true);
+                         Palette::chalkWhite.withAlpha ((juce::uint8) 89), 1.4f, 62641u, true);
 
     if (clip.intersects (sheet.withHeight (gridTop - sheetInset + columnHeaderHeight)))
         drawHeaders (g);
@@ -254,7 +249,7 @@ void TimetableBrowser::drawHeaders (juce::Graphics& g) const
     const float titleWidth = compat::stringWidth (titleFont, title);
     const float cx = sheet.getWidth() / 2.0f + sheetInset;
     drawChalkLine (g, { cx - titleWidth / 2.0f, 62.0f }, { cx + titleWidth / 2.0f, 62.0f },
-                   withByteAlpha (Palette::chalkYellow, 153), 1.6f, 62642u);
+                   Palette::chalkYellow.withAlpha ((juce::uint8) 153), 1.6f, 62642u);
     drawChalkDust (g, { cx + titleWidth / 2.0f + 14.0f, 38.0f }, 10.0f, 8, Palette::chalkYellow, 62643u, 0.7f);
 
     g.setFont (handFont (13.0f));
@@ -272,7 +267,7 @@ void TimetableBrowser::drawHeaders (juce::Graphics& g) const
         g.drawText (dayNames[d], juce::Rectangle<float> (x, gridArea.getY(), columnWidth, 24.0f).toNearestInt(),
                     juce::Justification::centred, false);
         drawChalkLine (g, { x + 4.0f, gridArea.getY() + 22.0f }, { x + columnWidth - 4.0f, gridArea.getY() + 22.0f },
-                       withByteAlpha (colour, 102), 1.0f, 62720u + 97u * (juce::uint32) d);
+                       colour.withAlpha ((juce::uint8) 102), 1.0f, 62720u + 97u * (juce::uint32) d);
     }
 
     const auto column = afterSchoolArea;
@@ -281,7 +276,7 @@ void TimetableBrowser::drawHeaders (juce::Graphics& g) const
     g.drawFittedText ("AFTER SCHOOL", juce::Rectangle<float> (column.getX(), column.getY(), afterSchoolWidth, 24.0f).toNearestInt(),
                       juce::Justification::centred, 2, 0.8f);
     drawChalkLine (g, { column.getX() + 4.0f, column.getY() + 22.0f }, { column.getX() + afterSchoolWidth - 4.0f, column.getY() + 22.0f },
-                   withByteAlpha (Palette::chalkBlue, 102), 1.0f, 62736u);
+                   Palette::chalkBlue.withAlpha ((juce::uint8) 102), 1.0f, 62736u);
 }
 
 void TimetableBrowser::drawCell (juce::Graphics& g, int cellIndex) const
@@ -293,19 +288,19 @@ void TimetableBrowser::drawCell (juce::Graphics& g, int cellIndex) const
 
     if (cellIndex == hoveredCell)
     {
-        juce::ColourGradient glow (withByteAlpha (Palette::chalkYellow, 0), x, y,
-                                   withByteAlpha (Palette::chalkYellow, 0), x + w, y, false);
-        glow.addColour (0.5, withByteAlpha (Palette::chalkYellow, 36));
+        juce::ColourGradient glow (Palette::chalkYellow.withAlpha ((juce::uint8) 0), x, y,
+                                   Palette::chalkYellow.withAlpha ((juce::uint8) 0), x + w, y, false);
+        glow.addColour (0.5, Palette::chalkYellow.withAlpha ((juce::uint8) 36));
         g.setGradientFill (glow);
         g.fillRoundedRectangle (area, 4.0f);
     }
 
-    drawChalkStroke (g, makeWobblyRoundedRect (area, s, 0.7f, 5.0f), withByteAlpha (Palette::dim, 128), 1.0f, s + 3u, true);
+    drawChalkStroke (g, makeWobblyRoundedRect (area, s, 0.7f, 5.0f), Palette::dim.withAlpha ((juce::uint8) 128), 1.0f, s + 3u, true);
 
     if (cell.isUser && cell.index == overflowIndex)
     {
         g.setFont (handFont (11.0f));
-        g.setColour (withByteAlpha (Palette::dim, 204));
+        g.setColour (Palette::dim.withAlpha ((juce::uint8) 204));
         g.drawFittedText (overflowText(), area.toNearestInt(), juce::Justification::centred, 1, 0.8f);
         return;
     }
@@ -313,7 +308,7 @@ void TimetableBrowser::drawCell (juce::Graphics& g, int cellIndex) const
     const auto name = presetNameOf (cell);
     if (name.isEmpty())
     {
-        const auto cross = withByteAlpha (Palette::dim, 64);
+        const auto cross = Palette::dim.withAlpha ((juce::uint8) 64);
         drawChalkLine (g, { x + 0.32f * w, y + 0.28f * h }, { x + 0.68f * w, y + 0.72f * h }, cross, 1.2f, s + 7u);
         drawChalkLine (g, { x + 0.68f * w, y + 0.28f * h }, { x + 0.32f * w, y + 0.72f * h }, cross, 1.2f, s + 11u);
         return;
@@ -324,7 +319,7 @@ void TimetableBrowser::drawCell (juce::Graphics& g, int cellIndex) const
     if (! cell.isUser)
     {
         g.setFont (monoFont (9.5f));
-        g.setColour (withByteAlpha (Palette::dim, 217));
+        g.setColour (Palette::dim.withAlpha ((juce::uint8) 217));
         g.drawText (juce::String (cell.period), juce::Rectangle<float> (x + 3.0f, y + 2.0f, 18.0f, 12.0f),
                     juce::Justification::centredLeft, true);
         textArea = { x + 4.0f, y + 14.0f, juce::jmax (0.0f, w - 8.0f), juce::jmax (0.0f, h - 18.0f) };
