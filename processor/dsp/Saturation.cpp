@@ -16,13 +16,18 @@ namespace
 constexpr float tanhClamp = 6.29f;
 
 // Continued-fraction coefficients: numerator x (n0 + n1 x^2 + n2 x^4 + n3 x^6 + x^8),
-// denominator d0 + d1 x^2 + d2 x^4 + d3 x^6 + d4 x^8.
+// denominator d0 + d1 x^2 + d2 x^4 + d3 x^6 + d4 x^8. In a namespace of their own, opened only
+// in the two functions that evaluate the fraction: such short names must not reach other code.
+namespace tanhFraction
+{
 constexpr float n0 = 34459425.0f, n1 = 4729725.0f, n2 = 135135.0f, n3 = 990.0f;
 constexpr float d0 = 34459425.0f, d1 = 16216200.0f, d2 = 945945.0f, d3 = 13860.0f, d4 = 45.0f;
+} // namespace tanhFraction
 } // namespace
 
 float fastTanh (float x) noexcept
 {
+    using namespace tanhFraction;
     x = std::clamp (x, -tanhClamp, tanhClamp);
     const float x2 = x * x;
     const float p = x * (n0 + x2 * (n1 + x2 * (n2 + x2 * (n3 + x2))));
@@ -42,6 +47,7 @@ namespace
 {
 inline __m128 shape4 (__m128 v, __m128 c) noexcept
 {
+    using namespace tanhFraction;
     __m128 x = _mm_mul_ps (_mm_set1_ps (0.5f), v);
     x = _mm_min_ps (_mm_max_ps (x, _mm_set1_ps (-tanhClamp)), _mm_set1_ps (tanhClamp));
     const __m128 x2 = _mm_mul_ps (x, x);
