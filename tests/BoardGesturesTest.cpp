@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 
+using kelvane::ui::BoardTestAccess;
 using kelvane::ui::EqDisplay;
 
 namespace
@@ -89,14 +90,14 @@ protected:
         return n;
     }
     // Pixels per dB on the current view.
-    float pixelsPerDb() const { return (float) board->getHeight() / (2.0f * board->displayRangeDb); }
+    float pixelsPerDb() const { return (float) board->getHeight() / (2.0f * probe->displayRangeDb); }
 
     // A point on the band's own curve dx pixels right of its node, found through the hit test.
     juce::Point<float> onCurve (int band, float dx)
     {
         const float x = node (band).x + dx;
         for (float y = 0.0f; y < (float) board->getHeight(); y += 0.5f)
-            if (board->curveAt ({ x, y }) == band && board->curveAt ({ x, y + 3.0f }) == band)
+            if (probe->curveAt ({ x, y }) == band && probe->curveAt ({ x, y + 3.0f }) == band)
                 return { x, y + 3.0f };
         ADD_FAILURE() << "no curve of band " << band << " at x " << x;
         return { x, 0.0f };
@@ -120,14 +121,14 @@ TEST_F (BoardGestureTest, HitTestsFindNodeHandleCurveAndMarkerWithTheirRadii)
     setBand (3, bell, 8000.0f, 12.0f, 1.0f);   // a curve to aim at
     setBand (4, bell, 30.0f, 0.0f);            // bypassed: a node, but no handle or curve
     setParameter (bandId (4, ParameterIds::bypass), 1.0f);
-    board->resonanceHunterEnabled = true;
-    board->resonancePickCount = 1;
-    board->resonancePicks[0].frequencyHz = 400.0f;
-    board->resonancePicks[0].levelDb = -10.0f;
+    probe->resonanceHunterEnabled = true;
+    probe->resonancePickCount = 1;
+    probe->resonancePicks[0].frequencyHz = 400.0f;
+    probe->resonancePicks[0].levelDb = -10.0f;
     const float h = (float) board->getHeight();
-    const float t = juce::jlimit (-90.0f, 6.0f, EqDisplay::tiltCompensate (-10.0f, 400.0f));
+    const float t = juce::jlimit (-90.0f, 6.0f, BoardTestAccess::tiltCompensate (-10.0f, 400.0f));
     const juce::Point<float> marker { board->freqToX (400.0f), 0.04f * h + (6.0f - t) * 0.96f * h / 96.0f };
-    const auto n0 = node (0), n2target = board->dynTargetPosition (2), n4 = node (4);
+    const auto n0 = node (0), n2target = probe->dynTargetPosition (2), n4 = node (4);
     const auto curve3 = onCurve (3, 100.0f);
 
     struct Row { const char* name; juce::Point<float> p; int node, handle, curve, marker; };
@@ -152,15 +153,15 @@ TEST_F (BoardGestureTest, HitTestsFindNodeHandleCurveAndMarkerWithTheirRadii)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
-        EXPECT_EQ (board->nodeAt (row.p, 18.0f), row.node);
-        EXPECT_EQ (board->dynHandleAt (row.p, 14.0f), row.handle);
-        EXPECT_EQ (board->curveAt (row.p), row.curve);
-        EXPECT_EQ (board->resonanceAt (row.p), row.marker);
+        EXPECT_EQ (probe->nodeAt (row.p, 18.0f), row.node);
+        EXPECT_EQ (probe->dynHandleAt (row.p, 14.0f), row.handle);
+        EXPECT_EQ (probe->curveAt (row.p), row.curve);
+        EXPECT_EQ (probe->resonanceAt (row.p), row.marker);
     }
 
     // Hover takes the lower band of two on one point too, and repaints only on a change.
     board->mouseMove (event (n0, {}));
-    EXPECT_EQ (board->hoveredBand, 0);
+    EXPECT_EQ (probe->hoveredBand, 0);
 }
 
 TEST_F (BoardGestureTest, HoverRepaintsOnlyWhenWhatIsUnderThePointerChanges)
@@ -176,7 +177,7 @@ TEST_F (BoardGestureTest, HoverRepaintsOnlyWhenWhatIsUnderThePointerChanges)
     EXPECT_EQ (repaints->count, 0);
     board->mouseMove (event (p, {}));
     EXPECT_EQ (repaints->count, 1);
-    EXPECT_EQ (board->hoveredBand, 0);
+    EXPECT_EQ (probe->hoveredBand, 0);
     board->mouseMove (event (p.translated (2.0f, 1.0f), {}));
     EXPECT_EQ (repaints->count, 1);
 }
@@ -186,10 +187,10 @@ TEST_F (BoardGestureTest, ABandWhoseOnIsExactlyOneHalfIsNeitherHitNorWritten)
     setBand (0, bell, 1000.0f, 0.0f);
     const auto p = node (0);
     plantRaw (bandId (0, ParameterIds::on), 0.5f);
-    board->selectedBand = 0;
+    probe->selectedBand = 0;
 
-    EXPECT_EQ (board->nodeAt (p, 18.0f), -1);
-    EXPECT_EQ (board->dynHandleAt (p.translated (0.0f, -15.0f), 14.0f), -1);
+    EXPECT_EQ (probe->nodeAt (p, 18.0f), -1);
+    EXPECT_EQ (probe->dynHandleAt (p.translated (0.0f, -15.0f), 14.0f), -1);
     press (p);
     dragTo (p.translated (40.0f, -40.0f));
     release (p.translated (40.0f, -40.0f));
@@ -225,8 +226,8 @@ TEST_F (BoardGestureTest, ADragOpensOneGesturePerParameterOnlyBeyondThreePixels)
     EXPECT_EQ (gestures->totalBegins(), 2);
     EXPECT_GT (value (0, ParameterIds::freq), 1000.0f);
     EXPECT_GT (value (0, ParameterIds::gain), 0.0f);
-    EXPECT_EQ (board->readoutBand, 0);
-    EXPECT_EQ (board->readoutTicks, 12);
+    EXPECT_EQ (probe->readoutBand, 0);
+    EXPECT_EQ (probe->readoutTicks, 12);
 }
 
 TEST_F (BoardGestureTest, ModifiersChooseWhatTheNodeDragMoves)
@@ -263,7 +264,7 @@ TEST_F (BoardGestureTest, AltPressedDuringADragMovesAQuarterAsFar)
     release (target, alt);
     EXPECT_NEAR (value (0, ParameterIds::freq) - 1000.0f, 0.25f * (fullFreq - 1000.0f), 2.0f);
     EXPECT_NEAR (value (0, ParameterIds::gain), 0.25f * fullGain, 0.05f);
-    EXPECT_EQ (board->listening, false);
+    EXPECT_EQ (probe->listening, false);
 }
 
 TEST_F (BoardGestureTest, NoteSnapCatchesTheNearestNoteAndFlashesTheToast)
@@ -272,8 +273,8 @@ TEST_F (BoardGestureTest, NoteSnapCatchesTheNearestNoteAndFlashesTheToast)
     {
         SCOPED_TRACE (snap ? "snap on" : "snap off");
         setBand (0, bell, 300.0f, 0.0f);
-        board->noteSnapEnabled = snap;
-        board->toastFlashTicks = 0;
+        probe->noteSnapEnabled = snap;
+        probe->toastFlashTicks = 0;
         const auto p = node (0);
         press (p);
         dragTo ({ board->freqToX (452.0f), p.y });
@@ -284,7 +285,7 @@ TEST_F (BoardGestureTest, NoteSnapCatchesTheNearestNoteAndFlashesTheToast)
         }
         else
             EXPECT_NEAR (value (0, ParameterIds::freq), 452.0f, 1.0f);
-        EXPECT_EQ (board->toastFlashTicks, snap ? 6 : 0);
+        EXPECT_EQ (probe->toastFlashTicks, snap ? 6 : 0);
     }
 }
 
@@ -292,7 +293,7 @@ TEST_F (BoardGestureTest, NoteSnapCatchesTheNearestNoteAndFlashesTheToast)
 // and move from +9 when moved up or down.
 TEST_F (BoardGestureTest, ANodeBeyondTheViewMovesFromItsStoredGain)
 {
-    board->setDisplayRange (6.0f);
+    probe->setDisplayRange (6.0f);
     setBand (0, bell, 1000.0f, 9.0f);
     const auto p = node (0);
     ASSERT_FLOAT_EQ (p.y, 0.0f);
@@ -314,19 +315,19 @@ TEST_F (BoardGestureTest, AGroupKeepsItsSpacingInOctavesAndDecibels)
     setBand (0, bell, 100.0f, 0.0f);
     setBand (1, bell, 1000.0f, 0.0f);
     setBand (2, highCut, 10000.0f, 5.0f);   // a hidden gain the drag must leave alone
-    board->selectBand (0, false);
+    probe->selectBand (0, false);
     press (node (1), ctrl);
     release (node (1), ctrl);
     press (node (2), ctrl);
     release (node (2), ctrl);
-    ASSERT_EQ (board->multiSelection.countNumberOfSetBits(), 3);
+    ASSERT_EQ (probe->multiSelection.countNumberOfSetBits(), 3);
     gestures->reset();
 
     const auto p = node (1);
     const juce::Point<float> target { board->freqToX (2000.0f), p.y - 3.0f * pixelsPerDb() };
     press (p);
     dragTo (target);
-    EXPECT_TRUE (board->toastDetailText.endsWith ("3 bands"));
+    EXPECT_TRUE (probe->toastDetailText.endsWith ("3 bands"));
     release (target);
     EXPECT_NEAR (value (1, ParameterIds::freq), 2000.0f, 3.0f);
     EXPECT_NEAR (value (1, ParameterIds::gain), 3.0f, 0.02f);
@@ -355,7 +356,7 @@ TEST_F (BoardGestureTest, AGroupDraggedByALowCutMovesTheOthersFromZeroDecibels)
 {
     setBand (0, lowCut, 50.0f, 12.0f);
     setBand (1, bell, 1000.0f, -2.0f);
-    board->selectBand (0, false);
+    probe->selectBand (0, false);
     press (node (1), ctrl);
     release (node (1), ctrl);
     const auto p = node (0);
@@ -377,7 +378,7 @@ TEST_F (BoardGestureTest, AQDragDoublesAndHalvesEverySixtyPixels)
         setBand (0, bell, 300.0f, 12.0f, 1.0f);
         const auto p = onCurve (0, 100.0f);
         press (p);
-        ASSERT_TRUE (board->qDragging);
+        ASSERT_TRUE (probe->qDragging);
         dragTo ({ node (0).x + row.endDistance, p.y });
         release ({ node (0).x + row.endDistance, p.y });
         EXPECT_NEAR (value (0, ParameterIds::q), row.expectedQ, 0.01f);
@@ -391,7 +392,7 @@ TEST_F (BoardGestureTest, AHandleDragSwitchesDynamicsOnAndBackOff)
     processor->bandEngine.bandLevelDb[0].store (-18.0f);
     const auto p = node (0).translated (0.0f, -15.0f);
     press (p);
-    ASSERT_TRUE (board->draggingDynHandle);
+    ASSERT_TRUE (probe->draggingDynHandle);
     dragTo (p.translated (0.0f, -30.0f));
     release (p.translated (0.0f, -30.0f));
     EXPECT_GT (value (0, ParameterIds::dynOn), 0.5f);
@@ -403,9 +404,9 @@ TEST_F (BoardGestureTest, AHandleDragSwitchesDynamicsOnAndBackOff)
     EXPECT_EQ (gestures->openGestures(), 0);
 
     // Back onto the node: dynamics go off again.
-    const auto handle = board->dynTargetPosition (0);
+    const auto handle = probe->dynTargetPosition (0);
     press (handle);
-    ASSERT_TRUE (board->draggingDynHandle);
+    ASSERT_TRUE (probe->draggingDynHandle);
     dragTo (node (0));
     release (node (0));
     EXPECT_LT (std::abs (value (0, ParameterIds::dynRange)), 0.5f);
@@ -419,10 +420,10 @@ TEST_F (BoardGestureTest, AHandleDrawnAtTheEdgeMovesFromItsStoredRange)
     setParameter (bandId (0, ParameterIds::dynOn), 1.0f);
     setParameter (bandId (0, ParameterIds::dynRange), 20.0f);
     tick();
-    const auto handle = board->dynTargetPosition (0);
+    const auto handle = probe->dynTargetPosition (0);
     ASSERT_FLOAT_EQ (handle.y, 0.0f);   // +40 dB drawn clamped at the top
     press (handle);
-    ASSERT_TRUE (board->draggingDynHandle);
+    ASSERT_TRUE (probe->draggingDynHandle);
     dragTo (handle.translated (0.0f, 2.0f * pixelsPerDb()));
     release (handle.translated (0.0f, 2.0f * pixelsPerDb()));
     EXPECT_NEAR (value (0, ParameterIds::dynRange), 18.0f, 0.05f);
@@ -431,7 +432,7 @@ TEST_F (BoardGestureTest, AHandleDrawnAtTheEdgeMovesFromItsStoredRange)
 TEST_F (BoardGestureTest, ListenDragSnapsOnlyToATruePeak)
 {
     setBand (0, bell, 1000.0f, 0.0f);
-    auto& pixels = board->postSpectrumPixels;
+    auto& pixels = probe->postSpectrumPixels;
     const int x0 = (int) board->freqToX (1000.0f);
     struct Row { const char* name; float floor; int peakOffset; bool snaps; };
     const Row rows[] = {
@@ -448,17 +449,17 @@ TEST_F (BoardGestureTest, ListenDragSnapsOnlyToATruePeak)
             pixels[(size_t) (x0 + row.peakOffset)] = -30.0f;
         const auto p = node (0);
         press (p, alt);
-        ASSERT_TRUE (board->listening);
+        ASSERT_TRUE (probe->listening);
         EXPECT_EQ (processor->bandEngine.listenBand.load(), 0);
-        EXPECT_EQ (board->mascotReaction, (int) EqDisplay::MascotReactionKind::listen);
+        EXPECT_EQ (probe->mascotReaction, (int) EqDisplay::MascotReactionKind::listen);
         dragTo (p.translated (0.0f, 10.0f), alt);
         const float expected = row.snaps ? board->xToFreq ((float) (x0 + row.peakOffset)) : board->xToFreq (p.x);
         EXPECT_NEAR (value (0, ParameterIds::freq), expected, 0.5f);
-        EXPECT_EQ (board->toastFlashTicks > 0, row.snaps);
+        EXPECT_EQ (probe->toastFlashTicks > 0, row.snaps);
         release (p.translated (0.0f, 10.0f));
         EXPECT_EQ (processor->bandEngine.listenBand.load(), -1);
         EXPECT_FLOAT_EQ (value (0, ParameterIds::gain), 0.0f);
-        board->toastFlashTicks = 0;
+        probe->toastFlashTicks = 0;
     }
     EXPECT_EQ (gestures->openGestures(), 0);
 }
@@ -525,7 +526,7 @@ TEST_F (BoardGestureTest, TheWheelDuringADragStepsWhatTheDragDoesNotHold)
         setParameter (bandId (0, ParameterIds::dynOn), 0.0f);
         setParameter (bandId (0, ParameterIds::dynRange), 0.0f);
         board->mouseMove (event (node (0), {}));
-        board->selectBand (0, false);
+        probe->selectBand (0, false);
         gestures->reset();
 
         const auto p = row.start();
@@ -557,17 +558,17 @@ TEST_F (BoardGestureTest, DoubleClickAddsTheBandTheAxesGiveSelected)
     ASSERT_EQ (bandsOn(), 1);
     EXPECT_NEAR (value (0, ParameterIds::freq), 1000.0f, 1.0f);
     EXPECT_NEAR (value (0, ParameterIds::gain), 6.0f, 0.05f);
-    EXPECT_EQ (board->selectedBand, 0);
-    EXPECT_FLOAT_EQ (board->selectAnim[0], -0.4f);
+    EXPECT_EQ (probe->selectedBand, 0);
+    EXPECT_FLOAT_EQ (probe->selectAnim[0], -0.4f);
 
     // A double-click on the node opens the value editor on its frequency.
     doubleClick (node (0));
     EXPECT_EQ (bandsOn(), 1);
-    EXPECT_TRUE (board->valueEditor.isVisible());
-    EXPECT_EQ (board->valueEditor.mode, 0);
-    EXPECT_EQ (board->valueEditor.field, kelvane::ui::NodeValueEditor::freq);
-    EXPECT_EQ (board->valueEditorBand, 0);
-    board->valueEditor.close();
+    EXPECT_TRUE (probe->valueEditor.isVisible());
+    EXPECT_EQ (probe->valueEditor.mode, 0);
+    EXPECT_EQ (probe->valueEditor.field, kelvane::ui::NodeValueEditor::freq);
+    EXPECT_EQ (probe->valueEditorBand, 0);
+    probe->valueEditor.close();
 
     for (int b = 1; b < EqDisplay::numBands; ++b)
         setBand (b, bell, 100.0f + 50.0f * (float) b, 0.0f);
@@ -579,18 +580,18 @@ TEST_F (BoardGestureTest, DoubleClickAddsTheBandTheAxesGiveSelected)
 
 TEST_F (BoardGestureTest, ADoubleClickOnAResonanceMarkerAddsNoBand)
 {
-    board->resonanceHunterEnabled = true;
-    board->resonancePickCount = 1;
-    board->resonancePicks[0].frequencyHz = 400.0f;
-    board->resonancePicks[0].levelDb = 0.0f;
+    probe->resonanceHunterEnabled = true;
+    probe->resonancePickCount = 1;
+    probe->resonancePicks[0].frequencyHz = 400.0f;
+    probe->resonancePicks[0].levelDb = 0.0f;
     juce::Point<float> marker;
     for (float y = 0.0f; y < (float) board->getHeight(); y += 1.0f)
-        if (board->resonanceAt ({ board->freqToX (400.0f), y }) == 0)
+        if (probe->resonanceAt ({ board->freqToX (400.0f), y }) == 0)
         {
             marker = { board->freqToX (400.0f), y };
             break;
         }
-    ASSERT_EQ (board->resonanceAt (marker), 0);
+    ASSERT_EQ (probe->resonanceAt (marker), 0);
     press (marker);
     const int afterTheCut = bandsOn();
     release (marker);
@@ -616,37 +617,37 @@ TEST_F (BoardGestureTest, LassoAndCtrlClickBuildTheSelection)
     const juce::Point<float> to { board->freqToX (1200.0f), board->dbToY (-8.0f) };
     press (from);
     dragTo (from.translated (2.0f, 2.0f));
-    EXPECT_FALSE (board->lassoActive);
+    EXPECT_FALSE (probe->lassoActive);
     dragTo (to);
-    EXPECT_TRUE (board->lassoActive);
+    EXPECT_TRUE (probe->lassoActive);
     release (to);
-    EXPECT_EQ (board->multiSelection.countNumberOfSetBits(), 3);
-    EXPECT_TRUE (board->multiSelection[2] && board->multiSelection[5] && board->multiSelection[9]);
-    EXPECT_EQ (board->selectedBand, 5);   // the lowest frequency
+    EXPECT_EQ (probe->multiSelection.countNumberOfSetBits(), 3);
+    EXPECT_TRUE (probe->multiSelection[2] && probe->multiSelection[5] && probe->multiSelection[9]);
+    EXPECT_EQ (probe->selectedBand, 5);   // the lowest frequency
 
     // Ctrl-click on the primary of {2, 5, 9} with 2 primary leaves {5, 9} with 9 primary.
-    board->selectBand (2, true);
+    probe->selectBand (2, true);
     press (node (2), ctrl);
     dragTo (node (2).translated (40.0f, 40.0f), ctrl);
     release (node (2).translated (40.0f, 40.0f), ctrl);
-    EXPECT_FALSE (board->multiSelection[2]);
-    EXPECT_EQ (board->multiSelection.countNumberOfSetBits(), 2);
-    EXPECT_EQ (board->selectedBand, 9);
+    EXPECT_FALSE (probe->multiSelection[2]);
+    EXPECT_EQ (probe->multiSelection.countNumberOfSetBits(), 2);
+    EXPECT_EQ (probe->selectedBand, 9);
     EXPECT_EQ (gestures->totalBegins(), 0);   // a toggle press moves nothing
 
     // A lasso around nothing clears the selection; so does a click on empty board.
     press ({ 5.0f, 5.0f });
     dragTo ({ 30.0f, 30.0f });
     release ({ 30.0f, 30.0f });
-    EXPECT_EQ (board->selectedBand, -1);
-    EXPECT_TRUE (board->multiSelection.isZero());
+    EXPECT_EQ (probe->selectedBand, -1);
+    EXPECT_TRUE (probe->multiSelection.isZero());
 
     // A right press on a node selects it alone; on empty board it leaves the selection alone.
-    board->selectBand (9, false);
+    probe->selectBand (9, false);
     press (node (2), rightButton);
-    EXPECT_EQ (board->selectedBand, 2);
+    EXPECT_EQ (probe->selectedBand, 2);
     press ({ 5.0f, 5.0f }, rightButton);
-    EXPECT_EQ (board->selectedBand, 2);
+    EXPECT_EQ (probe->selectedBand, 2);
 }
 
 //==============================================================================
@@ -655,16 +656,16 @@ TEST_F (BoardGestureTest, EscapeRestoresAGroupDragAndTheReleaseChangesNothing)
     setBand (0, bell, 100.0f, 1.0f);
     setBand (1, bell, 1000.0f, -2.0f);
     setBand (2, highCut, 10000.0f, 0.0f);
-    board->selectBand (0, false);
-    board->multiSelection.setBit (1);
-    board->multiSelection.setBit (2);
+    probe->selectBand (0, false);
+    probe->multiSelection.setBit (1);
+    probe->multiSelection.setBit (2);
     gestures->reset();
 
     press (node (1));
     dragTo (node (1).translated (120.0f, -80.0f));
     ASSERT_NE (value (1, ParameterIds::freq), 1000.0f);
     EXPECT_TRUE (board->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    EXPECT_FALSE (board->anyDragActive());
+    EXPECT_FALSE (probe->anyDragActive());
     dragTo (node (1).translated (150.0f, -90.0f));
     release (node (1).translated (150.0f, -90.0f));
 
@@ -675,7 +676,7 @@ TEST_F (BoardGestureTest, EscapeRestoresAGroupDragAndTheReleaseChangesNothing)
     EXPECT_NEAR (value (2, ParameterIds::freq), 10000.0f, 0.1f);
     EXPECT_EQ (gestures->totalBegins(), 6);
     EXPECT_EQ (gestures->openGestures(), 0);
-    EXPECT_FALSE (board->cancelActiveDrag());
+    EXPECT_FALSE (probe->cancelActiveDrag());
 }
 
 TEST_F (BoardGestureTest, EscapeDuringAHandleDragSwitchesDynamicsOffAgain)
@@ -687,7 +688,7 @@ TEST_F (BoardGestureTest, EscapeDuringAHandleDragSwitchesDynamicsOffAgain)
     dragTo (p.translated (0.0f, 40.0f));
     ASSERT_NE (value (0, ParameterIds::dynRange), rangeBefore);
     ASSERT_GT (value (0, ParameterIds::dynOn), 0.5f);
-    EXPECT_TRUE (board->cancelActiveDrag());
+    EXPECT_TRUE (probe->cancelActiveDrag());
     release (p.translated (0.0f, 40.0f));
     EXPECT_LT (value (0, ParameterIds::dynOn), 0.5f);
     EXPECT_FLOAT_EQ (value (0, ParameterIds::dynRange), rangeBefore);
@@ -704,7 +705,7 @@ TEST_F (BoardGestureTest, ABandSwitchedOffOrABoardDestroyedMidDragLeavesNoGestur
     setParameter (bandId (0, ParameterIds::on), 0.0f);
     tick();
     EXPECT_EQ (gestures->openGestures(), 0);
-    EXPECT_FALSE (board->anyDragActive());
+    EXPECT_FALSE (probe->anyDragActive());
     release (node (0));
     EXPECT_EQ (gestures->openGestures(), 0);
 
@@ -713,6 +714,7 @@ TEST_F (BoardGestureTest, ABandSwitchedOffOrABoardDestroyedMidDragLeavesNoGestur
     press (p);
     dragTo (p.translated (50.0f, -50.0f));
     ASSERT_EQ (gestures->openGestures(), 2);
+    probe.reset();
     board.reset();
     EXPECT_EQ (gestures->openGestures(), 0);
     EXPECT_EQ (processor->bandEngine.listenBand.load(), -1);
@@ -757,9 +759,9 @@ TEST_F (BoardGestureTest, EveryWayADragEndsClosesEveryGestureItOpened)
                 const int band = 1;
                 if (drag.kind == Kind::group)
                 {
-                    board->selectBand (0, false);
-                    board->multiSelection.setBit (1);
-                    board->multiSelection.setBit (2);
+                    probe->selectBand (0, false);
+                    probe->multiSelection.setBit (1);
+                    probe->multiSelection.setBit (2);
                 }
                 gestures->reset();
 
@@ -770,7 +772,7 @@ TEST_F (BoardGestureTest, EveryWayADragEndsClosesEveryGestureItOpened)
                     mods = alt;
                 if (drag.kind == Kind::handle)
                 {
-                    at = at.translated (0.0f, EqDisplay::handleChevronOffset);
+                    at = at.translated (0.0f, BoardTestAccess::handleChevronOffset);
                     travel = { 0.0f, 40.0f };
                 }
                 if (drag.kind == Kind::q)
@@ -779,15 +781,15 @@ TEST_F (BoardGestureTest, EveryWayADragEndsClosesEveryGestureItOpened)
                     travel = { 40.0f, 0.0f };
                 }
                 press (at, mods);
-                ASSERT_TRUE (board->anyDragActive());
-                ASSERT_EQ (board->dragBand, band);
+                ASSERT_TRUE (probe->anyDragActive());
+                ASSERT_EQ (probe->dragBand, band);
                 if (moved)
                     dragTo (at + travel, mods);
                 ASSERT_EQ (gestures->openGestures() > 0, moved);
 
                 for (const auto& key : keysMidDrag)
                     EXPECT_TRUE (board->keyPressed (key)) << key.getTextDescription();
-                ASSERT_TRUE (board->anyDragActive());
+                ASSERT_TRUE (probe->anyDragActive());
 
                 switch (end.ending)
                 {
@@ -805,7 +807,7 @@ TEST_F (BoardGestureTest, EveryWayADragEndsClosesEveryGestureItOpened)
                         board->clearAllBands();
                         release (at + travel, mods);
                         break;
-                    case Ending::boardDestroyed: board.reset(); break;
+                    case Ending::boardDestroyed: probe.reset(); board.reset(); break;
                 }
 
                 EXPECT_EQ (gestures->openGestures(), 0);
@@ -823,9 +825,9 @@ TEST_F (BoardGestureTest, EveryWayADragEndsClosesEveryGestureItOpened)
                 }
                 if (board != nullptr)
                 {
-                    EXPECT_FALSE (board->anyDragActive());
-                    EXPECT_EQ (board->dragBand, -1);
-                    EXPECT_FALSE (board->inspector.dimmed);
+                    EXPECT_FALSE (probe->anyDragActive());
+                    EXPECT_EQ (probe->dragBand, -1);
+                    EXPECT_FALSE (probe->inspector.dimmed);
                 }
             }
 }
