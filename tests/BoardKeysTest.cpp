@@ -526,13 +526,16 @@ TEST_F (BoardKeysTest, KeysDuringADragActPassOnOrAreRefusedByTheKeyMap)
         { textKey ('d', ctrlMod), false, "Ctrl+D" },
     };
 
+    // Each drag pressed on band 0 and held within the threshold, its gestures not yet open.
+    const auto altButton = kelvane::test::leftButton.withFlags (juce::ModifierKeys::altModifier);
     struct Drag { const char* name; std::function<void()> start; bool* flag; };
     const Drag drags[] = {
-        { "node drag", [this] { probe->draggingNode = true; probe->groupDragBands = { 0 }; probe->groupStartFreqs = { 1000.0f };
-                                probe->groupStartGains = { 0.0f }; }, &probe->draggingNode },
-        { "listen drag", [this] { probe->listening = true; }, &probe->listening },
-        { "handle drag", [this] { probe->draggingDynHandle = true; }, &probe->draggingDynHandle },
-        { "Q drag", [this] { probe->qDragging = true; }, &probe->qDragging },
+        { "node drag", [this] { pointerDown (board->nodePosition (0)); }, &probe->draggingNode },
+        { "listen drag", [&] { pointerDown (board->nodePosition (0), altButton); }, &probe->listening },
+        // The 't' above made band 0 a notch, which has no handle to press: this drag is planted.
+        { "handle drag", [this] { probe->dragBand = 0; probe->draggingDynHandle = probe->dynGesturePending = true; },
+          &probe->draggingDynHandle },
+        { "Q drag", [this] { pointerDown (curveLeftOf (0)); }, &probe->qDragging },
     };
     for (const auto& drag : drags)
     {
@@ -547,10 +550,9 @@ TEST_F (BoardKeysTest, KeysDuringADragActPassOnOrAreRefusedByTheKeyMap)
         probe->analyzerFrozen = false;
         processor->deltaMonitorEnabled.store (false);
         probe->setPeakHold (false);
-        probe->dragBand = 0;
-        probe->dragGesturePending = true;
-        probe->dynGesturePending = true;
         drag.start();
+        ASSERT_TRUE (*drag.flag);
+        ASSERT_EQ (probe->dragBand, 0);
         gestures->reset();
 
         for (const auto& row : rows)
@@ -584,23 +586,20 @@ TEST_F (BoardKeysTest, EscapeEndsAGroupDragsGesturesAlsoForAMemberThatWentOff)
     setBand (0, FilterType::bell, 1000.0f, 0.0f);
     setBand (1, FilterType::bell, 3000.0f, 0.0f);
     selectGroup ({ 0, 1 }, 0);
-    probe->draggingNode = true;
-    probe->dragBand = 0;
-    probe->dragGesturePending = false;
-    probe->groupDragBands = { 0, 1 };
-    probe->groupStartFreqs = { 1000.0f, 3000.0f };
-    probe->groupStartGains = { 0.0f, 0.0f };
     gestures->reset();
-    for (int b : { 0, 1 })
-        for (const char* suffix : { Ids::freq, Ids::gain })
-            processor->apvts.getParameter (bandId (b, suffix))->beginChangeGesture();
+    const auto node = board->nodePosition (0);
+    pointerDown (node);
+    pointerDrag (node.translated (30.0f, -20.0f));   // past the threshold: the group's four gestures open
+    ASSERT_EQ (gestures->openGestures(), 4);
     setParameter (bandId (1, Ids::on), 0.0f);   // automation switches the second band off
 
     EXPECT_TRUE (press (keyCode (juce::KeyPress::escapeKey)));
     EXPECT_EQ (gestures->openGestures(), 0);
     EXPECT_FALSE (probe->draggingNode);
     EXPECT_EQ (probe->dragBand, -1);
-    // The next Escape only drops the selection.
+    // The next Escapes fade the inspector the press showed, then only drop the selection.
+    EXPECT_TRUE (press (keyCode (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (probe->selectedBand, 0);
     EXPECT_TRUE (press (keyCode (juce::KeyPress::escapeKey)));
     EXPECT_EQ (probe->selectedBand, -1);
 }
@@ -609,7 +608,8 @@ TEST_F (BoardKeysTest, EscapeCancelsALassoThenFadesTheInspectorThenDeselects)
 {
     setBand (0, FilterType::bell, 1000.0f, 3.0f);
     select (0);
-    probe->lassoPending = true;
+    pointerDown ({ 100.0f, 100.0f });   // empty board: a lasso, once the pointer leaves the threshold
+    ASSERT_TRUE (probe->lassoPending);
     probe->inspector.setVisible (true);
     probe->inspector.fadeTarget = 1.0f;
 
@@ -777,7 +777,10 @@ TEST_F (BoardKeysTest, HintsBySituation)
     setBand (1, FilterType::lowCut, 40.0f, 0.0f, 0.7f, 6);
     setBand (2, FilterType::highCut, 30000.0f, 0.0f, 0.7f, 1);
 
-    struct Row { const char* what; std::function<void (BoardTestAccess&)> setUp; juce::String hint; };
+    // Drags and hovers through the pointer on band 0; selections, a view setting and a marker
+    // index past the picks (which no pointer reaches) planted.
+    struct Row { const char* what; std::function<void()> setUp; juce::String hint; };
+    const auto altButton = kelvane::test::leftButton.withFlags (juce::ModifierKeys::altModifier);
     auto j = [] (std::initializer_list<const char*> parts)
     {
         juce::StringArray a;
@@ -788,29 +791,29 @@ TEST_F (BoardKeysTest, HintsBySituation)
     const juce::String selectionHint = j ({ "arrows: nudge", "tab: next band", "type: set values", "b: bypass", "t: type", "del: delete" });
     const juce::String cutHint = j ({ "arrows: nudge", "tab: next band", "type: set values", "up/down: slope", "b: bypass", "t: type", "del: delete" });
     const Row rows[] = {
-        { "nothing", [] (BoardTestAccess&) {}, j ({ "double-click: add band", "drag: select", "right-click: options", "f: freeze analyzer", "d: delta" }) },
-        { "listening", [] (BoardTestAccess& b) { b.listening = true; }, j ({ "scrub: sweep freq", "shift: no snap", "wheel: q", "esc: cancel" }) },
-        { "handle drag", [] (BoardTestAccess& b) { b.draggingDynHandle = true; }, j ({ "drag: dynamic range", "alt: fine" }) },
-        { "q drag", [] (BoardTestAccess& b) { b.qDragging = true; }, j ({ "drag: q width", "esc: cancel" }) },
-        { "node drag", [] (BoardTestAccess& b) { b.draggingNode = true; }, j ({ "shift: freq only", "cmd: gain only", "alt: fine", "esc: cancel" }) },
-        { "node drag with note snap", [] (BoardTestAccess& b) { b.draggingNode = true; b.noteSnapEnabled = true; },
+        { "nothing", [] {}, j ({ "double-click: add band", "drag: select", "right-click: options", "f: freeze analyzer", "d: delta" }) },
+        { "listening", [&] { pointerDown (board->nodePosition (0), altButton); }, j ({ "scrub: sweep freq", "shift: no snap", "wheel: q", "esc: cancel" }) },
+        { "handle drag", [this] { pointerDown (chevronAbove (0)); }, j ({ "drag: dynamic range", "alt: fine" }) },
+        { "q drag", [this] { pointerDown (curveLeftOf (0)); }, j ({ "drag: q width", "esc: cancel" }) },
+        { "node drag", [this] { pointerDown (board->nodePosition (0)); }, j ({ "shift: freq only", "cmd: gain only", "alt: fine", "esc: cancel" }) },
+        { "node drag with note snap", [this] { probe->noteSnapEnabled = true; pointerDown (board->nodePosition (0)); },
           j ({ "shift: freq only", "cmd: gain only", "alt: fine", "esc: cancel", "shift: no note-snap" }) },
-        { "over a handle", [] (BoardTestAccess& b) { b.hoveredDynHandle = 0; b.hoveredBand = 0; }, j ({ "drag: dynamic range", "alt+wheel: range" }) },
-        { "over a node", [] (BoardTestAccess& b) { b.hoveredBand = 0; b.selectedBand = 0; },
+        { "over a handle", [this] { pointerMove (chevronAbove (0)); }, j ({ "drag: dynamic range", "alt+wheel: range" }) },
+        { "over a node", [this] { probe->selectedBand = 0; pointerMove (board->nodePosition (0)); },
           j ({ "drag: freq/gain", "wheel: q", "alt-hold: listen", "cmd-click: multi", "double-click: type" }) },
-        { "over a curve", [] (BoardTestAccess& b) { b.hoveredCurveBand = 0; }, j ({ "drag: q width", "wheel: q" }) },
-        { "a bell selected", [] (BoardTestAccess& b) { b.selectedBand = 0; b.multiSelection.setBit (0); }, selectionHint },
-        { "a bell with a cut in the group", [] (BoardTestAccess& b) { b.selectedBand = 0; b.multiSelection.setBit (0); b.multiSelection.setBit (2); }, cutHint },
-        { "a brickwall at zero latency", [] (BoardTestAccess& b) { b.selectedBand = 1; b.multiSelection.setBit (1); },
+        { "over a curve", [this] { pointerMove (curveLeftOf (0)); }, j ({ "drag: q width", "wheel: q" }) },
+        { "a bell selected", [this] { probe->selectedBand = 0; probe->multiSelection.setBit (0); }, selectionHint },
+        { "a bell with a cut in the group", [this] { probe->selectedBand = 0; probe->multiSelection.setBit (0); probe->multiSelection.setBit (2); }, cutHint },
+        { "a brickwall at zero latency", [this] { probe->selectedBand = 1; probe->multiSelection.setBit (1); },
           cutHint + dot + "brickwall: linear phase only (96dB here)" },
-        { "a resonance marker past the picks", [] (BoardTestAccess& b) { b.hoveredResonance = 0; b.resonancePickCount = 0; },
+        { "a resonance marker past the picks", [this] { probe->hoveredResonance = 0; probe->resonancePickCount = 0; },
           j ({ "double-click: add band", "drag: select", "right-click: options", "f: freeze analyzer", "d: delta" }) },
     };
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
         openBoard();
-        row.setUp (*probe);
+        row.setUp();
         EXPECT_EQ (probe->hintText(), row.hint);
     }
 }

@@ -237,6 +237,22 @@ protected:
         board->mouseMove (kelvane::test::mouseEventAt (*board, p, {}, 0, p));
     }
 
+    // Where a press starts a drag on a band besides its node: the chevron above the node (a
+    // handle drag on a band without dynamics) and the band's curve 60 px left of the node (a Q
+    // drag).
+    juce::Point<float> chevronAbove (int band)
+    {
+        return board->nodePosition (band).translated (0.0f, -kelvane::ui::BoardTestAccess::handleChevronOffset);
+    }
+    juce::Point<float> curveLeftOf (int band)
+    {
+        const float x = board->nodePosition (band).x - 60.0f;
+        const auto s = probe->bandSettings (band);
+        const double m = probe->bandMagnitude (band, s.type, s.slope, s.frequency, s.gainDb, s.q, board->xToFreq (x),
+                                               probe->effectiveSampleRate());
+        return { x, board->dbToY ((float) BandRules::magnitudeToDb (m)) };
+    }
+
     // Ticks until the board stops asking for repaints (at most maxTicks); true when it settled.
     bool settle (int maxTicks = 200)
     {
