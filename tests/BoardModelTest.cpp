@@ -368,26 +368,32 @@ TEST_F (BoardModelTest, WheelGestureIsRefusedOnAParameterADragHolds)
         { "range of the handle-dragged band", Ids::dynRange, 0, true },
         { "q of another band", Ids::q, 1, false },
     };
+    const auto ctrlButton = kelvane::test::leftButton.withFlags (juce::ModifierKeys::commandModifier);
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        probe->endActiveDrag();
-        probe->dragBand = 0;
+        // A drag of band 0, past its threshold: on its curve (Q), on its node once a click on it
+        // and a Ctrl-click on band 1 selected both (the group), or on the chevron above its node
+        // (range).
+        juce::Point<float> at = chevronAbove (0);
         if (row.suffix == Ids::q)
-            probe->qDragging = true;
+            at = curveLeftOf (0);
         else if (row.suffix == Ids::gain)
         {
-            probe->draggingNode = true;
-            probe->groupDragBands = { 0, 1 };
+            at = board->nodePosition (0);
+            pointerDown (at);
+            pointerUp();
+            pointerDown (board->nodePosition (1), ctrlButton);
+            pointerUp();
         }
-        else
-            probe->draggingDynHandle = true;
+        pointerDown (at);
+        pointerDrag (at.translated (0.0f, -20.0f));
         gestures->reset();
         EXPECT_EQ (probe->beginWheelGesture (row.band, row.suffix), ! row.refused);
         EXPECT_EQ (gestures->totalBegins(), row.refused ? 0 : 1);
         probe->endWheelGesture();
+        pointerUp();
     }
-    probe->endActiveDrag();
 }
 
 TEST_F (BoardModelTest, DestroyedBoardLeavesNoGestureOpenAndNoBandMeteredOrListened)
@@ -407,33 +413,35 @@ TEST_F (BoardModelTest, DestroyedBoardLeavesNoGestureOpenAndNoBandMeteredOrListe
         setBand (0, FilterType::bell, 1000.0f, 3.0f);
         setBand (1, FilterType::bell, 4000.0f, -3.0f);
         gestures->reset();
-        if (row.wheel)
-            probe->beginWheelGesture (1, Ids::q);
-        auto begin = [this] (int band, const char* suffix) { probe->bandParameter (band, suffix)->beginChangeGesture(); };
-        probe->dragBand = 0;
-        probe->dragGesturePending = row.pending;
+        // The drags through the pointer on band 0 (the node drag on both bands, selected by a
+        // click and a Ctrl-click), past the threshold unless pending; the wheel burst through the
+        // wheel's gesture, since a pointer held in a drag hovers no other band.
+        const auto node = board->nodePosition (0);
+        const auto pastThreshold = node.translated (20.0f, -20.0f);
         if (row.nodeDrag)
         {
-            probe->draggingNode = true;
-            probe->groupDragBands = { 0, 1 };
+            pointerDown (node);
+            pointerUp();
+            pointerDown (board->nodePosition (1), kelvane::test::leftButton.withFlags (juce::ModifierKeys::commandModifier));
+            pointerUp();
+            pointerDown (node);
             if (! row.pending)
-                for (int b : { 0, 1 })
-                {
-                    begin (b, Ids::freq);
-                    begin (b, Ids::gain);
-                }
+                pointerDrag (pastThreshold);
         }
         if (row.qDrag)
         {
-            probe->qDragging = true;
-            begin (0, Ids::q);
+            const auto onCurve = curveLeftOf (0);
+            pointerDown (onCurve);
+            pointerDrag (onCurve.translated (-20.0f, 0.0f));
         }
         if (row.listen)
         {
-            probe->listening = true;
-            begin (0, Ids::freq);
-            processor->bandEngine.listenBand = 0;
+            pointerDown (node, kelvane::test::leftButton.withFlags (juce::ModifierKeys::altModifier));
+            pointerDrag (pastThreshold);
         }
+        if (row.wheel)
+            probe->beginWheelGesture (1, Ids::q);
+        ASSERT_EQ (gestures->openGestures() == 0, row.pending);
         processor->bandEngine.meteredBand = 0;
 
         probe.reset();
