@@ -119,20 +119,19 @@ TEST_F (BoardTimerTest, ABSlotChangeAloneRepaintsOnlyTheLetterStrip)
 TEST_F (BoardTimerTest, BandSwitchedOffByTheHostLosesSelectionEditorAndDragWithinOneTick)
 {
     setBand (2, FilterType::bell, 1000.0f, 6.0f);
-    probe->selectedBand = 2;
-    probe->multiSelection.setBit (2);
-    processor->bandEngine.meteredBand = 2;
+    // Band 2 dragged past the threshold: selected, metered, its inspector dimmed and its
+    // frequency and gain gestures open.
+    gestures->reset();
+    const auto node = board->nodePosition (2);
+    pointerDown (node);
+    pointerDrag (node.translated (20.0f, -20.0f));
+    ASSERT_TRUE (probe->draggingNode);
+    ASSERT_EQ (probe->dragBand, 2);
+    ASSERT_EQ (gestures->openGestures(), 2);
+    ASSERT_TRUE (probe->inspector.dimmed);
     probe->valueEditorBand = 2;
     probe->valueEditor.setVisible (true);
     probe->quickEntryText = "3k";
-
-    probe->dragBand = 2;
-    probe->draggingNode = true;
-    probe->groupDragBands = { 2 };
-    probe->inspector.dimmed = true;
-    gestures->reset();
-    probe->bandParameter (2, Ids::freq)->beginChangeGesture();
-    probe->bandParameter (2, Ids::gain)->beginChangeGesture();
     processor->bandEngine.listenBand = 2;
 
     tick();
@@ -179,9 +178,10 @@ TEST_F (BoardTimerTest, HighlightsFollowSelectionAndHoverAndSettle)
 {
     setBand (0, FilterType::bell, 500.0f, 3.0f);
     probe->selectedBand = 0;
-    probe->hoveredBand = 1;
     probe->multiSelection.setBit (0);
     probe->multiSelection.setBit (3);
+    pointerMove (board->nodePosition (1));
+    ASSERT_EQ (probe->hoveredBand, 1);
     tick (40);
     EXPECT_EQ (probe->selectAnim[0], 1.0f);
     EXPECT_EQ (probe->emphasisAnim[0], 1.0f);
@@ -197,8 +197,8 @@ TEST_F (BoardTimerTest, HighlightsFollowSelectionAndHoverAndSettle)
 
 TEST_F (BoardTimerTest, AddBandPreviewAppearsAfterThePointerRestsOnEmptyBoard)
 {
-    probe->mouseOverBoard = true;
-    probe->mousePosition = { 300.0f, 100.0f };
+    pointerMove ({ 300.0f, 100.0f });
+    ASSERT_EQ (probe->hoveredBand, -1);
     tick (5);
     EXPECT_EQ (probe->idleTicks, 5);
     EXPECT_EQ (probe->addPreviewAlpha, 0.0f);
@@ -207,7 +207,8 @@ TEST_F (BoardTimerTest, AddBandPreviewAppearsAfterThePointerRestsOnEmptyBoard)
     tick (40);
     EXPECT_EQ (probe->addPreviewAlpha, 1.0f);
 
-    probe->hoveredBand = 0;
+    pointerMove (board->nodePosition (0));
+    ASSERT_EQ (probe->hoveredBand, 0);
     tick();
     EXPECT_EQ (probe->idleTicks, 0);
     tick (40);
