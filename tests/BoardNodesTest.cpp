@@ -200,9 +200,8 @@ TEST_F (BoardNodesTest, ABigGainReleaseStartsTheMascotAndTheReadout)
 
 TEST_F (BoardNodesTest, PreviewsDrawTheirCurveAcrossTheBoardThroughTheirPeak)
 {
-    probe->mouseOverBoard = true;
+    pointerMove ({ board->freqToX (2500.0f), board->dbToY (7.0f) });
     probe->addPreviewAlpha = 1.0f;
-    probe->mousePosition = { board->freqToX (2500.0f), board->dbToY (7.0f) };
     const auto added = coveredBox (drawn ([&] (juce::Graphics& g) { probe->drawAddBandPreview (g); }));
     EXPECT_LE (added.getX(), 1);
     EXPECT_GE (added.getRight(), board->getWidth() - 4);
