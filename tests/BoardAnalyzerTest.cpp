@@ -495,13 +495,17 @@ TEST_F (BoardAnalyzerTest, CutResonanceAddsASelectedBellAsOneStep)
     const auto pick = probe->resonancePicks[0];
     const float gain = BoardTestAccess::resonanceCutGain (pick);
     EXPECT_NEAR (gain, -0.6f * pick.prominenceDb, 1e-4f);
-    probe->hoveredResonance = 0;
+    // The pointer rests on the marker, then clicks it.
+    const auto marker = probe->resonanceMarkerCentre (pick, (float) boardHeight);
+    pointerMove (marker);
+    ASSERT_EQ (probe->hoveredResonance, 0);
 
     flushToUndo();
     processor->undoManager.clearUndoHistory();
     gestures->reset();
     const int on = bandsOn();
-    probe->cutResonance (0);
+    pointerDown (marker);
+    pointerUp();
 
     ASSERT_EQ (bandsOn(), on + 1);
     const int band = on;   // the first free band: bands 1 to 4 are on by default
@@ -726,8 +730,8 @@ TEST_F (BoardAnalyzerTest, AMovingAnalyzerRepaintsOnlyWhatItChangedAndThatIsEnou
         setMode (3);
         probe->setPeakHold (row.peakAndHunter);
         probe->setResonanceHunter (row.peakAndHunter);
-        probe->mouseOverBoard = row.pointer;
-        probe->mousePosition = { 700.0f, 240.0f };
+        if (row.pointer)
+            pointerMove ({ 700.0f, 240.0f });
         feedScene (75);
 
         const auto size = juce::Rectangle<float> (1300.0f, 572.0f).transformedBy (juce::AffineTransform::scale (row.scale))

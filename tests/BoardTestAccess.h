@@ -39,7 +39,6 @@ struct BoardTestAccess
         , toastFlashTicks (b.toastFlashTicks)
         , draggingNode (b.draggingNode)
         , draggingDynHandle (b.draggingDynHandle)
-        , dragGesturePending (b.dragGesturePending)
         , dynGesturePending (b.dynGesturePending)
         , dragBand (b.dragBand)
         , readoutTicks (b.readoutTicks)
@@ -73,16 +72,12 @@ struct BoardTestAccess
         , ghostTicks (b.ghostTicks)
         , listening (b.listening)
         , listenGlowBand (b.listenGlowBand)
-        , hoveredCurveBand (b.hoveredCurveBand)
         , qDragging (b.qDragging)
         , multiSelection (b.multiSelection)
         , multiSelectAnim (b.multiSelectAnim)
         , lassoActive (b.lassoActive)
         , lassoPending (b.lassoPending)
         , lassoArea (b.lassoArea)
-        , groupDragBands (b.groupDragBands)
-        , groupStartFreqs (b.groupStartFreqs)
-        , groupStartGains (b.groupStartGains)
         , quickEntryText (b.quickEntryText)
         , toolMode (b.toolMode)
         , drawnCurve (b.drawnCurve)
@@ -149,10 +144,6 @@ struct BoardTestAccess
     static float bandwidthOctaves (float q) noexcept { return EqDisplay::bandwidthOctaves (q); }
     float propQFactor (float gainDb) const noexcept { return board.propQFactor (gainDb); }
     juce::Colour tintForBypass (juce::Colour colour) const { return board.tintForBypass (colour); }
-    juce::RangedAudioParameter* bandParameter (int band, const juce::String& suffix) const
-    {
-        return board.bandParameter (band, suffix);
-    }
     void setBandParameter (int band, const juce::String& suffix, float value)
     {
         board.setBandParameter (band, suffix, value);
@@ -198,7 +189,6 @@ struct BoardTestAccess
     int resonanceAt (juce::Point<float> p) const { return board.resonanceAt (p); }
     void selectBand (int band, bool keepMultiSelection) { board.selectBand (band, keepMultiSelection); }
     bool anyDragActive() const noexcept { return board.anyDragActive(); }
-    void endActiveDrag() { board.endActiveDrag(); }
     bool cancelActiveDrag() { return board.cancelActiveDrag(); }
     void pullAnalyzer (AnalyzerFifo& queue, std::vector<float>& spectrumDb) { board.pullAnalyzer (queue, spectrumDb); }
     void huntResonances() { board.huntResonances(); }
@@ -206,6 +196,10 @@ struct BoardTestAccess
     static float resonanceCutGain (const ResonancePick& pick) noexcept { return EqDisplay::resonanceCutGain (pick); }
     static float tiltCompensate (float levelDb, float hz) noexcept { return EqDisplay::tiltCompensate (levelDb, hz); }
     void updateSpectrumPixels() { board.updateSpectrumPixels(); }
+    juce::Point<float> resonanceMarkerCentre (const ResonancePick& pick, float height) const noexcept
+    {
+        return board.resonanceMarkerCentre (pick, height);
+    }
     juce::String hintText() const { return board.hintText(); }
     void publishHint() { board.publishHint(); }
     void commitValueEdit (NodeValueEditor::Field field, float value) { board.commitValueEdit (field, value); }
@@ -269,7 +263,6 @@ public:
     decltype (EqDisplay::toastFlashTicks)& toastFlashTicks;
     decltype (EqDisplay::draggingNode)& draggingNode;
     decltype (EqDisplay::draggingDynHandle)& draggingDynHandle;
-    decltype (EqDisplay::dragGesturePending)& dragGesturePending;
     decltype (EqDisplay::dynGesturePending)& dynGesturePending;
     decltype (EqDisplay::dragBand)& dragBand;
     decltype (EqDisplay::readoutTicks)& readoutTicks;
@@ -303,16 +296,12 @@ public:
     decltype (EqDisplay::ghostTicks)& ghostTicks;
     decltype (EqDisplay::listening)& listening;
     decltype (EqDisplay::listenGlowBand)& listenGlowBand;
-    decltype (EqDisplay::hoveredCurveBand)& hoveredCurveBand;
     decltype (EqDisplay::qDragging)& qDragging;
     decltype (EqDisplay::multiSelection)& multiSelection;
     decltype (EqDisplay::multiSelectAnim)& multiSelectAnim;
     decltype (EqDisplay::lassoActive)& lassoActive;
     decltype (EqDisplay::lassoPending)& lassoPending;
     decltype (EqDisplay::lassoArea)& lassoArea;
-    decltype (EqDisplay::groupDragBands)& groupDragBands;
-    decltype (EqDisplay::groupStartFreqs)& groupStartFreqs;
-    decltype (EqDisplay::groupStartGains)& groupStartGains;
     decltype (EqDisplay::quickEntryText)& quickEntryText;
     decltype (EqDisplay::toolMode)& toolMode;
     decltype (EqDisplay::drawnCurve)& drawnCurve;
