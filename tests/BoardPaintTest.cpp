@@ -84,12 +84,13 @@ TEST_F (BoardPaintTest, BannersAndLayersChangePixelsOnlyInTheirOwnArea)
         // In doodle mode, where the bypass tint of the curves does not show.
         { "BYPASSED", [] (BoardTestAccess& d) { d.bypassAmount = 1.0f; }, juce::Rectangle<float> ((w - 88) / 2, 10, 88, 20).getSmallestIntegerContainer() },
         { "DELTA", [this] (BoardTestAccess&) { processor->deltaMonitorEnabled = true; }, juce::Rectangle<float> ((w - 88) / 2, 34, 88, 20).getSmallestIntegerContainer() },
-        { "FROZEN", [] (BoardTestAccess& d) { d.analyzerFrozen = true; }, juce::Rectangle<int> ((int) w - 64, 6, 56, 12) },
+        { "FROZEN", [this] (BoardTestAccess&) { board->keyPressed (juce::KeyPress ('f', {}, 'f')); },
+          juce::Rectangle<int> ((int) w - 64, 6, 56, 12) },
         { "A/B slot", [this] (BoardTestAccess&) { processor->activeABSlot = 1; }, BoardTestAccess::abLabelArea (h) },
         { "note snap", [] (BoardTestAccess& d) { d.noteSnapEnabled = true; }, juce::Rectangle<int> (0, (int) h - 13, (int) w, 13) },
         { "Nyquist hatch", [this] (BoardTestAccess&) { setParameter (Ids::phaseMode, 1.0f); },
           juce::Rectangle<int> ((int) nyquistX - 12, 0, (int) w - (int) nyquistX + 12, (int) h) },
-        { "lasso", [] (BoardTestAccess& d) { d.lassoActive = true; d.lassoArea = { 300.0f, 100.0f, 200.0f, 150.0f }; },
+        { "lasso", [this] (BoardTestAccess&) { pointerDown ({ 300.0f, 100.0f }); pointerDrag ({ 500.0f, 250.0f }); },
           juce::Rectangle<int> (297, 97, 206, 156) },
     };
     for (const auto& row : rows)
