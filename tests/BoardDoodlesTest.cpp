@@ -22,22 +22,19 @@ protected:
         board->setDoodleMode (true);
     }
 
-    // A press, drags through the points and a release, as doodle mode handles them.
+    // A press, drags through the points and a release, through the board's own handlers.
     void doodle (std::initializer_list<juce::Point<float>> points)
     {
-        probe->doodleDrawing = true;
-        probe->currentDoodle.points.clear();
-        ++probe->doodleStrokeCount;
-        probe->currentDoodle.seed = (std::int32_t) (97u * (juce::uint32) probe->doodleStrokes.size()
-                                                    + 0x9E3779B1u * (juce::uint32) probe->doodleStrokeCount + 11u);
         bool first = true;
         for (auto p : points)
         {
-            probe->addDoodlePoint (p, first);
+            if (first)
+                pointerDown (p);
+            else
+                pointerDrag (p);
             first = false;
         }
-        probe->doodleErasing = false;
-        probe->commitDoodleStroke();
+        pointerUp();
     }
 
     // A stroke of n points straight into the model (no drawing), for the limits.
@@ -306,8 +303,7 @@ TEST_F (BoardDoodlesTest, PicturesOfDoodlesAndTheEraserHalfway)
     }
     doodle ({ { 500.0f, 420.0f }, { 500.0f, 340.0f }, { 540.0f, 330.0f }, { 540.0f, 410.0f } });
     doodle ({ { 480.0f, 430.0f } });
-    probe->mouseOverBoard = true;
-    probe->mousePosition = { 700.0f, 360.0f };
+    pointerMove ({ 700.0f, 360.0f });
     const auto doodles = paintBoard();
     kelvane::test::writePng (doodles, "board-doodles.png");
     EXPECT_EQ (probe->doodleLayer.getWidth(), boardWidth);
@@ -315,6 +311,7 @@ TEST_F (BoardDoodlesTest, PicturesOfDoodlesAndTheEraserHalfway)
 
     // A stroke added to a current layer is drawn onto it alone, with the pixels a full render gives.
     doodle ({ { 1000.0f, 400.0f }, { 1100.0f, 380.0f }, { 1150.0f, 450.0f } });
+    pointerMove ({ 700.0f, 360.0f });   // back where the picture above has the pointer
     EXPECT_FALSE (probe->doodleLayerDirty);
     const auto incremental = probe->doodleLayer.createCopy();
     probe->renderDoodleLayer();

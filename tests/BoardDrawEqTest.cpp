@@ -368,7 +368,7 @@ TEST_F (BoardDrawEqTest, PicturesOfAStrokeAndItsFit)
     setBand (0, FilterType::bell, 300.0f, 4.0f, 1.2f);
     setBand (1, FilterType::highShelf, 9000.0f, -3.0f, 0.707f);
     board->setDrawEqMode (true);
-    probe->mouseOverBoard = true;
+    pointerMove ({ 0.0f, 0.0f });   // the chalk stick rests in the corner until the stroke starts
     const auto shape = [] (float hz)
     { return hz < 45.0f ? -24.0f : 5.0f * std::exp (-3.0f * std::pow (std::log2 (hz / 2500.0f), 2.0f)) - 2.0f * std::exp (-6.0f * std::pow (std::log2 (hz / 400.0f), 2.0f)); };
     drawStroke (20.0f, 12000.0f, shape);
