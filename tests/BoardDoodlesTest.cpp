@@ -95,27 +95,25 @@ TEST_F (BoardDoodlesTest, PointsNeedTwoPixelsOfMovementAndAClickLeavesADash)
 TEST_F (BoardDoodlesTest, StrokeAndTotalLimitsAndTheOldestStrokeMakesRoom)
 {
     // 2048 points in one stroke.
-    probe->doodleDrawing = true;
-    for (int i = 0; i < 2100; ++i)
-        probe->addDoodlePoint ({ (float) (i % 600) * 2.0f, (float) (i / 600) * 3.0f + 10.0f }, true);
+    pointerDown ({ 0.0f, 10.0f });
+    for (int i = 1; i < 2100; ++i)
+        pointerDrag ({ (float) (i % 600) * 2.0f, (float) (i / 600) * 3.0f + 10.0f });
     EXPECT_EQ (probe->currentDoodle.points.size(), (size_t) doodleLimits::maxPointsPerStroke);
-    probe->commitDoodleStroke();
+    pointerUp();
 
     // 20000 points in all, the stroke in progress included: a new stroke stays empty and unsaved.
     std::vector<DoodleStroke> strokes (9, strokeOf (2000));
     strokes.push_back (strokeOf (1999));
     setStrokes (strokes);
-    probe->doodleDrawing = true;
-    probe->addDoodlePoint ({ 10.0f, 10.0f }, true);
-    probe->addDoodlePoint ({ 30.0f, 10.0f }, false);
+    pointerDown ({ 10.0f, 10.0f });
+    pointerDrag ({ 30.0f, 10.0f });
     EXPECT_EQ (probe->currentDoodle.points.size(), 1u);
-    probe->commitDoodleStroke();
+    pointerUp();
     EXPECT_EQ (probe->doodlePointTotal, 20000);
-    probe->doodleDrawing = true;
-    probe->addDoodlePoint ({ 50.0f, 10.0f }, true);
+    pointerDown ({ 50.0f, 10.0f });
     EXPECT_TRUE (probe->currentDoodle.points.empty());
     const int versionBefore = processor->doodleVersion.load();
-    probe->commitDoodleStroke();
+    pointerUp();
     EXPECT_EQ (probe->doodleStrokes.size(), 11u);
     EXPECT_EQ (processor->doodleVersion.load(), versionBefore) << "an empty stroke is not saved";
 
@@ -168,8 +166,7 @@ TEST_F (BoardDoodlesTest, ClearDoodlesEmptiesTheTextWithoutReloadingIt)
     EXPECT_EQ (processor->doodleVersion.load(), before) << "nothing to clear: nothing stored";
 
     doodle ({ { 100.0f, 100.0f }, { 200.0f, 150.0f } });
-    probe->doodleDrawing = true;
-    probe->addDoodlePoint ({ 300.0f, 300.0f }, true);
+    pointerDown ({ 300.0f, 300.0f });   // a stroke in progress
     board->clearDoodles();
     EXPECT_TRUE (probe->doodleStrokes.empty());
     EXPECT_TRUE (probe->currentDoodle.points.empty());
@@ -188,8 +185,7 @@ TEST_F (BoardDoodlesTest, TextFromElsewhereReloadsAtTheNextTick)
     // A host restore: new strokes at the next tick, a stroke in progress left alone.
     std::vector<DoodleStroke> restored { strokeOf (5, 7), strokeOf (3, 8) };
     processor->setDoodleData (encodeDoodles (restored));
-    probe->doodleDrawing = true;
-    probe->addDoodlePoint ({ 20.0f, 20.0f }, true);
+    pointerDown ({ 20.0f, 20.0f });
     tick();
     ASSERT_EQ (probe->doodleStrokes.size(), 2u);
     EXPECT_EQ (probe->doodleStrokes[0].seed, 7);
@@ -197,7 +193,7 @@ TEST_F (BoardDoodlesTest, TextFromElsewhereReloadsAtTheNextTick)
     EXPECT_TRUE (probe->doodleLayerDirty);
     EXPECT_TRUE (probe->lastTickRepaint.whole);
     EXPECT_EQ (probe->currentDoodle.points.size(), 1u);
-    probe->commitDoodleStroke();
+    pointerUp();
 
     // A text that breaks the format shows nothing.
     processor->setDoodleData ("FD1not base64 at all");

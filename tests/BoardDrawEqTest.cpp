@@ -334,9 +334,8 @@ TEST_F (BoardDrawEqTest, ModesLeaveEachOtherAndReportOnlyRealChanges)
     EXPECT_TRUE (probe->drawnCurve.empty());
 
     // A doodle in progress is saved when Draw EQ takes over.
-    probe->doodleDrawing = true;
-    probe->addDoodlePoint ({ 100.0f, 100.0f }, true);
-    probe->addDoodlePoint ({ 140.0f, 120.0f }, false);
+    pointerDown ({ 100.0f, 100.0f });
+    pointerDrag ({ 140.0f, 120.0f });
     board->setDrawEqMode (true);
     EXPECT_EQ (board->getToolMode(), ToolMode::drawEq);
     EXPECT_EQ (probe->doodleStrokes.size(), 1u);
