@@ -92,17 +92,6 @@ protected:
     // Pixels per dB on the current view.
     float pixelsPerDb() const { return (float) board->getHeight() / (2.0f * probe->displayRangeDb); }
 
-    // A point on the band's own curve dx pixels right of its node, found through the hit test.
-    juce::Point<float> onCurve (int band, float dx)
-    {
-        const float x = node (band).x + dx;
-        for (float y = 0.0f; y < (float) board->getHeight(); y += 0.5f)
-            if (probe->curveAt ({ x, y }) == band && probe->curveAt ({ x, y + 3.0f }) == band)
-                return { x, y + 3.0f };
-        ADD_FAILURE() << "no curve of band " << band << " at x " << x;
-        return { x, 0.0f };
-    }
-
     juce::Point<float> downAt;
     const juce::ModifierKeys shift { juce::ModifierKeys::shiftModifier };
     const juce::ModifierKeys ctrl { juce::ModifierKeys::commandModifier };

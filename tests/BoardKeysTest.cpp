@@ -535,7 +535,7 @@ TEST_F (BoardKeysTest, KeysDuringADragActPassOnOrAreRefusedByTheKeyMap)
         // The 't' above made band 0 a notch, which has no handle to press: this drag is planted.
         { "handle drag", [this] { probe->dragBand = 0; probe->draggingDynHandle = probe->dynGesturePending = true; },
           &probe->draggingDynHandle },
-        { "Q drag", [this] { pointerDown (curveLeftOf (0)); }, &probe->qDragging },
+        { "Q drag", [this] { pointerDown (onCurve (0, -60.0f)); }, &probe->qDragging },
     };
     for (const auto& drag : drags)
     {
@@ -794,14 +794,14 @@ TEST_F (BoardKeysTest, HintsBySituation)
         { "nothing", [] {}, j ({ "double-click: add band", "drag: select", "right-click: options", "f: freeze analyzer", "d: delta" }) },
         { "listening", [&] { pointerDown (board->nodePosition (0), altButton); }, j ({ "scrub: sweep freq", "shift: no snap", "wheel: q", "esc: cancel" }) },
         { "handle drag", [this] { pointerDown (chevronAbove (0)); }, j ({ "drag: dynamic range", "alt: fine" }) },
-        { "q drag", [this] { pointerDown (curveLeftOf (0)); }, j ({ "drag: q width", "esc: cancel" }) },
+        { "q drag", [this] { pointerDown (onCurve (0, -60.0f)); }, j ({ "drag: q width", "esc: cancel" }) },
         { "node drag", [this] { pointerDown (board->nodePosition (0)); }, j ({ "shift: freq only", "cmd: gain only", "alt: fine", "esc: cancel" }) },
         { "node drag with note snap", [this] { probe->noteSnapEnabled = true; pointerDown (board->nodePosition (0)); },
           j ({ "shift: freq only", "cmd: gain only", "alt: fine", "esc: cancel", "shift: no note-snap" }) },
         { "over a handle", [this] { pointerMove (chevronAbove (0)); }, j ({ "drag: dynamic range", "alt+wheel: range" }) },
         { "over a node", [this] { probe->selectedBand = 0; pointerMove (board->nodePosition (0)); },
           j ({ "drag: freq/gain", "wheel: q", "alt-hold: listen", "cmd-click: multi", "double-click: type" }) },
-        { "over a curve", [this] { pointerMove (curveLeftOf (0)); }, j ({ "drag: q width", "wheel: q" }) },
+        { "over a curve", [this] { pointerMove (onCurve (0, -60.0f)); }, j ({ "drag: q width", "wheel: q" }) },
         { "a bell selected", [this] { probe->selectedBand = 0; probe->multiSelection.setBit (0); }, selectionHint },
         { "a bell with a cut in the group", [this] { probe->selectedBand = 0; probe->multiSelection.setBit (0); probe->multiSelection.setBit (2); }, cutHint },
         { "a brickwall at zero latency", [this] { probe->selectedBand = 1; probe->multiSelection.setBit (1); },

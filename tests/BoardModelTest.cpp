@@ -377,7 +377,7 @@ TEST_F (BoardModelTest, WheelGestureIsRefusedOnAParameterADragHolds)
         // (range).
         juce::Point<float> at = chevronAbove (0);
         if (row.suffix == Ids::q)
-            at = curveLeftOf (0);
+            at = onCurve (0, -60.0f);
         else if (row.suffix == Ids::gain)
         {
             at = board->nodePosition (0);
@@ -430,9 +430,9 @@ TEST_F (BoardModelTest, DestroyedBoardLeavesNoGestureOpenAndNoBandMeteredOrListe
         }
         if (row.qDrag)
         {
-            const auto onCurve = curveLeftOf (0);
-            pointerDown (onCurve);
-            pointerDrag (onCurve.translated (-20.0f, 0.0f));
+            const auto curve = onCurve (0, -60.0f);
+            pointerDown (curve);
+            pointerDrag (curve.translated (-20.0f, 0.0f));
         }
         if (row.listen)
         {

@@ -77,7 +77,6 @@ struct BoardTestAccess
         , multiSelectAnim (b.multiSelectAnim)
         , lassoActive (b.lassoActive)
         , lassoPending (b.lassoPending)
-        , lassoArea (b.lassoArea)
         , quickEntryText (b.quickEntryText)
         , toolMode (b.toolMode)
         , drawnCurve (b.drawnCurve)
@@ -90,7 +89,6 @@ struct BoardTestAccess
         , currentDoodle (b.currentDoodle)
         , doodleDrawing (b.doodleDrawing)
         , doodleErasing (b.doodleErasing)
-        , doodleStrokeCount (b.doodleStrokeCount)
         , doodlePointTotal (b.doodlePointTotal)
         , doodleVersionSeen (b.doodleVersionSeen)
         , doodleLayer (b.doodleLayer)
@@ -301,7 +299,6 @@ public:
     decltype (EqDisplay::multiSelectAnim)& multiSelectAnim;
     decltype (EqDisplay::lassoActive)& lassoActive;
     decltype (EqDisplay::lassoPending)& lassoPending;
-    decltype (EqDisplay::lassoArea)& lassoArea;
     decltype (EqDisplay::quickEntryText)& quickEntryText;
     decltype (EqDisplay::toolMode)& toolMode;
     decltype (EqDisplay::drawnCurve)& drawnCurve;
@@ -314,7 +311,6 @@ public:
     decltype (EqDisplay::currentDoodle)& currentDoodle;
     decltype (EqDisplay::doodleDrawing)& doodleDrawing;
     decltype (EqDisplay::doodleErasing)& doodleErasing;
-    decltype (EqDisplay::doodleStrokeCount)& doodleStrokeCount;
     decltype (EqDisplay::doodlePointTotal)& doodlePointTotal;
     decltype (EqDisplay::doodleVersionSeen)& doodleVersionSeen;
     decltype (EqDisplay::doodleLayer)& doodleLayer;

@@ -238,19 +238,20 @@ protected:
     }
 
     // Where a press starts a drag on a band besides its node: the chevron above the node (a
-    // handle drag on a band without dynamics) and the band's curve 60 px left of the node (a Q
-    // drag).
+    // handle drag on a band without dynamics), and a point on the band's own curve dx pixels right
+    // of its node, found through the hit test (a Q drag).
     juce::Point<float> chevronAbove (int band)
     {
         return board->nodePosition (band).translated (0.0f, -kelvane::ui::BoardTestAccess::handleChevronOffset);
     }
-    juce::Point<float> curveLeftOf (int band)
+    juce::Point<float> onCurve (int band, float dx)
     {
-        const float x = board->nodePosition (band).x - 60.0f;
-        const auto s = probe->bandSettings (band);
-        const double m = probe->bandMagnitude (band, s.type, s.slope, s.frequency, s.gainDb, s.q, board->xToFreq (x),
-                                               probe->effectiveSampleRate());
-        return { x, board->dbToY ((float) BandRules::magnitudeToDb (m)) };
+        const float x = board->nodePosition (band).x + dx;
+        for (float y = 0.0f; y < (float) board->getHeight(); y += 0.5f)
+            if (probe->curveAt ({ x, y }) == band && probe->curveAt ({ x, y + 3.0f }) == band)
+                return { x, y + 3.0f };
+        ADD_FAILURE() << "no curve of band " << band << " at x " << x;
+        return { x, 0.0f };
     }
 
     // Ticks until the board stops asking for repaints (at most maxTicks); true when it settled.
