@@ -77,20 +77,19 @@ TEST_F (BoardPaintTest, BannersAndLayersChangePixelsOnlyInTheirOwnArea)
     struct Row
     {
         const char* what;
-        std::function<void (BoardTestAccess&)> change;
+        std::function<void()> change;
         juce::Rectangle<int> area;
     };
     const Row rows[] = {
         // In doodle mode, where the bypass tint of the curves does not show.
-        { "BYPASSED", [] (BoardTestAccess& d) { d.bypassAmount = 1.0f; }, juce::Rectangle<float> ((w - 88) / 2, 10, 88, 20).getSmallestIntegerContainer() },
-        { "DELTA", [this] (BoardTestAccess&) { processor->deltaMonitorEnabled = true; }, juce::Rectangle<float> ((w - 88) / 2, 34, 88, 20).getSmallestIntegerContainer() },
-        { "FROZEN", [this] (BoardTestAccess&) { board->keyPressed (juce::KeyPress ('f', {}, 'f')); },
-          juce::Rectangle<int> ((int) w - 64, 6, 56, 12) },
-        { "A/B slot", [this] (BoardTestAccess&) { processor->activeABSlot = 1; }, BoardTestAccess::abLabelArea (h) },
-        { "note snap", [] (BoardTestAccess& d) { d.noteSnapEnabled = true; }, juce::Rectangle<int> (0, (int) h - 13, (int) w, 13) },
-        { "Nyquist hatch", [this] (BoardTestAccess&) { setParameter (Ids::phaseMode, 1.0f); },
+        { "BYPASSED", [this] { probe->bypassAmount = 1.0f; }, juce::Rectangle<float> ((w - 88) / 2, 10, 88, 20).getSmallestIntegerContainer() },
+        { "DELTA", [this] { processor->deltaMonitorEnabled = true; }, juce::Rectangle<float> ((w - 88) / 2, 34, 88, 20).getSmallestIntegerContainer() },
+        { "FROZEN", [this] { board->keyPressed (juce::KeyPress ('f', {}, 'f')); }, juce::Rectangle<int> ((int) w - 64, 6, 56, 12) },
+        { "A/B slot", [this] { processor->activeABSlot = 1; }, BoardTestAccess::abLabelArea (h) },
+        { "note snap", [this] { probe->noteSnapEnabled = true; }, juce::Rectangle<int> (0, (int) h - 13, (int) w, 13) },
+        { "Nyquist hatch", [this] { setParameter (Ids::phaseMode, 1.0f); },
           juce::Rectangle<int> ((int) nyquistX - 12, 0, (int) w - (int) nyquistX + 12, (int) h) },
-        { "lasso", [this] (BoardTestAccess&) { pointerDown ({ 300.0f, 100.0f }); pointerDrag ({ 500.0f, 250.0f }); },
+        { "lasso", [this] { pointerDown ({ 300.0f, 100.0f }); pointerDrag ({ 500.0f, 250.0f }); },
           juce::Rectangle<int> (297, 97, 206, 156) },
     };
     for (const auto& row : rows)
@@ -110,7 +109,7 @@ TEST_F (BoardPaintTest, BannersAndLayersChangePixelsOnlyInTheirOwnArea)
         const bool overlayOnly = juce::String (row.what) == "Nyquist hatch";
         (void) paintBoard();
         const auto before = overlayOnly ? probe->overlayLayer.image.createCopy() : paintBoard();
-        row.change (*probe);
+        row.change();
         const auto after = paintBoard();
         const auto changed = diffBounds (before, overlayOnly ? probe->overlayLayer.image : after);
         EXPECT_FALSE (changed.isEmpty());

@@ -1,8 +1,15 @@
 #pragma once
 
+// Written by scripts/board-test-access.py: run it again rather than editing this file.
+//
 // The response board's model as the tests and the benchmark reach it: a probe bound to one board,
-// with a reference to each member they read or plant and a forwarding function for each step they
-// call. The board declares it its friend; nothing in the plug-in uses it.
+// with a forwarding function for each of the board's steps they call and a reference to each
+// member they read or plant, in the board header's order and by the board's names. It holds what
+// the tests use and no more. The board declares it its friend; nothing in the plug-in uses it.
+//
+//     BoardTestAccess probe { board };
+//     board.mouseDown (kelvane::test::mouseEventAt (board, board.nodePosition (0)));
+//     EXPECT_TRUE (probe.draggingNode);
 
 #include "ui/board/EqDisplay.h"
 
@@ -10,6 +17,22 @@ namespace kelvane::ui
 {
 struct BoardTestAccess
 {
+    using ToolMode = EqDisplay::ToolMode;
+    using MascotReactionKind = EqDisplay::MascotReactionKind;
+    using BandParams = EqDisplay::BandParams;
+    using ResonancePick = EqDisplay::ResonancePick;
+    using BandCurveJob = EqDisplay::BandCurveJob;
+    using Recipe = EqDisplay::Recipe;
+    using FittedBand = EqDisplay::FittedBand;
+    using DrawFit = EqDisplay::DrawFit;
+    using FitResponseContext = EqDisplay::FitResponseContext;
+    using TickRepaint = EqDisplay::TickRepaint;
+    using KeptPicture = EqDisplay::KeptPicture;
+    using ChalkLinePicture = EqDisplay::ChalkLinePicture;
+    using ComposedPart = EqDisplay::ComposedPart;
+    using NodeLook = EqDisplay::NodeLook;
+    using NodeSprite = EqDisplay::NodeSprite;
+
     explicit BoardTestAccess (EqDisplay& b)
         : board (b)
         , displayRangeDb (b.displayRangeDb)
@@ -114,22 +137,6 @@ struct BoardTestAccess
         , curveRebuildCount (b.curveRebuildCount)
     {
     }
-
-    using ToolMode = EqDisplay::ToolMode;
-    using MascotReactionKind = EqDisplay::MascotReactionKind;
-    using BandParams = EqDisplay::BandParams;
-    using ResonancePick = EqDisplay::ResonancePick;
-    using BandCurveJob = EqDisplay::BandCurveJob;
-    using Recipe = EqDisplay::Recipe;
-    using FittedBand = EqDisplay::FittedBand;
-    using DrawFit = EqDisplay::DrawFit;
-    using FitResponseContext = EqDisplay::FitResponseContext;
-    using TickRepaint = EqDisplay::TickRepaint;
-    using KeptPicture = EqDisplay::KeptPicture;
-    using ChalkLinePicture = EqDisplay::ChalkLinePicture;
-    using ComposedPart = EqDisplay::ComposedPart;
-    using NodeLook = EqDisplay::NodeLook;
-    using NodeSprite = EqDisplay::NodeSprite;
 
     double effectiveSampleRate() const noexcept { return board.effectiveSampleRate(); }
     int linearPhaseLength() const noexcept { return board.linearPhaseLength(); }
