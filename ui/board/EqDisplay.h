@@ -267,7 +267,6 @@ private:
     void loadViewSettings();
     void reloadDoodles();
 
-
     //==============================================================================
     // EqDisplayTimer.cpp: the 33 ms refresh's steps.
     // Moves v the fraction k towards t, snapping within 0.01; true when v changed.
@@ -292,7 +291,6 @@ private:
     bool ongoingAnimation() const;
     // True when the ongoing animation is only what holds still between ticks.
     bool animationHoldsStill() const;
-
 
     //==============================================================================
     // EqDisplayCurves.cpp: band curves, the sum, ghost, morph and bridges.
