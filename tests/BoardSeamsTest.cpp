@@ -202,20 +202,13 @@ TEST_F (BoardSeamsTest, EscapeCancelsListenAndQDragsThroughTheRealKey)
     setBand (0, bell, 1000.0f, 6.0f, 2.0f);
     settle();
     const auto node = board->nodePosition (0);
-    // A point on the band's own curve 60 px right of its node.
-    juce::Point<float> onCurve { node.x + 60.0f, 0.0f };
-    for (float y = 0.0f; y < (float) boardHeight; y += 0.5f)
-        if (probe->curveAt ({ onCurve.x, y }) == 0)
-        {
-            onCurve.y = y + 1.0f;
-            break;
-        }
-    ASSERT_EQ (probe->curveAt (onCurve), 0);
+    const auto curve = onCurve (0, 60.0f);
+    ASSERT_EQ (probe->curveAt (curve), 0);
 
     struct Row { const char* what; juce::Point<float> from; juce::ModifierKeys mods; juce::Point<float> to; };
     const Row rows[] = {
         { "listen drag", node, leftAlt, node.translated (150.0f, 0.0f) },
-        { "Q drag", onCurve, juce::ModifierKeys::leftButtonModifier, onCurve.translated (90.0f, 0.0f) },
+        { "Q drag", curve, juce::ModifierKeys::leftButtonModifier, curve.translated (90.0f, 0.0f) },
     };
     for (const auto& row : rows)
     {
