@@ -51,12 +51,6 @@ protected:
         return image;
     }
 
-    juce::MouseEvent event (juce::Point<float> p, juce::ModifierKeys mods = {})
-    {
-        return kelvane::test::mouseEventAt (*board, p, mods, 1, downAt);
-    }
-
-    juce::Point<float> downAt;
 };
 
 //==============================================================================
@@ -186,11 +180,9 @@ TEST_F (BoardNodesTest, ABigGainReleaseStartsTheMascotAndTheReadout)
 {
     setBand (0, bell, 1000.0f, 0.0f);
     const auto p = board->nodePosition (0);
-    downAt = p;
-    board->mouseDown (event (p, juce::ModifierKeys::leftButtonModifier));
-    const auto up = p.translated (0.0f, -10.0f * (float) board->getHeight() / (2.0f * probe->displayRangeDb));
-    board->mouseDrag (event (up, juce::ModifierKeys::leftButtonModifier));
-    board->mouseUp (event (up));
+    pointerDown (p);
+    pointerDrag (p.translated (0.0f, -10.0f * (float) board->getHeight() / (2.0f * probe->displayRangeDb)));
+    pointerUp();
     EXPECT_NEAR (parameterValue (bandId (0, ParameterIds::gain)), 10.0f, 0.05f);
     EXPECT_EQ (probe->mascotReaction, (int) EqDisplay::MascotReactionKind::bigGain);
     EXPECT_EQ (probe->readoutTicks, 12);
@@ -275,10 +267,8 @@ TEST_F (BoardNodesTest, PictureOfADragReadoutAndItsToast)
     setBand (1, lowCut, 40.0f, 0.0f, 0.7f, 1);
     settle();
     const auto p = board->nodePosition (0);
-    downAt = p;
-    board->mouseDown (event (p, juce::ModifierKeys::leftButtonModifier));
-    const auto to = p.translated (90.0f, -70.0f);
-    board->mouseDrag (event (to, juce::ModifierKeys::leftButtonModifier));
+    pointerDown (p);
+    pointerDrag (p.translated (90.0f, -70.0f));
     for (int t = 0; t < 6; ++t)
     {
         tick();
@@ -289,7 +279,7 @@ TEST_F (BoardNodesTest, PictureOfADragReadoutAndItsToast)
     EXPECT_NEAR (probe->inspector.getAlpha(), 0.25f, 0.01f);
     const auto image = board->createComponentSnapshot (board->getLocalBounds(), true, 1.0f);
     kelvane::test::writePng (image, "board-drag-readout.png");
-    board->mouseUp (event (to));
+    pointerUp();
     EXPECT_EQ (gestures->openGestures(), 0);
 }
 
@@ -302,13 +292,12 @@ TEST_F (BoardNodesTest, PictureOfALasso)
     settle();
     const juce::Point<float> from { board->freqToX (120.0f), board->dbToY (10.0f) };
     const juce::Point<float> to { board->freqToX (2500.0f), board->dbToY (-9.0f) };
-    downAt = from;
-    board->mouseDown (event (from, juce::ModifierKeys::leftButtonModifier));
-    board->mouseDrag (event (to, juce::ModifierKeys::leftButtonModifier));
+    pointerDown (from);
+    pointerDrag (to);
     ASSERT_TRUE (probe->lassoActive);
     tick (2);
     kelvane::test::writePng (paintBoard(), "board-lasso.png");
-    board->mouseUp (event (to));
+    pointerUp();
     EXPECT_EQ (probe->multiSelection.countNumberOfSetBits(), 3);
     tick (12);
     kelvane::test::writePng (paintBoard(), "board-lasso-selected.png");
@@ -322,7 +311,7 @@ TEST_F (BoardNodesTest, PictureOfTheAddPreviewAndTheEmptyHint)
 
     setBand (0, bell, 200.0f, -3.0f);
     const juce::Point<float> p { board->freqToX (2500.0f), board->dbToY (7.0f) };
-    board->mouseMove (event (p));
+    pointerMove (p);
     tick (20);
     EXPECT_GT (probe->addPreviewAlpha, 0.9f);
     const auto image = paintBoard();

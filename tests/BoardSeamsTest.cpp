@@ -27,22 +27,6 @@ protected:
         board->onDoodleModeChanged = [this] (bool on) { doodleModeReports.add (on ? 1 : 0); };
     }
 
-    juce::MouseEvent event (juce::Point<float> p, juce::ModifierKeys mods, int clicks = 1)
-    {
-        return kelvane::test::mouseEventAt (*board, p, mods, clicks, downAt);
-    }
-
-    void press (juce::Point<float> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
-    {
-        downAt = p;
-        board->mouseDown (event (p, mods));
-    }
-    void dragTo (juce::Point<float> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
-    {
-        board->mouseDrag (event (p, mods));
-    }
-    void release (juce::Point<float> p) { board->mouseUp (event (p, {})); }
-
     bool key (int code, juce::ModifierKeys mods = {}, juce::juce_wchar text = 0)
     {
         return board->keyPressed (juce::KeyPress (code, mods, text));
@@ -86,7 +70,6 @@ protected:
 
     void pump (int ms = 30) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
-    juce::Point<float> downAt;
     juce::String lastHint;
     int hintCount = 0;
     juce::Array<int> drawModeReports, doodleModeReports;
@@ -140,15 +123,15 @@ TEST_F (BoardSeamsTest, ReturnAndEscapeLeaveDrawEqAndDoodleModeAndOtherKeysPassO
 TEST_F (BoardSeamsTest, EscapeInDoodleModeKeepsTheStrokeInProgress)
 {
     board->setDoodleMode (true);
-    press ({ 200.0f, 200.0f });
-    dragTo ({ 240.0f, 210.0f });
-    dragTo ({ 280.0f, 230.0f });
+    pointerDown ({ 200.0f, 200.0f });
+    pointerDrag ({ 240.0f, 210.0f });
+    pointerDrag ({ 280.0f, 230.0f });
     EXPECT_TRUE (key (juce::KeyPress::escapeKey));
     EXPECT_EQ (board->getToolMode(), EqDisplay::ToolMode::edit);
     ASSERT_EQ (storedDoodles().size(), 1u);
     EXPECT_EQ (storedDoodles()[0].points.size(), 3u);
     // The release that follows in edit mode adds nothing and writes no parameter.
-    release ({ 280.0f, 230.0f });
+    pointerUp();
     EXPECT_EQ (storedDoodles().size(), 1u);
     EXPECT_EQ (gestures->totalBegins(), 0);
 }
@@ -162,11 +145,11 @@ TEST_F (BoardSeamsTest, EscapeRunsTheChainFromDragToInspectorToSelection)
 
     // A node drag: the inspector dims at the press, Escape restores the press values, closes the
     // gestures and gives the inspector its opacity back; the release changes nothing.
-    press (node);
+    pointerDown (node);
     EXPECT_EQ (probe->selectedBand, 0);
     ASSERT_TRUE (probe->inspector.isVisible());
     EXPECT_TRUE (probe->inspector.dimmed);
-    dragTo (node.translated (120.0f, -60.0f));
+    pointerDrag (node.translated (120.0f, -60.0f));
     EXPECT_NE (value (0, ParameterIds::freq), 1000.0f);
     EXPECT_TRUE (key (juce::KeyPress::escapeKey));
     EXPECT_NEAR (value (0, ParameterIds::freq), 1000.0f, 1.0f);
@@ -174,14 +157,14 @@ TEST_F (BoardSeamsTest, EscapeRunsTheChainFromDragToInspectorToSelection)
     EXPECT_EQ (gestures->openGestures(), 0);
     EXPECT_FALSE (probe->inspector.dimmed);
     EXPECT_FALSE (probe->anyDragActive());
-    dragTo (node.translated (200.0f, -90.0f));
-    release (node.translated (200.0f, -90.0f));
+    pointerDrag (node.translated (200.0f, -90.0f));
+    pointerUp();
     EXPECT_NEAR (value (0, ParameterIds::freq), 1000.0f, 1.0f);
     EXPECT_EQ (gestures->openGestures(), 0);
 
     // A lasso drawn on empty board, cancelled, keeps the selection.
-    press ({ 30.0f, 30.0f });
-    dragTo ({ 80.0f, 90.0f });
+    pointerDown ({ 30.0f, 30.0f });
+    pointerDrag ({ 80.0f, 90.0f });
     EXPECT_TRUE (probe->lassoActive);
     EXPECT_TRUE (key (juce::KeyPress::escapeKey));
     EXPECT_FALSE (probe->lassoActive || probe->lassoPending);
@@ -214,10 +197,10 @@ TEST_F (BoardSeamsTest, EscapeCancelsListenAndQDragsThroughTheRealKey)
     {
         SCOPED_TRACE (row.what);
         gestures->reset();
-        press (row.from, row.mods);
+        pointerDown (row.from, row.mods);
         EXPECT_TRUE (probe->anyDragActive());
         EXPECT_TRUE (probe->inspector.dimmed);
-        dragTo (row.to, row.mods);
+        pointerDrag (row.to, row.mods);
         EXPECT_GT (gestures->openGestures(), 0);
         EXPECT_TRUE (key (juce::KeyPress::escapeKey));
         EXPECT_FALSE (probe->anyDragActive());
@@ -226,7 +209,7 @@ TEST_F (BoardSeamsTest, EscapeCancelsListenAndQDragsThroughTheRealKey)
         EXPECT_EQ (processor->bandEngine.listenBand.load(), -1);
         EXPECT_NEAR (value (0, ParameterIds::freq), 1000.0f, 1.0f);
         EXPECT_NEAR (value (0, ParameterIds::q), 2.0f, 0.01f);
-        release (row.to);
+        pointerUp();
         EXPECT_NEAR (value (0, ParameterIds::freq), 1000.0f, 1.0f);
         EXPECT_NEAR (value (0, ParameterIds::q), 2.0f, 0.01f);
         EXPECT_EQ (gestures->openGestures(), 0);
@@ -239,38 +222,38 @@ TEST_F (BoardSeamsTest, EscapeCancelsListenAndQDragsThroughTheRealKey)
 TEST_F (BoardSeamsTest, DoodleStrokesAndTheEraserThroughThePointer)
 {
     board->setDoodleMode (true);
-    press ({ 300.0f, 200.0f });
+    pointerDown ({ 300.0f, 200.0f });
     EXPECT_TRUE (probe->doodleDrawing);
     EXPECT_EQ ((juce::uint32) probe->currentDoodle.seed, 97u * 0u + 0x9E3779B1u * 1u + 11u);
-    dragTo ({ 301.0f, 200.0f });   // under 2 px: no point
-    dragTo ({ 340.0f, 220.0f });
-    dragTo ({ 380.0f, 240.0f });
-    release ({ 380.0f, 240.0f });
+    pointerDrag ({ 301.0f, 200.0f });   // under 2 px: no point
+    pointerDrag ({ 340.0f, 220.0f });
+    pointerDrag ({ 380.0f, 240.0f });
+    pointerUp();
     auto strokes = storedDoodles();
     ASSERT_EQ (strokes.size(), 1u);
     EXPECT_EQ (strokes[0].points.size(), 3u);
     EXPECT_NEAR (strokes[0].points[0].x, 300.0f / (float) boardWidth, 1.0e-4f);
 
     // A second stroke, its seed from the stroke count and the number of strokes.
-    press ({ 600.0f, 300.0f });
+    pointerDown ({ 600.0f, 300.0f });
     EXPECT_EQ ((juce::uint32) probe->currentDoodle.seed, 97u * 1u + 0x9E3779B1u * 2u + 11u);
-    dragTo ({ 650.0f, 300.0f });
-    release ({ 650.0f, 300.0f });
+    pointerDrag ({ 650.0f, 300.0f });
+    pointerUp();
     ASSERT_EQ (storedDoodles().size(), 2u);
 
     // The right button erases what it touches and draws nothing.
-    press ({ 340.0f, 228.0f }, rightButton);
+    pointerDown ({ 340.0f, 228.0f }, rightButton);
     EXPECT_TRUE (probe->doodleErasing);
-    release ({ 340.0f, 228.0f });
+    pointerUp();
     strokes = storedDoodles();
     ASSERT_EQ (strokes.size(), 1u);
     EXPECT_NEAR (strokes[0].points[0].x, 600.0f / (float) boardWidth, 1.0e-4f);
 
     // Alt with the left button erases too, also along a drag.
-    press ({ 560.0f, 330.0f }, leftAlt);
+    pointerDown ({ 560.0f, 330.0f }, leftAlt);
     EXPECT_EQ (storedDoodles().size(), 1u);
-    dragTo ({ 620.0f, 305.0f }, leftAlt);
-    release ({ 620.0f, 305.0f });
+    pointerDrag ({ 620.0f, 305.0f }, leftAlt);
+    pointerUp();
     EXPECT_TRUE (storedDoodles().empty());
     EXPECT_FALSE (probe->doodleErasing || probe->doodleDrawing);
     EXPECT_EQ (gestures->totalBegins(), 0);
@@ -287,20 +270,20 @@ TEST_F (BoardSeamsTest, DrawEqStrokeThroughThePointerBecomesOneStep)
     board->setDrawEqMode (true);
 
     // A right press draws nothing.
-    press ({ 400.0f, 200.0f }, rightButton);
+    pointerDown ({ 400.0f, 200.0f }, rightButton);
     EXPECT_FALSE (probe->drawingCurve);
-    release ({ 400.0f, 200.0f });
+    pointerUp();
     EXPECT_EQ (undoName(), "");
 
     const float y0 = board->dbToY (0.0f), yPeak = board->dbToY (8.0f);
-    press ({ board->freqToX (150.0f), y0 });
+    pointerDown ({ board->freqToX (150.0f), y0 });
     EXPECT_TRUE (probe->drawingCurve);
     for (float hz : { 300.0f, 600.0f, 900.0f, 1200.0f, 1500.0f, 2000.0f, 3000.0f, 4500.0f })
     {
         const float t = std::abs (std::log2 (hz / 1200.0f));
-        dragTo ({ board->freqToX (hz), t < 0.6f ? yPeak : y0 });
+        pointerDrag ({ board->freqToX (hz), t < 0.6f ? yPeak : y0 });
     }
-    release ({ board->freqToX (4500.0f), y0 });
+    pointerUp();
 
     EXPECT_FALSE (probe->drawingCurve);
     EXPECT_EQ (undoName(), "Draw EQ");
@@ -402,8 +385,8 @@ TEST_F (BoardSeamsTest, AResonanceClickSelectsTheNewBandAloneAndTheMascotReacts)
     probe->selectBand (2, false);
     probe->multiSelection.setBit (4);
     const auto marker = plantResonancePick (2500.0f, 10.0f);
-    press (marker);
-    release (marker);
+    pointerDown (marker);
+    pointerUp();
 
     int added = -1;
     for (int b = 0; b < EqDisplay::numBands; ++b)
@@ -444,10 +427,10 @@ TEST_F (BoardSeamsTest, TheMascotReactsToListenAndDrawEqOnlyWhenReactionsAreOn)
         probe->mascotTicks = 0;
         probe->mascotReaction = 0;
         const auto node = board->nodePosition (0);
-        press (node, leftAlt);
+        pointerDown (node, leftAlt);
         EXPECT_TRUE (probe->listening);
         EXPECT_EQ (probe->mascotReaction, reactions ? (int) EqDisplay::MascotReactionKind::listen : 0);
-        release (node);
+        pointerUp();
         EXPECT_EQ (processor->bandEngine.listenBand.load(), -1);
 
         probe->mascotReaction = 0;
@@ -466,11 +449,11 @@ TEST_F (BoardSeamsTest, ValueEditorActivityKeepsTheInspectorAwake)
     setBand (1, bell, 900.0f, 2.0f);
     settle();
     const auto node = board->nodePosition (1);
-    press (node);
-    release (node);
-    press (node);
-    release (node);
-    board->mouseDoubleClick (event (node, {}, 2));
+    pointerDown (node);
+    pointerUp();
+    pointerDown (node);
+    pointerUp();
+    board->mouseDoubleClick (kelvane::test::mouseEventAt (*board, node, {}, 2));
     ASSERT_TRUE (probe->valueEditor.isVisible());
     EXPECT_EQ (probe->valueEditorBand, 1);
     ASSERT_TRUE (probe->inspector.isVisible());
