@@ -46,30 +46,26 @@ protected:
 
     juce::MouseEvent event (juce::Point<float> p, juce::ModifierKeys mods, int clicks = 1)
     {
-        return kelvane::test::mouseEventAt (*board, p, mods, clicks, downAt);
+        return kelvane::test::mouseEventAt (*board, p, mods, clicks, pointerDownAt);
     }
 
+    // A press or a drag with these keys held, the left button added unless the press opens a menu.
     void press (juce::Point<float> p, juce::ModifierKeys mods = {}, int clicks = 1)
     {
-        downAt = p;
-        const auto button = mods.isPopupMenu() ? juce::ModifierKeys {} : juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
-        board->mouseDown (event (p, mods.withFlags (button.getRawFlags()), clicks));
+        pointerDown (p, mods.isPopupMenu() ? mods : mods.withFlags (juce::ModifierKeys::leftButtonModifier), clicks);
     }
-
     void dragTo (juce::Point<float> p, juce::ModifierKeys mods = {})
     {
-        board->mouseDrag (event (p, mods.withFlags (juce::ModifierKeys::leftButtonModifier)));
+        pointerDrag (p, mods.withFlags (juce::ModifierKeys::leftButtonModifier));
     }
-
-    void release (juce::Point<float> p, juce::ModifierKeys mods = {}) { board->mouseUp (event (p, mods)); }
 
     // Down, up, down, up, then the double-click, as the framework delivers it.
     void doubleClick (juce::Point<float> p)
     {
         press (p);
-        release (p);
+        pointerUp();
         press (p, {}, 2);
-        release (p);
+        pointerUp();
         board->mouseDoubleClick (event (p, {}, 2));
     }
 
@@ -92,7 +88,6 @@ protected:
     // Pixels per dB on the current view.
     float pixelsPerDb() const { return (float) board->getHeight() / (2.0f * probe->displayRangeDb); }
 
-    juce::Point<float> downAt;
     const juce::ModifierKeys shift { juce::ModifierKeys::shiftModifier };
     const juce::ModifierKeys ctrl { juce::ModifierKeys::commandModifier };
     const juce::ModifierKeys alt { juce::ModifierKeys::altModifier };
@@ -182,7 +177,7 @@ TEST_F (BoardGestureTest, ABandWhoseOnIsExactlyOneHalfIsNeitherHitNorWritten)
     EXPECT_EQ (probe->dynHandleAt (p.translated (0.0f, -15.0f), 14.0f), -1);
     press (p);
     dragTo (p.translated (40.0f, -40.0f));
-    release (p.translated (40.0f, -40.0f));
+    pointerUp();
     wheel (p, 1.0f);
     tick (20);
     EXPECT_EQ (gestures->totalBegins(), 0);
@@ -199,7 +194,7 @@ TEST_F (BoardGestureTest, ADragOpensOneGesturePerParameterOnlyBeyondThreePixels)
     press (p);
     dragTo (p.translated (3.0f, 0.0f));
     dragTo (p.translated (2.0f, -2.0f));
-    release (p.translated (2.0f, -2.0f));
+    pointerUp();
     EXPECT_EQ (gestures->totalBegins(), 0);
     EXPECT_FLOAT_EQ (value (0, ParameterIds::freq), 1000.0f);
     EXPECT_FLOAT_EQ (value (0, ParameterIds::gain), 0.0f);
@@ -207,7 +202,7 @@ TEST_F (BoardGestureTest, ADragOpensOneGesturePerParameterOnlyBeyondThreePixels)
     press (p);
     for (float d = 4.0f; d < 60.0f; d += 7.0f)
         dragTo (p.translated (d, -d));
-    release (p.translated (60.0f, -60.0f));
+    pointerUp();
     EXPECT_EQ (gestures->begins (f), 1);
     EXPECT_EQ (gestures->ends (f), 1);
     EXPECT_EQ (gestures->begins (g), 1);
@@ -235,7 +230,7 @@ TEST_F (BoardGestureTest, ModifiersChooseWhatTheNodeDragMoves)
         const auto p = node (0);
         press (p);
         dragTo (p.translated (80.0f, -50.0f), row.mods);
-        release (p.translated (80.0f, -50.0f), row.mods);
+        pointerUp();
         EXPECT_EQ (std::abs (value (0, ParameterIds::freq) - 1000.0f) > 1.0f, row.freqMoves);
         EXPECT_EQ (std::abs (value (0, ParameterIds::gain)) > 0.01f, row.gainMoves);
     }
@@ -250,7 +245,7 @@ TEST_F (BoardGestureTest, AltPressedDuringADragMovesAQuarterAsFar)
     dragTo (target);
     const float fullFreq = value (0, ParameterIds::freq), fullGain = value (0, ParameterIds::gain);
     dragTo (target, alt);
-    release (target, alt);
+    pointerUp();
     EXPECT_NEAR (value (0, ParameterIds::freq) - 1000.0f, 0.25f * (fullFreq - 1000.0f), 2.0f);
     EXPECT_NEAR (value (0, ParameterIds::gain), 0.25f * fullGain, 0.05f);
     EXPECT_EQ (probe->listening, false);
@@ -267,7 +262,7 @@ TEST_F (BoardGestureTest, NoteSnapCatchesTheNearestNoteAndFlashesTheToast)
         const auto p = node (0);
         press (p);
         dragTo ({ board->freqToX (452.0f), p.y });
-        release ({ board->freqToX (452.0f), p.y });
+        pointerUp();
         if (snap)
         {
             EXPECT_NEAR (value (0, ParameterIds::freq), 440.0f, 0.05f);
@@ -288,14 +283,14 @@ TEST_F (BoardGestureTest, ANodeBeyondTheViewMovesFromItsStoredGain)
     ASSERT_FLOAT_EQ (p.y, 0.0f);
     press (p);
     dragTo (p.translated (60.0f, 0.0f));
-    release (p.translated (60.0f, 0.0f));
+    pointerUp();
     EXPECT_FLOAT_EQ (value (0, ParameterIds::gain), 9.0f);
     EXPECT_GT (value (0, ParameterIds::freq), 1000.0f);
 
     const auto q = node (0);
     press (q);
     dragTo (q.translated (0.0f, 3.0f * pixelsPerDb()));
-    release (q.translated (0.0f, 3.0f * pixelsPerDb()));
+    pointerUp();
     EXPECT_NEAR (value (0, ParameterIds::gain), 6.0f, 0.02f);
 }
 
@@ -306,9 +301,9 @@ TEST_F (BoardGestureTest, AGroupKeepsItsSpacingInOctavesAndDecibels)
     setBand (2, highCut, 10000.0f, 5.0f);   // a hidden gain the drag must leave alone
     probe->selectBand (0, false);
     press (node (1), ctrl);
-    release (node (1), ctrl);
+    pointerUp();
     press (node (2), ctrl);
-    release (node (2), ctrl);
+    pointerUp();
     ASSERT_EQ (probe->multiSelection.countNumberOfSetBits(), 3);
     gestures->reset();
 
@@ -317,7 +312,7 @@ TEST_F (BoardGestureTest, AGroupKeepsItsSpacingInOctavesAndDecibels)
     press (p);
     dragTo (target);
     EXPECT_TRUE (probe->toastDetailText.endsWith ("3 bands"));
-    release (target);
+    pointerUp();
     EXPECT_NEAR (value (1, ParameterIds::freq), 2000.0f, 3.0f);
     EXPECT_NEAR (value (1, ParameterIds::gain), 3.0f, 0.02f);
     EXPECT_NEAR (value (0, ParameterIds::freq), 200.0f, 0.5f);
@@ -334,7 +329,7 @@ TEST_F (BoardGestureTest, AGroupKeepsItsSpacingInOctavesAndDecibels)
     // A member that would leave 20..40000 Hz stops at the edge while the others move on.
     press (node (1));
     dragTo ({ board->freqToX (8000.0f), node (1).y });
-    release ({ board->freqToX (8000.0f), node (1).y });
+    pointerUp();
     EXPECT_FLOAT_EQ (value (2, ParameterIds::freq), 40000.0f);
     EXPECT_NEAR (value (0, ParameterIds::freq), 800.0f, 3.0f);
 }
@@ -347,12 +342,12 @@ TEST_F (BoardGestureTest, AGroupDraggedByALowCutMovesTheOthersFromZeroDecibels)
     setBand (1, bell, 1000.0f, -2.0f);
     probe->selectBand (0, false);
     press (node (1), ctrl);
-    release (node (1), ctrl);
+    pointerUp();
     const auto p = node (0);
     ASSERT_FLOAT_EQ (p.y, board->dbToY (0.0f));
     press (p);
     dragTo (p.translated (0.0f, -4.0f * pixelsPerDb()));
-    release (p.translated (0.0f, -4.0f * pixelsPerDb()));
+    pointerUp();
     EXPECT_FLOAT_EQ (value (0, ParameterIds::gain), 12.0f);
     EXPECT_NEAR (value (1, ParameterIds::gain), 2.0f, 0.02f);
 }
@@ -369,7 +364,7 @@ TEST_F (BoardGestureTest, AQDragDoublesAndHalvesEverySixtyPixels)
         press (p);
         ASSERT_TRUE (probe->qDragging);
         dragTo ({ node (0).x + row.endDistance, p.y });
-        release ({ node (0).x + row.endDistance, p.y });
+        pointerUp();
         EXPECT_NEAR (value (0, ParameterIds::q), row.expectedQ, 0.01f);
         EXPECT_EQ (gestures->openGestures(), 0);
     }
@@ -383,7 +378,7 @@ TEST_F (BoardGestureTest, AHandleDragSwitchesDynamicsOnAndBackOff)
     press (p);
     ASSERT_TRUE (probe->draggingDynHandle);
     dragTo (p.translated (0.0f, -30.0f));
-    release (p.translated (0.0f, -30.0f));
+    pointerUp();
     EXPECT_GT (value (0, ParameterIds::dynOn), 0.5f);
     EXPECT_FLOAT_EQ (value (0, ParameterIds::dynThreshold), -18.0f);
     // The grabbed chevron stood 15 px above the node; the pointer moved 30 px further (the range
@@ -397,7 +392,7 @@ TEST_F (BoardGestureTest, AHandleDragSwitchesDynamicsOnAndBackOff)
     press (handle);
     ASSERT_TRUE (probe->draggingDynHandle);
     dragTo (node (0));
-    release (node (0));
+    pointerUp();
     EXPECT_LT (std::abs (value (0, ParameterIds::dynRange)), 0.5f);
     EXPECT_LT (value (0, ParameterIds::dynOn), 0.5f);
     EXPECT_EQ (gestures->openGestures(), 0);
@@ -414,7 +409,7 @@ TEST_F (BoardGestureTest, AHandleDrawnAtTheEdgeMovesFromItsStoredRange)
     press (handle);
     ASSERT_TRUE (probe->draggingDynHandle);
     dragTo (handle.translated (0.0f, 2.0f * pixelsPerDb()));
-    release (handle.translated (0.0f, 2.0f * pixelsPerDb()));
+    pointerUp();
     EXPECT_NEAR (value (0, ParameterIds::dynRange), 18.0f, 0.05f);
 }
 
@@ -445,7 +440,7 @@ TEST_F (BoardGestureTest, ListenDragSnapsOnlyToATruePeak)
         const float expected = row.snaps ? board->xToFreq ((float) (x0 + row.peakOffset)) : board->xToFreq (p.x);
         EXPECT_NEAR (value (0, ParameterIds::freq), expected, 0.5f);
         EXPECT_EQ (probe->toastFlashTicks > 0, row.snaps);
-        release (p.translated (0.0f, 10.0f));
+        pointerUp();
         EXPECT_EQ (processor->bandEngine.listenBand.load(), -1);
         EXPECT_FLOAT_EQ (value (0, ParameterIds::gain), 0.0f);
         probe->toastFlashTicks = 0;
@@ -528,7 +523,7 @@ TEST_F (BoardGestureTest, TheWheelDuringADragStepsWhatTheDragDoesNotHold)
         {
             EXPECT_EQ (gestures->begins (bandId (0, ParameterIds::q)), qBegins) << "no second gesture on a held Q";
         }
-        release (p, row.wheelMods);
+        pointerUp();
         tick (12);
         EXPECT_EQ (gestures->openGestures(), 0);
         if (row.pressOnly)
@@ -583,9 +578,9 @@ TEST_F (BoardGestureTest, ADoubleClickOnAResonanceMarkerAddsNoBand)
     ASSERT_EQ (probe->resonanceAt (marker), 0);
     press (marker);
     const int afterTheCut = bandsOn();
-    release (marker);
+    pointerUp();
     press (marker, {}, 2);
-    release (marker);
+    pointerUp();
     board->mouseDoubleClick (event (marker, {}, 2));
     EXPECT_EQ (bandsOn(), afterTheCut);
 
@@ -609,7 +604,7 @@ TEST_F (BoardGestureTest, LassoAndCtrlClickBuildTheSelection)
     EXPECT_FALSE (probe->lassoActive);
     dragTo (to);
     EXPECT_TRUE (probe->lassoActive);
-    release (to);
+    pointerUp();
     EXPECT_EQ (probe->multiSelection.countNumberOfSetBits(), 3);
     EXPECT_TRUE (probe->multiSelection[2] && probe->multiSelection[5] && probe->multiSelection[9]);
     EXPECT_EQ (probe->selectedBand, 5);   // the lowest frequency
@@ -618,7 +613,7 @@ TEST_F (BoardGestureTest, LassoAndCtrlClickBuildTheSelection)
     probe->selectBand (2, true);
     press (node (2), ctrl);
     dragTo (node (2).translated (40.0f, 40.0f), ctrl);
-    release (node (2).translated (40.0f, 40.0f), ctrl);
+    pointerUp();
     EXPECT_FALSE (probe->multiSelection[2]);
     EXPECT_EQ (probe->multiSelection.countNumberOfSetBits(), 2);
     EXPECT_EQ (probe->selectedBand, 9);
@@ -627,7 +622,7 @@ TEST_F (BoardGestureTest, LassoAndCtrlClickBuildTheSelection)
     // A lasso around nothing clears the selection; so does a click on empty board.
     press ({ 5.0f, 5.0f });
     dragTo ({ 30.0f, 30.0f });
-    release ({ 30.0f, 30.0f });
+    pointerUp();
     EXPECT_EQ (probe->selectedBand, -1);
     EXPECT_TRUE (probe->multiSelection.isZero());
 
@@ -656,7 +651,7 @@ TEST_F (BoardGestureTest, EscapeRestoresAGroupDragAndTheReleaseChangesNothing)
     EXPECT_TRUE (board->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (probe->anyDragActive());
     dragTo (node (1).translated (150.0f, -90.0f));
-    release (node (1).translated (150.0f, -90.0f));
+    pointerUp();
 
     EXPECT_FLOAT_EQ (value (0, ParameterIds::freq), 100.0f);
     EXPECT_FLOAT_EQ (value (0, ParameterIds::gain), 1.0f);
@@ -678,7 +673,7 @@ TEST_F (BoardGestureTest, EscapeDuringAHandleDragSwitchesDynamicsOffAgain)
     ASSERT_NE (value (0, ParameterIds::dynRange), rangeBefore);
     ASSERT_GT (value (0, ParameterIds::dynOn), 0.5f);
     EXPECT_TRUE (probe->cancelActiveDrag());
-    release (p.translated (0.0f, 40.0f));
+    pointerUp();
     EXPECT_LT (value (0, ParameterIds::dynOn), 0.5f);
     EXPECT_FLOAT_EQ (value (0, ParameterIds::dynRange), rangeBefore);
     EXPECT_FLOAT_EQ (value (0, ParameterIds::dynThreshold), -24.0f);   // a silent band's threshold stays
@@ -695,7 +690,7 @@ TEST_F (BoardGestureTest, ABandSwitchedOffOrABoardDestroyedMidDragLeavesNoGestur
     tick();
     EXPECT_EQ (gestures->openGestures(), 0);
     EXPECT_FALSE (probe->anyDragActive());
-    release (node (0));
+    pointerUp();
     EXPECT_EQ (gestures->openGestures(), 0);
 
     setBand (1, bell, 1000.0f, 0.0f);
@@ -782,19 +777,19 @@ TEST_F (BoardGestureTest, EveryWayADragEndsClosesEveryGestureItOpened)
 
                 switch (end.ending)
                 {
-                    case Ending::release: release (at + travel, mods); break;
+                    case Ending::release: pointerUp(); break;
                     case Ending::escape:
                         EXPECT_TRUE (board->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-                        release (at + travel, mods);
+                        pointerUp();
                         break;
                     case Ending::bandSwitchedOff:
                         setParameter (bandId (band, ParameterIds::on), 0.0f);
                         tick();
-                        release (at + travel, mods);
+                        pointerUp();
                         break;
                     case Ending::clearAll:
                         board->clearAllBands();
-                        release (at + travel, mods);
+                        pointerUp();
                         break;
                     case Ending::boardDestroyed: probe.reset(); board.reset(); break;
                 }
