@@ -3,6 +3,7 @@
 #include "processor/AnalyzerFifo.h"
 #include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
+#include "tests/BoardTestAccess.h"
 #include "ui/board/EqDisplay.h"
 
 #include <algorithm>
@@ -59,10 +60,11 @@ Figures analyzerTick (double rate, int perTick, int ticks)
 {
     auto p = makeAnalyzerProcessor (rate);
     kelvane::ui::EqDisplay board (*p);
+    kelvane::ui::BoardTestAccess probe { board };
     board.stopTimer();
     board.setBounds (0, 0, 1300, 572);
-    board.setPeakHold (true);
-    board.setResonanceHunter (true);
+    probe.setPeakHold (true);
+    probe.setResonanceHunter (true);
     const auto frames = makeFrames (64);
 
     Figures figures;
@@ -75,11 +77,11 @@ Figures analyzerTick (double rate, int perTick, int ticks)
             p->analyzerPreFifo.push (frames[(size_t) ((t * perTick + i + 7) & 63)].data());
         }
         const auto start = Clock::now();
-        board.pullAnalyzer (p->analyzerPostFifo, board.postSpectrumDb);
-        board.pullAnalyzer (p->analyzerPreFifo, board.preSpectrumDb);
-        for (size_t k = 0; k < board.peakHoldDb.size(); ++k)
-            board.peakHoldDb[k] = std::max (board.peakHoldDb[k] - 0.15f, board.postSpectrumDb[k]);
-        board.huntResonances();
+        probe.pullAnalyzer (p->analyzerPostFifo, probe.postSpectrumDb);
+        probe.pullAnalyzer (p->analyzerPreFifo, probe.preSpectrumDb);
+        for (size_t k = 0; k < probe.peakHoldDb.size(); ++k)
+            probe.peakHoldDb[k] = std::max (probe.peakHoldDb[k] - 0.15f, probe.postSpectrumDb[k]);
+        probe.huntResonances();
         const double us = std::chrono::duration<double, std::micro> (Clock::now() - start).count();
         if (t < 0)
             continue;   // warm-up: FFT plans, caches
@@ -106,10 +108,11 @@ const BenchSection analyzerSection ("41 board: analyzer tick and paint", []
     // The whole board repainted with both spectra, the peak line, markers and the crosshair.
     auto p = makeAnalyzerProcessor (48000.0);
     kelvane::ui::EqDisplay board (*p);
+    kelvane::ui::BoardTestAccess probe { board };
     board.stopTimer();
     board.setBounds (0, 0, 1300, 572);
-    board.setPeakHold (true);
-    board.setResonanceHunter (true);
+    probe.setPeakHold (true);
+    probe.setResonanceHunter (true);
     const auto frames = makeFrames (64);
     for (int t = 0; t < 80; ++t)
     {
@@ -120,8 +123,8 @@ const BenchSection analyzerSection ("41 board: analyzer tick and paint", []
         }
         board.timerCallback();
     }
-    board.mouseOverBoard = true;
-    board.mousePosition = { 640.0f, 200.0f };
+    probe.mouseOverBoard = true;
+    probe.mousePosition = { 640.0f, 200.0f };
     juce::Image image (juce::Image::ARGB, 1300, 572, true);
     auto paintOnce = [&]
     {
@@ -146,7 +149,7 @@ const BenchSection analyzerSection ("41 board: analyzer tick and paint", []
                            PaintRow { "paint, Post with peak hold", 2.0f }, PaintRow { "paint, Pre+Post with peak hold", 3.0f } })
     {
         setAnalyzerParameter (*p, ParameterIds::analyzer, r.mode);
-        std::printf ("%-32s %9.1f   (%d resonance markers)\n", r.what, bestPaint(), board.resonancePickCount);
+        std::printf ("%-32s %9.1f   (%d resonance markers)\n", r.what, bestPaint(), probe.resonancePickCount);
     }
 });
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
+#include "tests/BoardTestAccess.h"
 #include "tests/ProcessorTestHelpers.h"
 #include "ui/board/EqDisplay.h"
 
@@ -40,13 +41,14 @@ const BenchSection boardTimerSection ("40 board: timer tick and curve key", []
     std::printf ("board 1300 x 572, 8 bells on, analyzer silent: us per call\n");
     auto p = makeProcessorWithBells (8);
     kelvane::ui::EqDisplay board (*p);
+    kelvane::ui::BoardTestAccess probe { board };
     board.stopTimer();
     board.setBounds (0, 0, 1300, 572);
     juce::Image image (juce::Image::RGB, 1300, 572, true);
-    for (int i = 0; i < 200 && (i < 2 || board.lastTickRepaint.whole); ++i)
+    for (int i = 0; i < 200 && (i < 2 || probe.lastTickRepaint.whole); ++i)
     {
         board.timerCallback();
-        if (board.lastTickRepaint.whole)
+        if (probe.lastTickRepaint.whole)
         {
             juce::Graphics g (image);
             board.paint (g);
@@ -57,10 +59,10 @@ const BenchSection boardTimerSection ("40 board: timer tick and curve key", []
     const double tick = microsecondsPerCall (2000, [&]
     {
         board.timerCallback();
-        repaints += board.lastTickRepaint.whole ? 1 : 0;
+        repaints += probe.lastTickRepaint.whole ? 1 : 0;
     });
     volatile juce::uint32 sink = 0;
-    const double hash = microsecondsPerCall (20000, [&] { sink = sink + board.stateHash (1300.0f, 572.0f, 48000.0); });
+    const double hash = microsecondsPerCall (20000, [&] { sink = sink + probe.stateHash (1300.0f, 572.0f, 48000.0); });
     std::printf ("%-28s %9.2f   (whole-board repaints asked: %d of 10000 ticks)\n", "idle timer tick", tick, repaints);
     std::printf ("%-28s %9.2f\n", "stateHash", hash);
 });
@@ -79,14 +81,15 @@ const BenchSection boardPaintSection ("41 board: repaint", []
     auto p = makeProcessorWithBells (8);
     setParameter (*p, ParameterIds::analyzer, 3.0f);
     kelvane::ui::EqDisplay board (*p);
+    kelvane::ui::BoardTestAccess probe { board };
     board.stopTimer();
     board.setBounds (0, 0, 1300, 572);
     for (int i = 0; i < 1024; ++i)
     {
-        board.postSpectrumDb[(size_t) i] = -30.0f - 0.03f * (float) i;
-        board.preSpectrumDb[(size_t) i] = -24.0f - 0.03f * (float) i;
+        probe.postSpectrumDb[(size_t) i] = -30.0f - 0.03f * (float) i;
+        probe.preSpectrumDb[(size_t) i] = -24.0f - 0.03f * (float) i;
     }
-    board.updateSpectrumPixels();
+    probe.updateSpectrumPixels();
     // The window's software peer paints into an opaque RGB image.
     juce::Image image (juce::Image::RGB, 1300, 572, true);
     paintInto (board, image);
@@ -94,11 +97,11 @@ const BenchSection boardPaintSection ("41 board: repaint", []
 
     const double full = microsecondsPerCall (10, [&]
     {
-        for (auto* picture : { &board.boardLayer, &board.underLayer, &board.postUnderLayer, &board.overlayLayer,
-                               &board.curvesLayer, &board.flatLayer, &board.flatPostLayer })
+        for (auto* picture : { &probe.boardLayer, &probe.underLayer, &probe.postUnderLayer, &probe.overlayLayer,
+                               &probe.curvesLayer, &probe.flatLayer, &probe.flatPostLayer })
             *picture = {};
-        board.sumChalk = {};
-        board.lastCurveHash = 0;
+        probe.sumChalk = {};
+        probe.lastCurveHash = 0;
         paintInto (board, image);
     });
     std::printf ("%-44s %9.2f\n", "full (every cache rebuilt)", ms (full));
@@ -115,13 +118,13 @@ const BenchSection boardPaintSection ("41 board: repaint", []
     });
     std::printf ("%-44s %9.2f\n", "automation (curves rebuilt, sum drawn live)", ms (automated));
 
-    board.wheelGestureBand = 2;   // a running edit draws the sum live
+    probe.wheelGestureBand = 2;   // a running edit draws the sum live
     const double live = microsecondsPerCall (30, [&]
     {
         gain->setValueNotifyingHost (gain->convertTo0to1 ((step++ % 2 == 0) ? 3.0f : 4.0f));
         paintInto (board, image);
     });
-    board.wheelGestureBand = -1;
+    probe.wheelGestureBand = -1;
     std::printf ("%-44s %9.2f\n", "wheel burst (curves rebuilt, sum drawn live)", ms (live));
 
     setParameter (*p, ParameterIds::bandParameterId (3, ParameterIds::dynOn), 1.0f);

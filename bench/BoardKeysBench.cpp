@@ -3,6 +3,7 @@
 
 #include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
+#include "tests/BoardTestAccess.h"
 #include "ui/board/EqDisplay.h"
 
 #include <algorithm>
@@ -34,22 +35,24 @@ const BenchSection boardKeysSection ("41 board: keys and hints", []
     p->prepareToPlay (48000.0, 512);
 
     kelvane::ui::EqDisplay board (*p);
+
+    kelvane::ui::BoardTestAccess probe { board };
     board.stopTimer();
     board.setBounds (0, 0, 1300, 572);
-    board.selectBand (0, false);
+    probe.selectBand (0, false);
     int hintCalls = 0;
     board.onHint = [&hintCalls] (const juce::String&) { ++hintCalls; };
 
     volatile int sink = 0;
-    const double hint = microsecondsPerCall (20000, [&] { sink = sink + board.hintText().length(); });
-    const double publish = microsecondsPerCall (20000, [&] { board.publishHint(); });
+    const double hint = microsecondsPerCall (20000, [&] { sink = sink + probe.hintText().length(); });
+    const double publish = microsecondsPerCall (20000, [&] { probe.publishHint(); });
     bool up = true;
     const double nudge = microsecondsPerCall (2000, [&]
     {
         board.keyPressed (juce::KeyPress (up ? juce::KeyPress::upKey : juce::KeyPress::downKey));
         up = ! up;
     });
-    board.endWheelGesture();
+    probe.endWheelGesture();
     const double tab = microsecondsPerCall (2000, [&] { board.keyPressed (juce::KeyPress (juce::KeyPress::tabKey)); });
 
     std::printf ("%-28s %9.2f\n", "hintText (selection)", hint);

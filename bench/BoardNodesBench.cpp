@@ -3,6 +3,7 @@
 
 #include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
+#include "tests/BoardTestAccess.h"
 #include "tests/ProcessorTestHelpers.h"
 #include "ui/board/EqDisplay.h"
 
@@ -48,9 +49,11 @@ const BenchSection nodesSection ("42 board: nodes, handles and hit tests", []
     p->prepareToPlay (48000.0, 512);
 
     kelvane::ui::EqDisplay board (*p);
+
+    kelvane::ui::BoardTestAccess probe { board };
     board.stopTimer();
     board.setBounds (0, 0, 1300, 572);
-    board.selectBand (3, false);
+    probe.selectBand (3, false);
     juce::Image image (juce::Image::ARGB, 1300, 572, true);
     for (int t = 0; t < 100; ++t)
     {
@@ -68,16 +71,16 @@ const BenchSection nodesSection ("42 board: nodes, handles and hit tests", []
     {
         juce::Graphics g (image);
         for (int b = 0; b < kelvane::ui::EqDisplay::numBands; ++b)
-            board.drawDynamicHandle (g, b);
+            probe.drawDynamicHandle (g, b);
         for (int b = 0; b < kelvane::ui::EqDisplay::numBands; ++b)
-            board.drawNode (g, b, b % 5);
+            probe.drawNode (g, b, b % 5);
     });
     std::printf ("%-34s %9.1f\n", "  of which nodes and handles", foreground);
     const double handles = microsecondsPerCall (50, [&]
     {
         juce::Graphics g (image);
         for (int b = 0; b < kelvane::ui::EqDisplay::numBands; ++b)
-            board.drawDynamicHandle (g, b);
+            probe.drawDynamicHandle (g, b);
     });
     std::printf ("%-34s %9.1f\n", "  of which handles and sparklines", handles);
 
@@ -88,7 +91,7 @@ const BenchSection nodesSection ("42 board: nodes, handles and hit tests", []
     const double overEmpty = microsecondsPerCall (2000, [&] { board.mouseMove (moveEvent (board, empty)); });
     const double overNode = microsecondsPerCall (2000, [&] { board.mouseMove (moveEvent (board, node)); });
     volatile int sink = 0;
-    const double curve = microsecondsPerCall (2000, [&] { sink = sink + board.curveAt ({ node.x + 60.0f, node.y }); });
+    const double curve = microsecondsPerCall (2000, [&] { sink = sink + probe.curveAt ({ node.x + 60.0f, node.y }); });
     std::printf ("%-34s %9.2f\n", "mouse move over empty board", overEmpty);
     std::printf ("%-34s %9.2f\n", "mouse move over a node", overNode);
     std::printf ("%-34s %9.2f\n", "curveAt beside a node", curve);

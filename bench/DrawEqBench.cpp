@@ -3,6 +3,7 @@
 
 #include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
+#include "tests/BoardTestAccess.h"
 #include "tests/ProcessorTestHelpers.h"
 #include "ui/board/EqDisplay.h"
 
@@ -53,6 +54,7 @@ const BenchSection drawEqSection ("45 board: Draw EQ fit, doodle layer and erase
     {
         auto p = makeProcessorWithAllBands (linearPhase);
         kelvane::ui::EqDisplay board (*p);
+        kelvane::ui::BoardTestAccess probe { board };
         board.stopTimer();
         board.setBounds (0, 0, 1300, 572);
 
@@ -60,9 +62,9 @@ const BenchSection drawEqSection ("45 board: Draw EQ fit, doodle layer and erase
         const Row rows[] = { { "full-width stroke", 0, 1300 }, { "200 Hz - 5 kHz stroke", 390, 860 } };
         for (const auto& row : rows)
         {
-            board.drawnCurve = wavyStroke (1300, 572, row.fromX, row.toX);
+            probe.drawnCurve = wavyStroke (1300, 572, row.fromX, row.toX);
             size_t bands = 0;
-            const double us = microsecondsPerCall (5, [&] { bands = board.fitDrawnCurve().bands.size(); });
+            const double us = microsecondsPerCall (5, [&] { bands = probe.fitDrawnCurve().bands.size(); });
             std::printf ("%-14s %-24s %9.2f ms   (%zu fitted bands)\n", linearPhase ? "linear phase" : "minimum phase",
                          row.what, us / 1000.0, bands);
         }
@@ -71,9 +73,10 @@ const BenchSection drawEqSection ("45 board: Draw EQ fit, doodle layer and erase
     std::printf ("doodles, 10 strokes of 2000 points (20,000 in all): us per call\n");
     auto p = makeProcessorWithAllBands (false);
     kelvane::ui::EqDisplay board (*p);
+    kelvane::ui::BoardTestAccess probe { board };
     board.stopTimer();
     board.setBounds (0, 0, 1300, 572);
-    board.doodleStrokes.clear();
+    probe.doodleStrokes.clear();
     for (int s = 0; s < 10; ++s)
     {
         DoodleStroke stroke;
@@ -81,32 +84,32 @@ const BenchSection drawEqSection ("45 board: Draw EQ fit, doodle layer and erase
         for (int i = 0; i < 2000; ++i)
             stroke.points.push_back ({ 0.05f + 0.9f * (float) i / 2000.0f,
                                        0.1f + 0.08f * (float) s + 0.03f * std::sin ((float) i * 0.05f) });
-        board.doodleStrokes.push_back (stroke);
+        probe.doodleStrokes.push_back (stroke);
     }
-    board.doodlePointTotal = 20000;
-    const double render = microsecondsPerCall (3, [&] { board.renderDoodleLayer(); });
+    probe.doodlePointTotal = 20000;
+    const double render = microsecondsPerCall (3, [&] { probe.renderDoodleLayer(); });
     // A miss tests every segment of every stroke: the worst case of a drag of the eraser.
-    const double miss = microsecondsPerCall (200, [&] { board.eraseDoodleAt ({ 650.0f, 570.0f }); });
+    const double miss = microsecondsPerCall (200, [&] { probe.eraseDoodleAt ({ 650.0f, 570.0f }); });
     // Releasing a 20-point stroke with 19,980 points on the board: the layer only takes the new stroke.
-    const auto last = board.doodleStrokes.back();
-    board.doodleStrokes.back().points.resize (1980);
-    board.doodlePointTotal = 19980;
-    board.renderDoodleLayer();
+    const auto last = probe.doodleStrokes.back();
+    probe.doodleStrokes.back().points.resize (1980);
+    probe.doodlePointTotal = 19980;
+    probe.renderDoodleLayer();
     const double commit = microsecondsPerCall (20, [&]
     {
-        board.doodleDrawing = true;
-        board.currentDoodle.points.clear();
+        probe.doodleDrawing = true;
+        probe.currentDoodle.points.clear();
         for (int i = 0; i < 20; ++i)
-            board.currentDoodle.points.push_back ({ 0.2f + 0.01f * (float) i, 0.95f });
-        board.commitDoodleStroke();
-        board.doodleStrokes.pop_back();
-        board.doodlePointTotal = 19980;
+            probe.currentDoodle.points.push_back ({ 0.2f + 0.01f * (float) i, 0.95f });
+        probe.commitDoodleStroke();
+        probe.doodleStrokes.pop_back();
+        probe.doodlePointTotal = 19980;
     });
-    board.doodleStrokes.back() = last;
-    board.doodlePointTotal = 20000;
+    probe.doodleStrokes.back() = last;
+    probe.doodlePointTotal = 20000;
     std::printf ("%-40s %12.1f\n", "renderDoodleLayer", render);
     std::printf ("%-40s %12.1f\n", "commitDoodleStroke (save included)", commit);
     std::printf ("%-40s %12.1f   (strokes left: %zu)\n", "eraseDoodleAt, missing every stroke", miss,
-                 board.doodleStrokes.size());
+                 probe.doodleStrokes.size());
 });
 } // namespace

@@ -260,13 +260,13 @@ TEST_F (BandRulesAgreementTest, ABandAtExactlyOneHalfIsFreeToEveryReader)
     plantRaw (bandId (4, ParameterIds::on), 0.5f);
     setParameter (bandId (4, ParameterIds::freq), 1000.0f);
     EXPECT_FALSE (processor->bandEngine.readBandSettings (4).on);
-    EXPECT_FALSE (board->bandSettings (4).on);
-    EXPECT_EQ (board->nodeAt (board->nodePosition (4), 18.0f), -1);
+    EXPECT_FALSE (probe->bandSettings (4).on);
+    EXPECT_EQ (probe->nodeAt (board->nodePosition (4), 18.0f), -1);
 
     // addBand takes the first band that is not on: this one.
     EXPECT_EQ (processor->addBand (50.0f, 3.0f), 4);
-    EXPECT_TRUE (board->bandSettings (4).on);
-    EXPECT_EQ (board->bandType (4), FilterType::lowCut);
+    EXPECT_TRUE (probe->bandSettings (4).on);
+    EXPECT_EQ (probe->bandType (4), FilterType::lowCut);
 }
 
 TEST_F (BandRulesAgreementTest, BoardMenuAndInspectorOfferDynamicsExactlyWhereTheEngineAppliesThem)
@@ -280,11 +280,11 @@ TEST_F (BandRulesAgreementTest, BoardMenuAndInspectorOfferDynamicsExactlyWhereTh
         const int engineType = processor->bandEngine.readBandSettings (2).type;
         const bool dynamics = BandRules::supportsDynamics (engineType);
 
-        EXPECT_EQ (board->bandType (2), engineType);
-        EXPECT_EQ (board->bandSupportsDynamics (2), dynamics);
+        EXPECT_EQ (probe->bandType (2), engineType);
+        EXPECT_EQ (probe->bandSupportsDynamics (2), dynamics);
 
         bool menuOffersDynamics = false, menuOffersSlope = false;
-        const auto menu = board->buildBandMenu (2); // the iterator keeps only a reference
+        const auto menu = probe->buildBandMenu (2); // the iterator keeps only a reference
         for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         {
             menuOffersDynamics = menuOffersDynamics || it.getItem().text == "Dynamic EQ";
@@ -293,10 +293,10 @@ TEST_F (BandRulesAgreementTest, BoardMenuAndInspectorOfferDynamicsExactlyWhereTh
         EXPECT_EQ (menuOffersDynamics, dynamics);
         EXPECT_EQ (menuOffersSlope, BandRules::isCut (engineType));
 
-        kelvane::ui::InspectorTestAccess (board->inspector).attachTo (2);
-        EXPECT_EQ (kelvane::ui::InspectorTestAccess (board->inspector).hasDynamics(), dynamics);
+        kelvane::ui::InspectorTestAccess (probe->inspector).attachTo (2);
+        EXPECT_EQ (kelvane::ui::InspectorTestAccess (probe->inspector).hasDynamics(), dynamics);
     }
-    kelvane::ui::InspectorTestAccess (board->inspector).attachTo (-1);
+    kelvane::ui::InspectorTestAccess (probe->inspector).attachTo (-1);
 }
 
 TEST_F (BandRulesAgreementTest, TheBoardDrawsABandWithTheValuesTheEngineDesignsItWith)
@@ -305,11 +305,11 @@ TEST_F (BandRulesAgreementTest, TheBoardDrawsABandWithTheValuesTheEngineDesignsI
     // A Q that is no number: the engine starts the band at Q 1, so the board draws Q 1.
     setBand (0, FilterType::bell, 1000.0f, 9.0f, 1.0f);
     (void) paintBoard();
-    const auto withQ1 = board->bandCurvePaths.at (0);
+    const auto withQ1 = probe->bandCurvePaths.at (0);
     plantRaw (bandId (0, ParameterIds::q), notANumber);
     (void) paintBoard();
-    EXPECT_EQ (board->bandCurvePaths.at (0).getBounds(), withQ1.getBounds());
-    EXPECT_EQ (board->bandSettings (0).q, 1.0f);
+    EXPECT_EQ (probe->bandCurvePaths.at (0).getBounds(), withQ1.getBounds());
+    EXPECT_EQ (probe->bandSettings (0).q, 1.0f);
 
     // With proportional Q, a dynamic bell is drawn at the Q of its gain plus its dynamic gain, as
     // the engine designs it.
@@ -317,11 +317,11 @@ TEST_F (BandRulesAgreementTest, TheBoardDrawsABandWithTheValuesTheEngineDesignsI
     setParameter (ParameterIds::proportionalQ, 1.0f);
     setParameter (bandId (0, ParameterIds::dynOn), 1.0f);
     processor->bandEngine.dynamicGainDb[0] = -12.0f;
-    const auto jobs = board->buildCurveJobs();
+    const auto jobs = probe->buildCurveJobs();
     ASSERT_EQ (jobs.size(), 1u);
     BiquadSection expected[maxBandSections];
     int n = 0;
-    designBandSections (FilterType::bell, board->effectiveSampleRate(), 1000.0f,
+    designBandSections (FilterType::bell, probe->effectiveSampleRate(), 1000.0f,
                         BandRules::designQ (FilterType::bell, 2.0f, -12.0f, true), -12.0f, 0, expected, &n);
     ASSERT_EQ (jobs[0].numSections[1], n);
     EXPECT_DOUBLE_EQ (jobs[0].dynamicSections[0].b1, expected[0].b1);

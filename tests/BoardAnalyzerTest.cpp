@@ -14,6 +14,7 @@
 namespace
 {
 using kelvane::test::BoardTest;
+using kelvane::ui::BoardTestAccess;
 using kelvane::ui::EqDisplay;
 namespace Ids = ParameterIds;
 
@@ -128,8 +129,8 @@ protected:
     std::vector<int> pickBins() const
     {
         std::vector<int> bins;
-        for (int p = 0; p < board->resonancePickCount; ++p)
-            bins.push_back (board->resonancePicks[p].bin);
+        for (int p = 0; p < probe->resonancePickCount; ++p)
+            bins.push_back (probe->resonancePicks[p].bin);
         return bins;
     }
 
@@ -137,8 +138,8 @@ protected:
     {
         for (int i = 0; i < steps; ++i)
         {
-            board->preSpectrumDb = spectrum;
-            board->huntResonances();
+            probe->preSpectrumDb = spectrum;
+            probe->huntResonances();
         }
     }
 
@@ -169,19 +170,19 @@ TEST_F (BoardAnalyzerTest, SineAtABinPeaksAtThatBinItsXAndItsLevel)
         const auto post = sineFrame (r.bin, r.amplitude, 0.4);
         const auto pre = sineFrame (r.bin + 37.0, r.amplitude);
         feed (15, post, pre);
-        EXPECT_EQ (loudestBin (board->postSpectrumDb), (int) r.bin);
-        EXPECT_NEAR (board->postSpectrumDb[(size_t) r.bin], r.expectedDb, 0.05f);
-        EXPECT_EQ (loudestBin (board->preSpectrumDb), (int) r.bin + 37);
+        EXPECT_EQ (loudestBin (probe->postSpectrumDb), (int) r.bin);
+        EXPECT_NEAR (probe->postSpectrumDb[(size_t) r.bin], r.expectedDb, 0.05f);
+        EXPECT_EQ (loudestBin (probe->preSpectrumDb), (int) r.bin + 37);
 
         (void) paintBoard();
-        const auto& pixels = board->postSpectrumPixels;
+        const auto& pixels = probe->postSpectrumPixels;
         ASSERT_EQ ((int) pixels.size(), boardWidth);
         const int column = (int) (std::max_element (pixels.begin(), pixels.end()) - pixels.begin());
         const float hz = (float) (r.bin * 48000.0 / 2048.0);
         EXPECT_NEAR ((float) column, board->freqToX (hz), 2.5f);
         // The column shows the tilted level, less what the 5-tap smoothing takes off a narrow peak:
         // at most two thirds of its height above the floor where columns are wider than a bin.
-        const float tilted = EqDisplay::tiltCompensate (r.expectedDb, hz);
+        const float tilted = BoardTestAccess::tiltCompensate (r.expectedDb, hz);
         EXPECT_LE (pixels[(size_t) column], tilted + 0.05f);
         EXPECT_GT (pixels[(size_t) column], -90.0f + (tilted + 90.0f) / 3.0f);
     }
@@ -205,7 +206,7 @@ TEST_F (BoardAnalyzerTest, SineThroughTheProcessorShowsInBothSpectra)
         tick();
     }
     // Half scale reads 0 dB; the frames cut the sine at any phase, and a bin-centred sine has no leakage.
-    for (const auto* spectrum : { &board->preSpectrumDb, &board->postSpectrumDb })
+    for (const auto* spectrum : { &probe->preSpectrumDb, &probe->postSpectrumDb })
     {
         EXPECT_EQ (loudestBin (*spectrum), 100);
         EXPECT_NEAR ((*spectrum)[100], 0.0f, 0.1f);
@@ -216,14 +217,14 @@ TEST_F (BoardAnalyzerTest, SilentFramesPullTheSpectraDownAsTheirTransformWould)
 {
     setMode (3);
     feed (10, sineFrame (100, 0.5f), sineFrame (200, 0.5f));
-    const auto post = board->postSpectrumDb, pre = board->preSpectrumDb;
+    const auto post = probe->postSpectrumDb, pre = probe->preSpectrumDb;
     const std::vector<float> silence ((size_t) AnalyzerFifo::frameSize, 0.0f);
     feed (1, silence, silence, 1);
     // A transform of nothing is 0 in every bin, which reads as the -100 dB floor.
     for (size_t k = 0; k < post.size(); ++k)
     {
-        ASSERT_FLOAT_EQ (board->postSpectrumDb[k], kelvane::ui::SpectrumAnalysis::smoothTowards (post[k], -100.0f)) << k;
-        ASSERT_FLOAT_EQ (board->preSpectrumDb[k], kelvane::ui::SpectrumAnalysis::smoothTowards (pre[k], -100.0f)) << k;
+        ASSERT_FLOAT_EQ (probe->postSpectrumDb[k], kelvane::ui::SpectrumAnalysis::smoothTowards (post[k], -100.0f)) << k;
+        ASSERT_FLOAT_EQ (probe->preSpectrumDb[k], kelvane::ui::SpectrumAnalysis::smoothTowards (pre[k], -100.0f)) << k;
     }
 }
 
@@ -231,14 +232,14 @@ TEST_F (BoardAnalyzerTest, WithoutFramesTheSpectraSinkPerTickToTheFloor)
 {
     setMode (2);
     feed (15, sineFrame (100, 1.0f), sineFrame (200, 1.0f));
-    const auto before = board->postSpectrumDb;
+    const auto before = probe->postSpectrumDb;
     tick();
     for (size_t k = 0; k < before.size(); ++k)
-        ASSERT_FLOAT_EQ (board->postSpectrumDb[k], std::max (before[k] - 1.5f, -120.0f)) << "bin " << k;
+        ASSERT_FLOAT_EQ (probe->postSpectrumDb[k], std::max (before[k] - 1.5f, -120.0f)) << "bin " << k;
     tick (79);
-    EXPECT_GT (board->postSpectrumDb[100], -120.0f);
+    EXPECT_GT (probe->postSpectrumDb[100], -120.0f);
     tick (5);
-    for (const auto* spectrum : { &board->preSpectrumDb, &board->postSpectrumDb })
+    for (const auto* spectrum : { &probe->preSpectrumDb, &probe->postSpectrumDb })
         EXPECT_EQ (*std::max_element (spectrum->begin(), spectrum->end()), -120.0f);
 }
 
@@ -246,8 +247,8 @@ TEST_F (BoardAnalyzerTest, FrozenOrOffDrainsTheQueuesAndLeavesTheAnalyzerAlone)
 {
     struct Row { const char* what; std::function<void()> stop, resume; };
     const Row rows[] = {
-        { "frozen", [this] { board->analyzerFrozen = true; },
-          [this] { board->analyzerFrozen = false; } },
+        { "frozen", [this] { probe->analyzerFrozen = true; },
+          [this] { probe->analyzerFrozen = false; } },
         { "Off", [this] { setMode (0); }, [this] { setMode (3); } },
     };
     for (const auto& r : rows)
@@ -255,44 +256,44 @@ TEST_F (BoardAnalyzerTest, FrozenOrOffDrainsTheQueuesAndLeavesTheAnalyzerAlone)
         SCOPED_TRACE (r.what);
         openBoard();
         setMode (3);
-        board->setPeakHold (true);
-        board->setResonanceHunter (true);
+        probe->setPeakHold (true);
+        probe->setResonanceHunter (true);
         feed (10, sineFrame (100, 1.0f), sineFrame (200, 0.5f));
         r.stop();
         tick();   // an Off mode restarts the peak line once; from here on nothing may move
-        const auto post = board->postSpectrumDb, pre = board->preSpectrumDb, peak = board->peakHoldDb;
-        const auto persistence = board->resonancePersistence;
+        const auto post = probe->postSpectrumDb, pre = probe->preSpectrumDb, peak = probe->peakHoldDb;
+        const auto persistence = probe->resonancePersistence;
 
         feed (5, sineFrame (300, 1.0f), sineFrame (400, 1.0f), 10);
         EXPECT_EQ (processor->analyzerPostFifo.getNumReady(), 0);
         EXPECT_EQ (processor->analyzerPreFifo.getNumReady(), 0);
         tick (3);   // no frames: no decay either
-        EXPECT_EQ (board->postSpectrumDb, post);
-        EXPECT_EQ (board->preSpectrumDb, pre);
-        EXPECT_EQ (board->peakHoldDb, peak);
-        EXPECT_EQ (board->resonancePersistence, persistence);
+        EXPECT_EQ (probe->postSpectrumDb, post);
+        EXPECT_EQ (probe->preSpectrumDb, pre);
+        EXPECT_EQ (probe->peakHoldDb, peak);
+        EXPECT_EQ (probe->resonancePersistence, persistence);
 
         // Resuming smooths on from the values kept.
         r.resume();
         tick();
-        EXPECT_FLOAT_EQ (board->postSpectrumDb[100], post[100] - 1.5f);
+        EXPECT_FLOAT_EQ (probe->postSpectrumDb[100], post[100] - 1.5f);
     }
 }
 
 TEST_F (BoardAnalyzerTest, ANewGenerationResetsEverythingInTheSameTickAndNothingIsDrawnOrCutBefore)
 {
     setMode (3);
-    board->setPeakHold (true);
-    board->setResonanceHunter (true);
+    probe->setPeakHold (true);
+    probe->setResonanceHunter (true);
     feed (10, sineFrame (100, 1.0f), sineFrame (200, 1.0f));
-    board->resonancePicks[0] = { 200, 4687.5f, 6.0f, 20.0f, 1.0f };
-    board->resonancePickCount = 1;
-    board->hoveredResonance = 0;
+    probe->resonancePicks[0] = { 200, 4687.5f, 6.0f, 20.0f, 1.0f };
+    probe->resonancePickCount = 1;
+    probe->hoveredResonance = 0;
     push (processor->analyzerPostFifo, sineFrame (50, 1.0f), 5);
     push (processor->analyzerPreFifo, sineFrame (50, 1.0f), 5);
 
     processor->prepareToPlay (96000.0, 512);
-    ASSERT_NE (processor->analyzerGeneration.load(), board->analyzerGenerationSeen);
+    ASSERT_NE (processor->analyzerGeneration.load(), probe->analyzerGenerationSeen);
 
     // Before the board has seen the new generation: no spectrum drawn (the board looks as with
     // the analyzer Off), no cut.
@@ -301,23 +302,23 @@ TEST_F (BoardAnalyzerTest, ANewGenerationResetsEverythingInTheSameTickAndNothing
     EXPECT_TRUE (kelvane::test::sameImages (beforeTheReset, paintBoard()));
     setMode (3);
     const int on = bandsOn();
-    board->cutResonance (0);
+    probe->cutResonance (0);
     EXPECT_EQ (bandsOn(), on);
-    EXPECT_EQ (board->resonancePickCount, 1);
+    EXPECT_EQ (probe->resonancePickCount, 1);
 
     tick();
-    EXPECT_EQ (board->analyzerGenerationSeen, processor->analyzerGeneration.load());
-    EXPECT_TRUE (board->lastTickRepaint.whole);
+    EXPECT_EQ (probe->analyzerGenerationSeen, processor->analyzerGeneration.load());
+    EXPECT_TRUE (probe->lastTickRepaint.whole);
     EXPECT_EQ (processor->analyzerPostFifo.getNumReady(), 0);
     EXPECT_EQ (processor->analyzerPreFifo.getNumReady(), 0);
     // The frames queued under the old rate were dropped, not analysed.
-    EXPECT_EQ (*std::max_element (board->postSpectrumDb.begin(), board->postSpectrumDb.end()), -120.0f);
-    EXPECT_EQ (*std::max_element (board->preSpectrumDb.begin(), board->preSpectrumDb.end()), -120.0f);
+    EXPECT_EQ (*std::max_element (probe->postSpectrumDb.begin(), probe->postSpectrumDb.end()), -120.0f);
+    EXPECT_EQ (*std::max_element (probe->preSpectrumDb.begin(), probe->preSpectrumDb.end()), -120.0f);
     // The restarted peak line already took its first fall of this tick.
-    EXPECT_LE (*std::max_element (board->peakHoldDb.begin(), board->peakHoldDb.end()), -90.0f);
-    EXPECT_EQ (board->resonancePickCount, 0);
-    EXPECT_EQ (board->hoveredResonance, -1);
-    EXPECT_EQ (*std::max_element (board->resonancePersistence.begin(), board->resonancePersistence.end()), 0.0f);
+    EXPECT_LE (*std::max_element (probe->peakHoldDb.begin(), probe->peakHoldDb.end()), -90.0f);
+    EXPECT_EQ (probe->resonancePickCount, 0);
+    EXPECT_EQ (probe->hoveredResonance, -1);
+    EXPECT_EQ (*std::max_element (probe->resonancePersistence.begin(), probe->resonancePersistence.end()), 0.0f);
 }
 
 TEST_F (BoardAnalyzerTest, AFullQueueDropsFramesWithoutHarmAndTheNextDrainKeepsUp)
@@ -338,8 +339,8 @@ TEST_F (BoardAnalyzerTest, AFullQueueDropsFramesWithoutHarmAndTheNextDrainKeepsU
     tick();
     EXPECT_EQ (processor->analyzerPostFifo.getNumReady(), 0);
     EXPECT_EQ (processor->analyzerPreFifo.getNumReady(), 0);
-    EXPECT_EQ (loudestBin (board->postSpectrumDb), 100);
-    EXPECT_NEAR (board->postSpectrumDb[100], 0.0f, 0.1f);
+    EXPECT_EQ (loudestBin (probe->postSpectrumDb), 100);
+    EXPECT_NEAR (probe->postSpectrumDb[100], 0.0f, 0.1f);
 
     // Then a tick's worth of audio at a time: every tick drains what arrived.
     juce::AudioBuffer<float> tickBuffer (2, 1600);
@@ -369,24 +370,24 @@ TEST_F (BoardAnalyzerTest, PeakHoldFallsPerTickAndRestartsOnAModeOrChannelChange
         openBoard();
         setMode (2);
         processor->analyzerChannel = 0;
-        board->setPeakHold (true);
+        probe->setPeakHold (true);
         feed (15, sineFrame (100, 1.0f), sineFrame (100, 1.0f));
-        const float held = board->peakHoldDb[100];
+        const float held = probe->peakHoldDb[100];
         EXPECT_NEAR (held, 6.02f, 0.05f);
 
         tick (10);   // no frames: the spectrum sinks 1.5 dB a tick, the hold 0.15
-        EXPECT_NEAR (board->peakHoldDb[100], held - 1.5f, 1e-3f);
-        EXPECT_LT (board->postSpectrumDb[100], held - 14.0f);
+        EXPECT_NEAR (probe->peakHoldDb[100], held - 1.5f, 1e-3f);
+        EXPECT_LT (probe->postSpectrumDb[100], held - 14.0f);
 
         r.change();
         tick();
         if (r.off)
         {
-            EXPECT_EQ (*std::max_element (board->peakHoldDb.begin(), board->peakHoldDb.end()), -90.0f);
+            EXPECT_EQ (*std::max_element (probe->peakHoldDb.begin(), probe->peakHoldDb.end()), -90.0f);
         }
         else
         {
-            EXPECT_FLOAT_EQ (board->peakHoldDb[100], board->postSpectrumDb[100]);
+            EXPECT_FLOAT_EQ (probe->peakHoldDb[100], probe->postSpectrumDb[100]);
         }
     }
 }
@@ -397,10 +398,10 @@ TEST_F (BoardAnalyzerTest, HunterPicksANarrowPeakAfterItPersistsAndHoldsItThroug
     const auto peak = spectrumWithPeaks (-60.0f, { { 100, 20.0f } });
     const auto flat = spectrumWithPeaks (-60.0f, {});
     hunt (peak, 45);
-    EXPECT_EQ (board->resonancePickCount, 0);
+    EXPECT_EQ (probe->resonancePickCount, 0);
     hunt (peak, 1);
     ASSERT_EQ (pickBins(), std::vector<int> { 100 });
-    const auto& pick = board->resonancePicks[0];
+    const auto& pick = probe->resonancePicks[0];
     EXPECT_FLOAT_EQ (pick.frequencyHz, 100.0f * 48000.0f / 2048.0f);
     EXPECT_FLOAT_EQ (pick.levelDb, -40.0f);
     EXPECT_NEAR (pick.prominenceDb, 20.0f - 20.0f / 71.0f, 1e-3f);
@@ -408,15 +409,15 @@ TEST_F (BoardAnalyzerTest, HunterPicksANarrowPeakAfterItPersistsAndHoldsItThroug
 
     // Just flagged, it stays marked 20 more steps after the peak goes; a long-standing one 45.
     hunt (flat, 20);
-    EXPECT_EQ (board->resonancePickCount, 1);
+    EXPECT_EQ (probe->resonancePickCount, 1);
     hunt (flat, 1);
-    EXPECT_EQ (board->resonancePickCount, 0);
+    EXPECT_EQ (probe->resonancePickCount, 0);
 
     hunt (peak, 400);
     hunt (flat, 45);
-    EXPECT_EQ (board->resonancePickCount, 1);
+    EXPECT_EQ (probe->resonancePickCount, 1);
     hunt (flat, 1);
-    EXPECT_EQ (board->resonancePickCount, 0);
+    EXPECT_EQ (probe->resonancePickCount, 0);
 }
 
 TEST_F (BoardAnalyzerTest, HunterTableOfSpectra)
@@ -441,8 +442,8 @@ TEST_F (BoardAnalyzerTest, HunterTableOfSpectra)
         openBoard();
         hunt (r.spectrum, 100);
         EXPECT_EQ (pickBins(), r.picks);
-        for (int p = 1; p < board->resonancePickCount; ++p)
-            EXPECT_GE (board->resonancePicks[p - 1].prominenceDb, board->resonancePicks[p].prominenceDb);
+        for (int p = 1; p < probe->resonancePickCount; ++p)
+            EXPECT_GE (probe->resonancePicks[p - 1].prominenceDb, probe->resonancePicks[p].prominenceDb);
     }
 }
 
@@ -464,7 +465,7 @@ TEST_F (BoardAnalyzerTest, HuntedBinsFollowTheHostRate)
         EXPECT_EQ (pickBins(), r.picked ? std::vector<int> { r.bin } : std::vector<int> {});
         if (r.picked)
         {
-            EXPECT_FLOAT_EQ (board->resonancePicks[0].frequencyHz, (float) (r.bin * r.rate / 2048.0));
+            EXPECT_FLOAT_EQ (probe->resonancePicks[0].frequencyHz, (float) (r.bin * r.rate / 2048.0));
         }
     }
 }
@@ -479,28 +480,32 @@ TEST_F (BoardAnalyzerTest, At384KilohertzNoPickSitsAtDc)
     spectrum[2] = -40.0f;
     spectrum[40] = -30.0f;
     hunt (spectrum, 80);
-    ASSERT_GE (board->resonancePickCount, 1);
-    for (int p = 0; p < board->resonancePickCount; ++p)
-        EXPECT_GE (board->resonancePicks[p].bin, 1);
-    EXPECT_EQ (board->resonancePersistence[0], 0.0f);
+    ASSERT_GE (probe->resonancePickCount, 1);
+    for (int p = 0; p < probe->resonancePickCount; ++p)
+        EXPECT_GE (probe->resonancePicks[p].bin, 1);
+    EXPECT_EQ (probe->resonancePersistence[0], 0.0f);
 }
 
 //==============================================================================
 TEST_F (BoardAnalyzerTest, CutResonanceAddsASelectedBellAsOneStep)
 {
-    board->setResonanceHunter (true);
+    probe->setResonanceHunter (true);
     hunt (spectrumWithPeaks (-60.0f, { { 100, 20.0f } }), 50);
-    ASSERT_EQ (board->resonancePickCount, 1);
-    const auto pick = board->resonancePicks[0];
-    const float gain = EqDisplay::resonanceCutGain (pick);
+    ASSERT_EQ (probe->resonancePickCount, 1);
+    const auto pick = probe->resonancePicks[0];
+    const float gain = BoardTestAccess::resonanceCutGain (pick);
     EXPECT_NEAR (gain, -0.6f * pick.prominenceDb, 1e-4f);
-    board->hoveredResonance = 0;
+    // The pointer rests on the marker, then clicks it.
+    const auto marker = probe->resonanceMarkerCentre (pick, (float) boardHeight);
+    pointerMove (marker);
+    ASSERT_EQ (probe->hoveredResonance, 0);
 
     flushToUndo();
     processor->undoManager.clearUndoHistory();
     gestures->reset();
     const int on = bandsOn();
-    board->cutResonance (0);
+    pointerDown (marker);
+    pointerUp();
 
     ASSERT_EQ (bandsOn(), on + 1);
     const int band = on;   // the first free band: bands 1 to 4 are on by default
@@ -511,12 +516,12 @@ TEST_F (BoardAnalyzerTest, CutResonanceAddsASelectedBellAsOneStep)
     EXPECT_NEAR (parameterValue (bandId (band, Ids::q)), 8.0f, 0.01f);
     EXPECT_EQ (gestures->openGestures(), 0);
     EXPECT_GE (gestures->begins (bandId (band, Ids::q)), 1);
-    EXPECT_EQ (board->selectAnim[band], -0.4f);
+    EXPECT_EQ (probe->selectAnim[band], -0.4f);
 
-    EXPECT_EQ (board->resonancePickCount, 0);
-    EXPECT_EQ (board->hoveredResonance, -1);
-    EXPECT_EQ (board->resonancePersistence[100], 0.0f);
-    EXPECT_FALSE (board->resonanceFlags[100]);
+    EXPECT_EQ (probe->resonancePickCount, 0);
+    EXPECT_EQ (probe->hoveredResonance, -1);
+    EXPECT_EQ (probe->resonancePersistence[100], 0.0f);
+    EXPECT_FALSE (probe->resonanceFlags[100]);
 
     flushToUndo();
     EXPECT_EQ (processor->undoManager.getUndoDescription(), "Cut resonance");
@@ -526,35 +531,35 @@ TEST_F (BoardAnalyzerTest, CutResonanceAddsASelectedBellAsOneStep)
 
     // The hunter reads the spectrum before the EQ: the same resonance is marked anew, later.
     hunt (spectrumWithPeaks (-60.0f, { { 100, 20.0f } }), 45);
-    EXPECT_EQ (board->resonancePickCount, 0);
+    EXPECT_EQ (probe->resonancePickCount, 0);
     hunt (spectrumWithPeaks (-60.0f, { { 100, 20.0f } }), 1);
-    EXPECT_EQ (board->resonancePickCount, 1);
+    EXPECT_EQ (probe->resonancePickCount, 1);
 }
 
 TEST_F (BoardAnalyzerTest, CutResonanceWithEveryBandOnOnlyRemovesTheMarker)
 {
     for (int b = 0; b < Ids::numBands; ++b)
         setParameter (bandId (b, Ids::on), 1.0f);
-    board->resonancePicks[0] = { 50, 1171.875f, -30.0f, 12.0f, 0.9f };
-    board->resonancePicks[1] = { 100, 2343.75f, -35.0f, 15.0f, 0.8f };
-    board->resonancePicks[2] = { 200, 4687.5f, -40.0f, 10.0f, 0.7f };
-    board->resonancePickCount = 3;
-    board->resonancePersistence[100] = 0.8f;
-    board->resonanceFlags[100] = true;
-    board->hoveredResonance = 2;
+    probe->resonancePicks[0] = { 50, 1171.875f, -30.0f, 12.0f, 0.9f };
+    probe->resonancePicks[1] = { 100, 2343.75f, -35.0f, 15.0f, 0.8f };
+    probe->resonancePicks[2] = { 200, 4687.5f, -40.0f, 10.0f, 0.7f };
+    probe->resonancePickCount = 3;
+    probe->resonancePersistence[100] = 0.8f;
+    probe->resonanceFlags[100] = true;
+    probe->hoveredResonance = 2;
 
     flushToUndo();
     processor->undoManager.clearUndoHistory();
     gestures->reset();
-    board->cutResonance (1);
+    probe->cutResonance (1);
 
     EXPECT_EQ (gestures->totalBegins(), 0);
-    EXPECT_EQ (board->resonancePickCount, 2);
-    EXPECT_EQ (board->resonancePicks[0].bin, 50);
-    EXPECT_EQ (board->resonancePicks[1].bin, 200);
-    EXPECT_EQ (board->hoveredResonance, 1);   // still on the marker it was on
-    EXPECT_EQ (board->resonancePersistence[100], 0.0f);
-    EXPECT_FALSE (board->resonanceFlags[100]);
+    EXPECT_EQ (probe->resonancePickCount, 2);
+    EXPECT_EQ (probe->resonancePicks[0].bin, 50);
+    EXPECT_EQ (probe->resonancePicks[1].bin, 200);
+    EXPECT_EQ (probe->hoveredResonance, 1);   // still on the marker it was on
+    EXPECT_EQ (probe->resonancePersistence[100], 0.0f);
+    EXPECT_FALSE (probe->resonanceFlags[100]);
 
     // No empty "Cut resonance" step is left open to name the next edit.
     setParameter (bandId (3, Ids::gain), 4.0f);
@@ -565,8 +570,8 @@ TEST_F (BoardAnalyzerTest, CutResonanceWithEveryBandOnOnlyRemovesTheMarker)
     // Indices that hold no pick do nothing.
     for (int index : { -1, 2, 5 })
     {
-        board->cutResonance (index);
-        EXPECT_EQ (board->resonancePickCount, 2) << index;
+        probe->cutResonance (index);
+        EXPECT_EQ (probe->resonancePickCount, 2) << index;
     }
 }
 
@@ -578,37 +583,37 @@ TEST_F (BoardAnalyzerTest, ASilentFrozenOrOffAnalyzerAsksForNoRepaint)
     (void) paintBoard();
     ASSERT_TRUE (settle());
     tick (3);
-    EXPECT_FALSE (board->lastTickRepaint.any());
+    EXPECT_FALSE (probe->lastTickRepaint.any());
 
     // A value sinking to -90 asks for one more repaint once there, then none.
-    board->postSpectrumDb[100] = -87.0f;
+    probe->postSpectrumDb[100] = -87.0f;
     tick();
-    EXPECT_TRUE (board->lastTickRepaint.any());
+    EXPECT_TRUE (probe->lastTickRepaint.any());
     (void) paintBoard();
     tick();
-    EXPECT_EQ (board->postSpectrumDb[100], -90.0f);
-    EXPECT_TRUE (board->lastTickRepaint.any());
+    EXPECT_EQ (probe->postSpectrumDb[100], -90.0f);
+    EXPECT_TRUE (probe->lastTickRepaint.any());
     (void) paintBoard();
     tick();
-    EXPECT_FALSE (board->lastTickRepaint.any());
+    EXPECT_FALSE (probe->lastTickRepaint.any());
 
     struct Row { const char* what; std::function<void()> stop; };
-    const Row rows[] = { { "frozen", [this] { board->analyzerFrozen = true; } },
+    const Row rows[] = { { "frozen", [this] { probe->analyzerFrozen = true; } },
                          { "Off", [this] { setMode (0); } } };
     for (const auto& r : rows)
     {
         SCOPED_TRACE (r.what);
-        board->analyzerFrozen = false;
+        probe->analyzerFrozen = false;
         setMode (3);
         feed (3, sineFrame (100, 1.0f), sineFrame (100, 1.0f));
-        EXPECT_TRUE (board->lastTickRepaint.any());
+        EXPECT_TRUE (probe->lastTickRepaint.any());
         r.stop();
         (void) paintBoard();
         tick();
         (void) paintBoard();
         feed (3, sineFrame (100, 1.0f), sineFrame (100, 1.0f));
-        EXPECT_FALSE (board->lastTickRepaint.any());
-        EXPECT_FALSE (board->analyzerSilent);
+        EXPECT_FALSE (probe->lastTickRepaint.any());
+        EXPECT_FALSE (probe->analyzerSilent);
     }
 }
 
@@ -647,9 +652,9 @@ TEST_F (BoardAnalyzerTest, CrosshairOnlyOverFreeBoardWithTheAnalyzerOn)
         { "pointer over the board", 3, [] {}, true },
         { "Pre only: no level, still a crosshair", 1, [] {}, true },
         { "analyzer Off", 0, [] {}, false },
-        { "over a node", 3, [this] { board->hoveredBand = 0; }, false },
-        { "over a dynamic handle", 3, [this] { board->hoveredDynHandle = 1; }, false },
-        { "dragging a node", 3, [this] { board->draggingNode = true; }, false },
+        { "over a node", 3, [this] { probe->hoveredBand = 0; }, false },
+        { "over a dynamic handle", 3, [this] { probe->hoveredDynHandle = 1; }, false },
+        { "dragging a node", 3, [this] { probe->draggingNode = true; }, false },
     };
     const juce::Point<float> pointer { 640.0f, 300.0f };
     for (const auto& r : rows)
@@ -658,11 +663,11 @@ TEST_F (BoardAnalyzerTest, CrosshairOnlyOverFreeBoardWithTheAnalyzerOn)
         openBoard();
         setMode (r.mode);
         feed (5, sineFrame (100, 0.5f), sineFrame (100, 0.5f));
-        board->mousePosition = pointer;
+        probe->mousePosition = pointer;
         r.change();
-        board->mouseOverBoard = false;
+        probe->mouseOverBoard = false;
         const auto before = paintBoard();
-        board->mouseOverBoard = true;
+        probe->mouseOverBoard = true;
         const auto after = paintBoard();
         juce::Rectangle<int> changed;
         for (int y = 0; y < before.getHeight(); ++y)
@@ -680,12 +685,12 @@ TEST_F (BoardAnalyzerTest, CrosshairOnlyOverFreeBoardWithTheAnalyzerOn)
         }
     }
     setMode (3);
-    board->mousePosition = { -20.0f, 300.0f };   // off the left edge: the line stays at x = 0
-    board->hoveredBand = board->hoveredDynHandle = -1;
-    board->draggingNode = false;
-    board->mouseOverBoard = false;
+    probe->mousePosition = { -20.0f, 300.0f };   // off the left edge: the line stays at x = 0
+    probe->hoveredBand = probe->hoveredDynHandle = -1;
+    probe->draggingNode = false;
+    probe->mouseOverBoard = false;
     const auto before = paintBoard();
-    board->mouseOverBoard = true;
+    probe->mouseOverBoard = true;
     const auto after = paintBoard();
     EXPECT_NE (before.getPixelAt (0, 100), after.getPixelAt (0, 100));
 }
@@ -723,10 +728,10 @@ TEST_F (BoardAnalyzerTest, AMovingAnalyzerRepaintsOnlyWhatItChangedAndThatIsEnou
         setBand (1, FilterType::bell, 2500.0f, -8.0f, 6.0f);
         setBand (2, FilterType::highShelf, 8000.0f, 3.0f, 0.7f);
         setMode (3);
-        board->setPeakHold (row.peakAndHunter);
-        board->setResonanceHunter (row.peakAndHunter);
-        board->mouseOverBoard = row.pointer;
-        board->mousePosition = { 700.0f, 240.0f };
+        probe->setPeakHold (row.peakAndHunter);
+        probe->setResonanceHunter (row.peakAndHunter);
+        if (row.pointer)
+            pointerMove ({ 700.0f, 240.0f });
         feedScene (75);
 
         const auto size = juce::Rectangle<float> (1300.0f, 572.0f).transformedBy (juce::AffineTransform::scale (row.scale))
@@ -750,7 +755,7 @@ TEST_F (BoardAnalyzerTest, AMovingAnalyzerRepaintsOnlyWhatItChangedAndThatIsEnou
         for (int t = 0; t < 12; ++t)
         {
             feedScene (1);
-            const auto& asked = board->lastTickRepaint;
+            const auto& asked = probe->lastTickRepaint;
             if (asked.whole)
             {
                 paintInto (screen, nullptr);
@@ -790,7 +795,7 @@ TEST_F (BoardAnalyzerTest, Pictures)
 
     openBoard();
     setMode (2);
-    board->setPeakHold (true);
+    probe->setPeakHold (true);
     feedScene (30);
     // A loud moment leaves its peak line above the spectrum that follows.
     for (int t = 0; t < 4; ++t)
@@ -807,20 +812,20 @@ TEST_F (BoardAnalyzerTest, Pictures)
     openBoard();
     setMode (3);
     feedScene (30);
-    board->analyzerFrozen = true;
+    probe->analyzerFrozen = true;
     feedScene (5);
     kelvane::test::writePng (paintBoard(), "board-analyzer-frozen.png");
 
     openBoard();
     setMode (3);
-    board->setResonanceHunter (true);
+    probe->setResonanceHunter (true);
     feedScene (70);
-    EXPECT_GE (board->resonancePickCount, 2);
-    board->hoveredResonance = 0;
-    board->mouseOverBoard = true;
-    board->mousePosition = { board->freqToX (220.0f * 48000.0f / 2048.0f), 300.0f };
+    EXPECT_GE (probe->resonancePickCount, 2);
+    probe->hoveredResonance = 0;
+    probe->mouseOverBoard = true;
+    probe->mousePosition = { board->freqToX (220.0f * 48000.0f / 2048.0f), 300.0f };
     kelvane::test::writePng (paintBoard(), "board-resonance-picks.png");
     // Crosshair near the right edge: the read-out box flips to the left of the line.
-    board->mousePosition = { (float) boardWidth - 30.0f, 120.0f };
+    probe->mousePosition = { (float) boardWidth - 30.0f, 120.0f };
     kelvane::test::writePng (paintBoard(), "board-analyzer-crosshair-right.png");
 }

@@ -101,21 +101,21 @@ TEST_F (BoardCurvesTest, SingleBandCurvesFollowTheDesigner)
         setParameter (Ids::proportionalQ, row.propQ ? 1.0f : 0.0f);
         setBand (0, row.type, row.freq, row.gain, row.q, row.slope);
         (void) paintBoard();
-        ASSERT_EQ (board->bandCurvePaths.size(), 1u);
-        const double fs = board->effectiveSampleRate();
-        for (float probe : row.probes)
+        ASSERT_EQ (probe->bandCurvePaths.size(), 1u);
+        const double fs = probe->effectiveSampleRate();
+        for (float at : row.probes)
         {
-            SCOPED_TRACE (probe);
-            const float x = vertexX (probe);
+            SCOPED_TRACE (at);
+            const float x = vertexX (at);
             const float hz = board->xToFreq (x);
             const float expected = board->dbToY (designedDb (row.type, fs, row.freq, row.designQ, row.gain, row.slope, hz));
-            EXPECT_NEAR (pathYAt (board->bandCurvePaths[0], x), expected, 0.05f);
-            EXPECT_NEAR (pointsYAt (board->sumCurve, x), expected, 0.05f);
+            EXPECT_NEAR (pathYAt (probe->bandCurvePaths[0], x), expected, 0.05f);
+            EXPECT_NEAR (pointsYAt (probe->sumCurve, x), expected, 0.05f);
         }
     }
     // Beyond 0.47 fs the curve stays at the value it has there instead of folding back.
-    const float atEdge = pathYAt (board->bandCurvePaths[0], vertexX (20727.0f));
-    EXPECT_NEAR (pathYAt (board->bandCurvePaths[0], vertexX (40000.0f)), atEdge, 0.05f);
+    const float atEdge = pathYAt (probe->bandCurvePaths[0], vertexX (20727.0f));
+    EXPECT_NEAR (pathYAt (probe->bandCurvePaths[0], vertexX (40000.0f)), atEdge, 0.05f);
 }
 
 TEST_F (BoardCurvesTest, LinearPhaseBandsAreDrawnAsTheKernelRealisesThem)
@@ -123,34 +123,34 @@ TEST_F (BoardCurvesTest, LinearPhaseBandsAreDrawnAsTheKernelRealisesThem)
     setParameter (Ids::phaseMode, 1.0f);
     setBand (0, FilterType::lowCut, 60.0f, 0.0f, 0.71f, FilterSlope::brickwall);
     (void) paintBoard();
-    ASSERT_TRUE (board->isLinearPhaseBand (0));
+    ASSERT_TRUE (probe->isLinearPhaseBand (0));
     const float h = (float) boardHeight;
-    EXPECT_NEAR (pathYAt (board->bandCurvePaths[0], vertexX (25.0f)), h, 0.01f);          // -90 dB floor, below the range
-    EXPECT_NEAR (pathYAt (board->bandCurvePaths[0], vertexX (500.0f)), h / 2.0f, 0.01f);  // pass band at 0 dB
+    EXPECT_NEAR (pathYAt (probe->bandCurvePaths[0], vertexX (25.0f)), h, 0.01f);          // -90 dB floor, below the range
+    EXPECT_NEAR (pathYAt (probe->bandCurvePaths[0], vertexX (500.0f)), h / 2.0f, 0.01f);  // pass band at 0 dB
 
     // In the transition the board shows the kernel's own raised cosine.
-    const int L = board->linearPhaseLength();
+    const int L = probe->linearPhaseLength();
     const double width = brickwallTransitionWidth (48000.0, L, 0.71f);
     const float x = vertexX (60.0f);
     const double hz = board->xToFreq (x);
     const float expected = board->dbToY (toDb (brickwallMagnitude (hz, 60.0, false, width)));
-    EXPECT_NEAR (pathYAt (board->bandCurvePaths[0], x), expected, 0.05f);
+    EXPECT_NEAR (pathYAt (probe->bandCurvePaths[0], x), expected, 0.05f);
 
     // The same band with dynamics on runs in the band engine: its IIR sections are drawn.
     setParameter (bandId (0, Ids::dynOn), 1.0f);
     (void) paintBoard();
-    EXPECT_FALSE (board->isLinearPhaseBand (0));
+    EXPECT_FALSE (probe->isLinearPhaseBand (0));
     const float xLow = vertexX (25.0f);
     const float iir = board->dbToY (designedDb (FilterType::lowCut, 48000.0, 60.0f, 0.71f, 0.0f, FilterSlope::brickwall,
                                                 board->xToFreq (xLow)));
-    EXPECT_NEAR (pathYAt (board->bandCurvePaths[0], xLow), iir, 0.05f);
+    EXPECT_NEAR (pathYAt (probe->bandCurvePaths[0], xLow), iir, 0.05f);
 
     // A high cut above the host's Nyquist passes everything in linear phase.
     setParameter (bandId (0, Ids::dynOn), 0.0f);
     setBand (0, FilterType::highCut, 30000.0f, 0.0f, 0.71f, FilterSlope::slope48);
     (void) paintBoard();
-    for (float probe : { 1000.0f, 20000.0f, 39000.0f })
-        EXPECT_NEAR (pathYAt (board->bandCurvePaths[0], vertexX (probe)), h / 2.0f, 0.01f) << probe;
+    for (float at : { 1000.0f, 20000.0f, 39000.0f })
+        EXPECT_NEAR (pathYAt (probe->bandCurvePaths[0], vertexX (at)), h / 2.0f, 0.01f) << at;
 }
 
 TEST_F (BoardCurvesTest, SumAddsBandsOfEveryChannelAndLeavesBypassedBandsOut)
@@ -161,17 +161,17 @@ TEST_F (BoardCurvesTest, SumAddsBandsOfEveryChannelAndLeavesBypassedBandsOut)
     setBand (3, FilterType::bell, 200.0f, 9.0f, 1.0f);
     setParameter (bandId (3, Ids::bypass), 1.0f);
     (void) paintBoard();
-    ASSERT_EQ (board->bandCurvePaths.size(), 4u);   // the bypassed band is drawn
+    ASSERT_EQ (probe->bandCurvePaths.size(), 4u);   // the bypassed band is drawn
 
-    for (float probe : { 200.0f, 1100.0f, 8000.0f })
+    for (float at : { 200.0f, 1100.0f, 8000.0f })
     {
-        SCOPED_TRACE (probe);
-        const float x = vertexX (probe);
+        SCOPED_TRACE (at);
+        const float x = vertexX (at);
         const double hz = board->xToFreq (x);
         const float sumDb = designedDb (FilterType::bell, 48000.0, 1000.0f, 1.0f, 6.0f, 0, hz)
                             + designedDb (FilterType::bell, 48000.0, 1200.0f, 1.0f, 6.0f, 0, hz)
                             + designedDb (FilterType::highShelf, 48000.0, 6000.0f, 0.7f, -4.0f, 0, hz);
-        EXPECT_NEAR (pointsYAt (board->sumCurve, x), board->dbToY (sumDb), 0.05f);
+        EXPECT_NEAR (pointsYAt (probe->sumCurve, x), board->dbToY (sumDb), 0.05f);
     }
 }
 
@@ -181,14 +181,14 @@ TEST_F (BoardCurvesTest, DynamicSumUsesTheLiveGainAndSurvivesANaNReadOut)
     setParameter (bandId (0, Ids::dynOn), 1.0f);
     processor->bandEngine.dynamicGainDb[0] = -6.0f;
     (void) paintBoard();
-    auto dyn = board->buildSumCurve (true);
+    auto dyn = probe->buildSumCurve (true);
     const float x = vertexX (1000.0f);
     EXPECT_NEAR (pointsYAt (dyn, x), board->dbToY (-6.0f), 0.5f);
-    EXPECT_NEAR (pointsYAt (board->sumCurve, x), board->dbToY (0.0f), 0.01f);
+    EXPECT_NEAR (pointsYAt (probe->sumCurve, x), board->dbToY (0.0f), 0.01f);
 
     processor->bandEngine.dynamicGainDb[0] = std::numeric_limits<float>::quiet_NaN();
     (void) paintBoard();
-    dyn = board->buildSumCurve (true);
+    dyn = probe->buildSumCurve (true);
     for (auto p : dyn)
         ASSERT_TRUE (std::isfinite (p.y));
     EXPECT_NEAR (pointsYAt (dyn, x), board->dbToY (0.0f), 0.01f);
@@ -198,9 +198,9 @@ TEST_F (BoardCurvesTest, DynamicSumUsesTheLiveGainAndSurvivesANaNReadOut)
     plantRaw (bandId (0, Ids::q), std::numeric_limits<float>::infinity());
     plantRaw (bandId (0, Ids::gain), std::numeric_limits<float>::quiet_NaN());
     (void) paintBoard();
-    for (auto p : board->sumCurve)
+    for (auto p : probe->sumCurve)
         ASSERT_TRUE (std::isfinite (p.y));
-    EXPECT_TRUE (std::isfinite (board->bandCurvePaths[0].getBounds().getHeight()));
+    EXPECT_TRUE (std::isfinite (probe->bandCurvePaths[0].getBounds().getHeight()));
 }
 
 TEST_F (BoardCurvesTest, CurvesAreRebuiltOnlyWhenTheKeyChanges)
@@ -208,20 +208,20 @@ TEST_F (BoardCurvesTest, CurvesAreRebuiltOnlyWhenTheKeyChanges)
     setBand (0, FilterType::bell, 1000.0f, 6.0f);
     (void) paintBoard();
     (void) paintBoard();
-    EXPECT_EQ (board->curveRebuildCount, 1);
-    EXPECT_EQ (board->sumChalkBuildCount, 1);
-    EXPECT_EQ (board->boardLayer.builds, 1);
-    EXPECT_EQ (board->overlayLayer.builds, 1);
+    EXPECT_EQ (probe->curveRebuildCount, 1);
+    EXPECT_EQ (probe->sumChalkBuildCount, 1);
+    EXPECT_EQ (probe->boardLayer.builds, 1);
+    EXPECT_EQ (probe->overlayLayer.builds, 1);
 
     setParameter (bandId (0, Ids::dynRange), -12.0f);
     (void) paintBoard();
-    EXPECT_EQ (board->curveRebuildCount, 1);
+    EXPECT_EQ (probe->curveRebuildCount, 1);
 
     struct Row { const char* what; std::function<void()> change; };
     const Row rows[] = {
         { "frequency", [&] { setParameter (bandId (0, Ids::freq), 2000.0f); } },
         { "a band switched on", [&] { setBand (7, FilterType::lowCut, 50.0f, 0.0f); } },
-        { "display range", [&] { board->setDisplayRange (12.0f); } },
+        { "display range", [&] { probe->setDisplayRange (12.0f); } },
         { "host rate", [&] { processor->currentSampleRate = 96000.0; } },
         { "oversampling", [&] { processor->currentOversamplingFactor = 2; } },
         { "size", [&] { board->setBounds (0, 0, 1000, 400); } },
@@ -229,15 +229,15 @@ TEST_F (BoardCurvesTest, CurvesAreRebuiltOnlyWhenTheKeyChanges)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        const int before = board->curveRebuildCount;
+        const int before = probe->curveRebuildCount;
         row.change();
         (void) paintBoard();
         (void) paintBoard();
-        EXPECT_EQ (board->curveRebuildCount, before + 1);
+        EXPECT_EQ (probe->curveRebuildCount, before + 1);
     }
     // Only a new size rebuilds the board layer.
-    EXPECT_EQ (board->boardLayer.builds, 2);
-    EXPECT_EQ (board->boardLayer.image.getWidth(), 1000);
+    EXPECT_EQ (probe->boardLayer.builds, 2);
+    EXPECT_EQ (probe->boardLayer.image.getWidth(), 1000);
 }
 
 // Automation rebuilds the curves at every paint; the resting sum still gets its halo and dust,
@@ -251,10 +251,10 @@ TEST_F (BoardCurvesTest, TheRestingSumKeepsItsChalkWhileAutomationMovesABand)
     {
         setParameter (bandId (0, Ids::gain), gain);
         tick();
-        const int rebuilt = board->curveRebuildCount;
+        const int rebuilt = probe->curveRebuildCount;
         automated = paintBoard();
-        ASSERT_EQ (board->curveRebuildCount, rebuilt + 1);
-        EXPECT_FALSE (board->sumDrawnLive());
+        ASSERT_EQ (probe->curveRebuildCount, rebuilt + 1);
+        EXPECT_FALSE (probe->sumDrawnLive());
     }
 
     openBoard();
@@ -273,8 +273,8 @@ TEST_F (BoardCurvesTest, AutomatedSumKeepsItsHaloAndDustAtEveryPaint)
         SCOPED_TRACE (i);
         setParameter (bandId (0, Ids::gain), 6.0f - 2.0f * (float) i);
         (void) paintBoard();
-        EXPECT_FALSE (board->sumDrawnLive());
-        EXPECT_EQ (board->sumChalkBuildCount, 1 + i);
+        EXPECT_FALSE (probe->sumDrawnLive());
+        EXPECT_EQ (probe->sumChalkBuildCount, 1 + i);
     }
 }
 
@@ -282,30 +282,30 @@ TEST_F (BoardCurvesTest, SnapshotKeepsTheOldSumForGhostAndMorph)
 {
     setBand (0, FilterType::bell, 1000.0f, 6.0f);
     board->snapshotCurve();   // before the first paint there is nothing to keep
-    EXPECT_TRUE (board->beforeCurve.empty());
-    EXPECT_EQ (board->morphTicks, 0);
+    EXPECT_TRUE (probe->beforeCurve.empty());
+    EXPECT_EQ (probe->morphTicks, 0);
 
     (void) paintBoard();
-    const auto old = board->sumCurve;
+    const auto old = probe->sumCurve;
     board->snapshotCurve();
-    EXPECT_EQ (board->morphTicks, 7);
-    EXPECT_EQ (board->ghostTicks, 45);
+    EXPECT_EQ (probe->morphTicks, 7);
+    EXPECT_EQ (probe->ghostTicks, 45);
     setParameter (bandId (0, Ids::gain), -9.0f);
     (void) paintBoard();
 
     const float x = vertexX (1000.0f);
-    EXPECT_NEAR (pointsYAt (board->displayedSumCurve(), x), pointsYAt (old, x), 1e-3f);   // starts on the old curve
+    EXPECT_NEAR (pointsYAt (probe->displayedSumCurve(), x), pointsYAt (old, x), 1e-3f);   // starts on the old curve
     tick (3);
-    const float mid = pointsYAt (board->displayedSumCurve(), x);
+    const float mid = pointsYAt (probe->displayedSumCurve(), x);
     EXPECT_GT (mid, pointsYAt (old, x));
-    EXPECT_LT (mid, pointsYAt (board->sumCurve, x));
+    EXPECT_LT (mid, pointsYAt (probe->sumCurve, x));
     tick (4);
-    EXPECT_NEAR (pointsYAt (board->displayedSumCurve(), x), pointsYAt (board->sumCurve, x), 1e-3f);   // ends on the new
-    EXPECT_EQ (board->ghostTicks, 38);
+    EXPECT_NEAR (pointsYAt (probe->displayedSumCurve(), x), pointsYAt (probe->sumCurve, x), 1e-3f);   // ends on the new
+    EXPECT_EQ (probe->ghostTicks, 38);
 
-    board->setDisplayRange (12.0f);
-    EXPECT_TRUE (board->beforeCurve.empty());
-    EXPECT_EQ (board->ghostTicks, 0);
+    probe->setDisplayRange (12.0f);
+    EXPECT_TRUE (probe->beforeCurve.empty());
+    EXPECT_EQ (probe->ghostTicks, 0);
 }
 
 TEST_F (BoardCurvesTest, BandMagnitudeMatchesTheDrawnCurve)
@@ -313,9 +313,9 @@ TEST_F (BoardCurvesTest, BandMagnitudeMatchesTheDrawnCurve)
     setBand (4, FilterType::highShelf, 3000.0f, 5.0f, 0.8f);
     (void) paintBoard();
     const float x = vertexX (8000.0f);
-    const double m = board->bandMagnitude (4, FilterType::highShelf, 0, 3000.0f, 5.0f, 0.8f, board->xToFreq (x),
-                                           board->effectiveSampleRate());
-    EXPECT_NEAR (pathYAt (board->bandCurvePaths[0], x), board->dbToY (toDb (m)), 0.05f);
+    const double m = probe->bandMagnitude (4, FilterType::highShelf, 0, 3000.0f, 5.0f, 0.8f, board->xToFreq (x),
+                                           probe->effectiveSampleRate());
+    EXPECT_NEAR (pathYAt (probe->bandCurvePaths[0], x), board->dbToY (toDb (m)), 0.05f);
 }
 
 TEST_F (BoardCurvesTest, BridgesJoinCloseBandsAndFadeWithDistance)
@@ -325,7 +325,7 @@ TEST_F (BoardCurvesTest, BridgesJoinCloseBandsAndFadeWithDistance)
     setBand (2, FilterType::bell, 2000.0f, 6.0f);   // 1 octave from band 0, 0.74 from band 1
     setBand (3, FilterType::lowCut, 1100.0f, 6.0f);  // cuts never bridge
     setBand (4, FilterType::bell, 1050.0f, 2.0f);   // below 3 dB: no bridge
-    const auto fills = kelvane::test::recordFills ([&] (juce::Graphics& g) { board->drawBandBridges (g); }, 1300, 572);
+    const auto fills = kelvane::test::recordFills ([&] (juce::Graphics& g) { probe->drawBandBridges (g); }, 1300, 572);
     ASSERT_EQ (fills.size(), 1u);
     EXPECT_TRUE (fills[0].hasRgbOf (kelvane::ui::Palette::chalkRed));
     const float d = std::log2 (1200.0f / 1000.0f);

@@ -10,6 +10,7 @@
 namespace
 {
 namespace Ids = ParameterIds;
+using kelvane::ui::BoardTestAccess;
 using kelvane::ui::EqDisplay;
 
 class BoardDoodlesTest : public kelvane::test::BoardTest
@@ -21,22 +22,19 @@ protected:
         board->setDoodleMode (true);
     }
 
-    // A press, drags through the points and a release, as doodle mode handles them.
+    // A press, drags through the points and a release, through the board's own handlers.
     void doodle (std::initializer_list<juce::Point<float>> points)
     {
-        board->doodleDrawing = true;
-        board->currentDoodle.points.clear();
-        ++board->doodleStrokeCount;
-        board->currentDoodle.seed = (std::int32_t) (97u * (juce::uint32) board->doodleStrokes.size()
-                                                    + 0x9E3779B1u * (juce::uint32) board->doodleStrokeCount + 11u);
         bool first = true;
         for (auto p : points)
         {
-            board->addDoodlePoint (p, first);
+            if (first)
+                pointerDown (p);
+            else
+                pointerDrag (p);
             first = false;
         }
-        board->doodleErasing = false;
-        board->commitDoodleStroke();
+        pointerUp();
     }
 
     // A stroke of n points straight into the model (no drawing), for the limits.
@@ -51,17 +49,17 @@ protected:
 
     void setStrokes (std::vector<DoodleStroke> strokes)
     {
-        board->doodleStrokes = std::move (strokes);
-        board->doodlePointTotal = 0;
-        for (const auto& s : board->doodleStrokes)
-            board->doodlePointTotal += (std::int64_t) s.points.size();
-        board->doodleLayerDirty = true;
+        probe->doodleStrokes = std::move (strokes);
+        probe->doodlePointTotal = 0;
+        for (const auto& s : probe->doodleStrokes)
+            probe->doodlePointTotal += (std::int64_t) s.points.size();
+        probe->doodleLayerDirty = true;
     }
 
     std::int64_t sumOfPoints() const
     {
         std::int64_t n = 0;
-        for (const auto& s : board->doodleStrokes)
+        for (const auto& s : probe->doodleStrokes)
             n += (std::int64_t) s.points.size();
         return n;
     }
@@ -74,61 +72,59 @@ using BoardMemoTest = kelvane::test::BoardTest;
 
 TEST_F (BoardDoodlesTest, PointsNeedTwoPixelsOfMovementAndAClickLeavesADash)
 {
-    board->doodleDrawing = true;
-    board->addDoodlePoint ({ 100.0f, 100.0f }, true);
-    board->addDoodlePoint ({ 101.5f, 100.0f }, false);   // 1.5 px: dropped
-    board->addDoodlePoint ({ 101.0f, 101.9f }, false);   // 2.15 px from the first
-    board->addDoodlePoint ({ 101.0f, 101.9f }, true);    // forced: taken even in place
-    ASSERT_EQ (board->currentDoodle.points.size(), 3u);
-    EXPECT_FLOAT_EQ (board->currentDoodle.points[0].x, 100.0f / (float) boardWidth);
-    EXPECT_FLOAT_EQ (board->currentDoodle.points[0].y, 100.0f / (float) boardHeight);
-    board->commitDoodleStroke();
+    probe->doodleDrawing = true;
+    probe->addDoodlePoint ({ 100.0f, 100.0f }, true);
+    probe->addDoodlePoint ({ 101.5f, 100.0f }, false);   // 1.5 px: dropped
+    probe->addDoodlePoint ({ 101.0f, 101.9f }, false);   // 2.15 px from the first
+    probe->addDoodlePoint ({ 101.0f, 101.9f }, true);    // forced: taken even in place
+    ASSERT_EQ (probe->currentDoodle.points.size(), 3u);
+    EXPECT_FLOAT_EQ (probe->currentDoodle.points[0].x, 100.0f / (float) boardWidth);
+    EXPECT_FLOAT_EQ (probe->currentDoodle.points[0].y, 100.0f / (float) boardHeight);
+    probe->commitDoodleStroke();
 
     doodle ({ { 400.0f, 300.0f } });
-    ASSERT_EQ (board->doodleStrokes.size(), 2u);
-    const auto dash = EqDisplay::doodlePath (board->doodleStrokes[1], (float) boardWidth, (float) boardHeight);
+    ASSERT_EQ (probe->doodleStrokes.size(), 2u);
+    const auto dash = EqDisplay::doodlePath (probe->doodleStrokes[1], (float) boardWidth, (float) boardHeight);
     EXPECT_NEAR (dash.getBounds().getWidth(), 2.0f, 1.0e-3f);
     EXPECT_NEAR (dash.getBounds().getCentreX(), 400.0f, 1.0e-3f);
     EXPECT_TRUE (EqDisplay::doodlePath ({}, 100.0f, 100.0f).isEmpty());
     EXPECT_EQ (storedStrokeCount(), 2u);
-    EXPECT_EQ (board->doodlePointTotal, 4);
+    EXPECT_EQ (probe->doodlePointTotal, 4);
 }
 
 TEST_F (BoardDoodlesTest, StrokeAndTotalLimitsAndTheOldestStrokeMakesRoom)
 {
     // 2048 points in one stroke.
-    board->doodleDrawing = true;
-    for (int i = 0; i < 2100; ++i)
-        board->addDoodlePoint ({ (float) (i % 600) * 2.0f, (float) (i / 600) * 3.0f + 10.0f }, true);
-    EXPECT_EQ (board->currentDoodle.points.size(), (size_t) doodleLimits::maxPointsPerStroke);
-    board->commitDoodleStroke();
+    pointerDown ({ 0.0f, 10.0f });
+    for (int i = 1; i < 2100; ++i)
+        pointerDrag ({ (float) (i % 600) * 2.0f, (float) (i / 600) * 3.0f + 10.0f });
+    EXPECT_EQ (probe->currentDoodle.points.size(), (size_t) doodleLimits::maxPointsPerStroke);
+    pointerUp();
 
     // 20000 points in all, the stroke in progress included: a new stroke stays empty and unsaved.
     std::vector<DoodleStroke> strokes (9, strokeOf (2000));
     strokes.push_back (strokeOf (1999));
     setStrokes (strokes);
-    board->doodleDrawing = true;
-    board->addDoodlePoint ({ 10.0f, 10.0f }, true);
-    board->addDoodlePoint ({ 30.0f, 10.0f }, false);
-    EXPECT_EQ (board->currentDoodle.points.size(), 1u);
-    board->commitDoodleStroke();
-    EXPECT_EQ (board->doodlePointTotal, 20000);
-    board->doodleDrawing = true;
-    board->addDoodlePoint ({ 50.0f, 10.0f }, true);
-    EXPECT_TRUE (board->currentDoodle.points.empty());
+    pointerDown ({ 10.0f, 10.0f });
+    pointerDrag ({ 30.0f, 10.0f });
+    EXPECT_EQ (probe->currentDoodle.points.size(), 1u);
+    pointerUp();
+    EXPECT_EQ (probe->doodlePointTotal, 20000);
+    pointerDown ({ 50.0f, 10.0f });
+    EXPECT_TRUE (probe->currentDoodle.points.empty());
     const int versionBefore = processor->doodleVersion.load();
-    board->commitDoodleStroke();
-    EXPECT_EQ (board->doodleStrokes.size(), 11u);
+    pointerUp();
+    EXPECT_EQ (probe->doodleStrokes.size(), 11u);
     EXPECT_EQ (processor->doodleVersion.load(), versionBefore) << "an empty stroke is not saved";
 
     // The 513th stroke pushes out the oldest and frees its points.
     setStrokes (std::vector<DoodleStroke> (512, strokeOf (3)));
-    board->doodleStrokes.front() = strokeOf (7, 42);
-    board->doodlePointTotal += 4;
+    probe->doodleStrokes.front() = strokeOf (7, 42);
+    probe->doodlePointTotal += 4;
     doodle ({ { 10.0f, 10.0f }, { 20.0f, 10.0f } });
-    EXPECT_EQ (board->doodleStrokes.size(), 512u);
-    EXPECT_NE (board->doodleStrokes.front().seed, 42);
-    EXPECT_EQ (board->doodlePointTotal, sumOfPoints());
+    EXPECT_EQ (probe->doodleStrokes.size(), 512u);
+    EXPECT_NE (probe->doodleStrokes.front().seed, 42);
+    EXPECT_EQ (probe->doodlePointTotal, sumOfPoints());
     EXPECT_EQ (storedStrokeCount(), 512u);
 }
 
@@ -138,7 +134,7 @@ TEST_F (BoardDoodlesTest, EraserTakesEveryStrokeWithin12Pixels)
     doodle ({ { 100.0f, 130.0f }, { 300.0f, 130.0f } });
     doodle ({ { 100.0f, 160.0f }, { 300.0f, 160.0f } });
     doodle ({ { 600.0f, 300.0f } });                        // a single dot
-    ASSERT_EQ (board->doodleStrokes.size(), 4u);
+    ASSERT_EQ (probe->doodleStrokes.size(), 4u);
 
     struct Row { const char* what; juce::Point<float> at; size_t left; };
     const Row rows[] = {
@@ -149,16 +145,16 @@ TEST_F (BoardDoodlesTest, EraserTakesEveryStrokeWithin12Pixels)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        board->eraseDoodleAt (row.at);
-        EXPECT_EQ (board->doodleStrokes.size(), row.left);
+        probe->eraseDoodleAt (row.at);
+        EXPECT_EQ (probe->doodleStrokes.size(), row.left);
     }
 
     // A drag across the three lines wipes all three.
     const int versionBefore = processor->doodleVersion.load();
     for (float y = 90.0f; y <= 170.0f; y += 6.0f)
-        board->eraseDoodleAt ({ 200.0f, y });
-    EXPECT_TRUE (board->doodleStrokes.empty());
-    EXPECT_EQ (board->doodlePointTotal, 0);
+        probe->eraseDoodleAt ({ 200.0f, y });
+    EXPECT_TRUE (probe->doodleStrokes.empty());
+    EXPECT_EQ (probe->doodlePointTotal, 0);
     EXPECT_GT (processor->doodleVersion.load(), versionBefore);
     EXPECT_EQ (storedStrokeCount(), 0u);
 }
@@ -170,17 +166,16 @@ TEST_F (BoardDoodlesTest, ClearDoodlesEmptiesTheTextWithoutReloadingIt)
     EXPECT_EQ (processor->doodleVersion.load(), before) << "nothing to clear: nothing stored";
 
     doodle ({ { 100.0f, 100.0f }, { 200.0f, 150.0f } });
-    board->doodleDrawing = true;
-    board->addDoodlePoint ({ 300.0f, 300.0f }, true);
+    pointerDown ({ 300.0f, 300.0f });   // a stroke in progress
     board->clearDoodles();
-    EXPECT_TRUE (board->doodleStrokes.empty());
-    EXPECT_TRUE (board->currentDoodle.points.empty());
-    EXPECT_FALSE (board->doodleDrawing);
-    EXPECT_EQ (board->doodlePointTotal, 0);
+    EXPECT_TRUE (probe->doodleStrokes.empty());
+    EXPECT_TRUE (probe->currentDoodle.points.empty());
+    EXPECT_FALSE (probe->doodleDrawing);
+    EXPECT_EQ (probe->doodlePointTotal, 0);
     EXPECT_TRUE (processor->getDoodleData().isEmpty());
-    EXPECT_EQ (board->doodleVersionSeen, processor->doodleVersion.load());
+    EXPECT_EQ (probe->doodleVersionSeen, processor->doodleVersion.load());
     tick();
-    EXPECT_TRUE (board->doodleStrokes.empty());
+    EXPECT_TRUE (probe->doodleStrokes.empty());
 }
 
 TEST_F (BoardDoodlesTest, TextFromElsewhereReloadsAtTheNextTick)
@@ -190,32 +185,31 @@ TEST_F (BoardDoodlesTest, TextFromElsewhereReloadsAtTheNextTick)
     // A host restore: new strokes at the next tick, a stroke in progress left alone.
     std::vector<DoodleStroke> restored { strokeOf (5, 7), strokeOf (3, 8) };
     processor->setDoodleData (encodeDoodles (restored));
-    board->doodleDrawing = true;
-    board->addDoodlePoint ({ 20.0f, 20.0f }, true);
+    pointerDown ({ 20.0f, 20.0f });
     tick();
-    ASSERT_EQ (board->doodleStrokes.size(), 2u);
-    EXPECT_EQ (board->doodleStrokes[0].seed, 7);
-    EXPECT_EQ (board->doodlePointTotal, 8);
-    EXPECT_TRUE (board->doodleLayerDirty);
-    EXPECT_TRUE (board->lastTickRepaint.whole);
-    EXPECT_EQ (board->currentDoodle.points.size(), 1u);
-    board->commitDoodleStroke();
+    ASSERT_EQ (probe->doodleStrokes.size(), 2u);
+    EXPECT_EQ (probe->doodleStrokes[0].seed, 7);
+    EXPECT_EQ (probe->doodlePointTotal, 8);
+    EXPECT_TRUE (probe->doodleLayerDirty);
+    EXPECT_TRUE (probe->lastTickRepaint.whole);
+    EXPECT_EQ (probe->currentDoodle.points.size(), 1u);
+    pointerUp();
 
     // A text that breaks the format shows nothing.
     processor->setDoodleData ("FD1not base64 at all");
     tick();
-    EXPECT_TRUE (board->doodleStrokes.empty());
-    EXPECT_EQ (board->doodlePointTotal, 0);
+    EXPECT_TRUE (probe->doodleStrokes.empty());
+    EXPECT_EQ (probe->doodlePointTotal, 0);
 
     // The strokes live in the processor: a new board shows them again.
     doodle ({ { 10.0f, 10.0f }, { 60.0f, 40.0f } });
     doodle ({ { 500.0f, 200.0f } });
-    const auto kept = board->doodleStrokes;
+    const auto kept = probe->doodleStrokes;
     openBoard();
-    ASSERT_EQ (board->doodleStrokes.size(), kept.size());
-    EXPECT_EQ (board->doodleStrokes[1].seed, kept[1].seed);
-    EXPECT_EQ (board->doodlePointTotal, 3);
-    EXPECT_TRUE (board->doodleLayerDirty);
+    ASSERT_EQ (probe->doodleStrokes.size(), kept.size());
+    EXPECT_EQ (probe->doodleStrokes[1].seed, kept[1].seed);
+    EXPECT_EQ (probe->doodlePointTotal, 3);
+    EXPECT_TRUE (probe->doodleLayerDirty);
 }
 
 TEST (DoodleVersion, EveryWriterLearnsTheVersionOfItsOwnChange)
@@ -263,9 +257,9 @@ TEST_F (BoardDoodlesTest, AHostRestoreRacingASaveIsNeverMasked)
         host.join();
         tick();
         const auto stored = decodeDoodles (processor->getDoodleData());
-        ASSERT_EQ (board->doodleStrokes.size(), stored.size()) << "round " << round;
+        ASSERT_EQ (probe->doodleStrokes.size(), stored.size()) << "round " << round;
         for (size_t i = 0; i < stored.size(); ++i)
-            ASSERT_EQ (board->doodleStrokes[i].seed, stored[i].seed) << "round " << round;
+            ASSERT_EQ (probe->doodleStrokes[i].seed, stored[i].seed) << "round " << round;
         if (round % 50 == 49)
             setStrokes ({});
     }
@@ -273,95 +267,95 @@ TEST_F (BoardDoodlesTest, AHostRestoreRacingASaveIsNeverMasked)
     // The board's own save: the version it keeps is the one its write counted to, so a write
     // counted after it is new to the next tick.
     doodle ({ { 10.0f, 10.0f }, { 40.0f, 10.0f } });
-    const int own = board->doodleVersionSeen;
+    const int own = probe->doodleVersionSeen;
     EXPECT_EQ (own, processor->doodleVersion.load());
     EXPECT_EQ (processor->setDoodleData (external), own + 1);
     tick();
-    EXPECT_EQ (board->doodleStrokes.size(), 1u);
-    EXPECT_EQ (board->doodleStrokes[0].seed, 99);
+    EXPECT_EQ (probe->doodleStrokes.size(), 1u);
+    EXPECT_EQ (probe->doodleStrokes[0].seed, 99);
 }
 
 TEST_F (BoardDoodlesTest, PicturesOfDoodlesAndTheEraserHalfway)
 {
     // A sine wave, a star and a note, then a dot.
     {
-        board->doodleDrawing = true;
-        board->currentDoodle.points.clear();
-        board->currentDoodle.seed = 11;
+        probe->doodleDrawing = true;
+        probe->currentDoodle.points.clear();
+        probe->currentDoodle.seed = 11;
         for (int i = 0; i <= 200; ++i)
-            board->addDoodlePoint ({ 120.0f + 3.0f * (float) i, 220.0f + 40.0f * std::sin ((float) i * 0.08f) }, i == 0);
-        board->commitDoodleStroke();
+            probe->addDoodlePoint ({ 120.0f + 3.0f * (float) i, 220.0f + 40.0f * std::sin ((float) i * 0.08f) }, i == 0);
+        probe->commitDoodleStroke();
     }
     {
-        board->doodleDrawing = true;
-        board->currentDoodle.points.clear();
-        board->currentDoodle.seed = 12;
+        probe->doodleDrawing = true;
+        probe->currentDoodle.points.clear();
+        probe->currentDoodle.seed = 12;
         for (int i = 0; i <= 5; ++i)
         {
             const float a = juce::MathConstants<float>::twoPi * (float) (i * 2 % 5) / 5.0f - juce::MathConstants<float>::halfPi;
-            board->addDoodlePoint ({ 900.0f + 60.0f * std::cos (a), 200.0f + 60.0f * std::sin (a) }, true);
+            probe->addDoodlePoint ({ 900.0f + 60.0f * std::cos (a), 200.0f + 60.0f * std::sin (a) }, true);
         }
-        board->commitDoodleStroke();
+        probe->commitDoodleStroke();
     }
     doodle ({ { 500.0f, 420.0f }, { 500.0f, 340.0f }, { 540.0f, 330.0f }, { 540.0f, 410.0f } });
     doodle ({ { 480.0f, 430.0f } });
-    board->mouseOverBoard = true;
-    board->mousePosition = { 700.0f, 360.0f };
+    pointerMove ({ 700.0f, 360.0f });
     const auto doodles = paintBoard();
     kelvane::test::writePng (doodles, "board-doodles.png");
-    EXPECT_EQ (board->doodleLayer.getWidth(), boardWidth);
-    EXPECT_FALSE (board->doodleLayerDirty);
+    EXPECT_EQ (probe->doodleLayer.getWidth(), boardWidth);
+    EXPECT_FALSE (probe->doodleLayerDirty);
 
     // A stroke added to a current layer is drawn onto it alone, with the pixels a full render gives.
     doodle ({ { 1000.0f, 400.0f }, { 1100.0f, 380.0f }, { 1150.0f, 450.0f } });
-    EXPECT_FALSE (board->doodleLayerDirty);
-    const auto incremental = board->doodleLayer.createCopy();
-    board->renderDoodleLayer();
-    EXPECT_TRUE (kelvane::test::sameImages (incremental, board->doodleLayer));
+    pointerMove ({ 700.0f, 360.0f });   // back where the picture above has the pointer
+    EXPECT_FALSE (probe->doodleLayerDirty);
+    const auto incremental = probe->doodleLayer.createCopy();
+    probe->renderDoodleLayer();
+    EXPECT_TRUE (kelvane::test::sameImages (incremental, probe->doodleLayer));
 
     // The doodles show at reduced opacity in edit mode too.
     board->setDoodleMode (false);
     EXPECT_FALSE (kelvane::test::sameImages (paintBoard(), doodles));
 
     // The eraser halfway through its wipe, over the picture it was started on.
-    board->eraserSnapshot = board->createComponentSnapshot (board->getLocalBounds(), true, 1.0f);
-    board->eraserProgress = 0.0f;
+    probe->eraserSnapshot = board->createComponentSnapshot (board->getLocalBounds(), true, 1.0f);
+    probe->eraserProgress = 0.0f;
     setStrokes ({});
     tick (11);
-    EXPECT_NEAR (board->eraserProgress, 0.5f, 1.0e-4f);
+    EXPECT_NEAR (probe->eraserProgress, 0.5f, 1.0e-4f);
     const auto half = paintBoard();
     kelvane::test::writePng (half, "board-eraser-half.png");
     tick (11);
-    EXPECT_LT (board->eraserProgress, 0.0f);
-    EXPECT_FALSE (board->eraserSnapshot.isValid());
+    EXPECT_LT (probe->eraserProgress, 0.0f);
+    EXPECT_FALSE (probe->eraserSnapshot.isValid());
 }
 
 //==============================================================================
 TEST_F (BoardMemoTest, MemoKeysAndReading)
 {
-    EXPECT_EQ (EqDisplay::memoKey (0), "b1_memo");
-    EXPECT_EQ (EqDisplay::memoKey (2), "b3_memo");
-    EXPECT_EQ (EqDisplay::memoKey (23), "b24_memo");
+    EXPECT_EQ (BoardTestAccess::memoKey (0), "b1_memo");
+    EXPECT_EQ (BoardTestAccess::memoKey (2), "b3_memo");
+    EXPECT_EQ (BoardTestAccess::memoKey (23), "b24_memo");
     processor->apvts.state.setProperty ("b3_memo", "snare", nullptr);
-    EXPECT_EQ (board->getMemo (2), "snare");
-    EXPECT_TRUE (board->getMemo (3).isEmpty());
-    EXPECT_TRUE (board->getMemo (-1).isEmpty());
-    EXPECT_TRUE (board->getMemo (24).isEmpty());
+    EXPECT_EQ (probe->getMemo (2), "snare");
+    EXPECT_TRUE (probe->getMemo (3).isEmpty());
+    EXPECT_TRUE (probe->getMemo (-1).isEmpty());
+    EXPECT_TRUE (probe->getMemo (24).isEmpty());
 }
 
 TEST_F (BoardMemoTest, EditorWritesTrimsErasesAndCancels)
 {
     setBand (4, FilterType::bell, 1000.0f, 3.0f);
     auto& undo = processor->undoManager;
-    auto& editor = board->memoEditor;
+    auto& editor = probe->memoEditor;
     flushToUndo();
     undo.clearUndoHistory();
 
     auto openAndType = [&] (const juce::String& text)
     {
-        board->openMemoEditor (4);
+        probe->openMemoEditor (4);
         EXPECT_TRUE (editor.isVisible());
-        EXPECT_EQ (board->memoBand, 4);
+        EXPECT_EQ (probe->memoBand, 4);
         editor.selectAll();
         editor.insertTextAtCaret (text);
     };
@@ -389,8 +383,8 @@ TEST_F (BoardMemoTest, EditorWritesTrimsErasesAndCancels)
         openAndType (row.typed);
         key (row.keyCode);
         EXPECT_FALSE (editor.isVisible());
-        EXPECT_EQ (board->memoBand, -1);
-        EXPECT_EQ (board->getMemo (4), row.memo);
+        EXPECT_EQ (probe->memoBand, -1);
+        EXPECT_EQ (probe->getMemo (4), row.memo);
         if (row.step.isNotEmpty())
         {
             EXPECT_EQ (undo.getUndoDescriptions().size(), before + 1);
@@ -406,9 +400,9 @@ TEST_F (BoardMemoTest, EditorWritesTrimsErasesAndCancels)
 
     // Undo walks back through the memo steps.
     ASSERT_TRUE (undo.undo());   // the erase
-    EXPECT_EQ (board->getMemo (4), "abcdefghijklmnopqrstuvwx");
+    EXPECT_EQ (probe->getMemo (4), "abcdefghijklmnopqrstuvwx");
     ASSERT_TRUE (undo.undo());
-    EXPECT_EQ (board->getMemo (4), "kick");
+    EXPECT_EQ (probe->getMemo (4), "kick");
 }
 
 TEST_F (BoardMemoTest, MemoEditorIsPlacedOverItsNode)
@@ -425,35 +419,35 @@ TEST_F (BoardMemoTest, MemoEditorIsPlacedOverItsNode)
     {
         SCOPED_TRACE (row.what);
         setBand (1, FilterType::bell, row.hz, row.gain);
-        board->openMemoEditor (1);
+        probe->openMemoEditor (1);
         const auto node = board->nodePosition (1);
         const int nx = (int) node.x, ny = (int) node.y;
         const juce::Rectangle<int> expected (row.x >= 0 ? row.x : nx - 80, row.below ? ny + 16 : ny - 38, 160, 22);
-        EXPECT_EQ (board->memoEditor.getBounds(), expected);
-        board->cancelMemoEditor();
-        EXPECT_FALSE (board->memoEditor.isVisible());
+        EXPECT_EQ (probe->memoEditor.getBounds(), expected);
+        probe->cancelMemoEditor();
+        EXPECT_FALSE (probe->memoEditor.isVisible());
     }
 }
 
 TEST_F (BoardMemoTest, SwitchingTheBandOffCancelsTheEditor)
 {
     setBand (6, FilterType::bell, 500.0f, -2.0f);
-    processor->apvts.state.setProperty (EqDisplay::memoKey (6), "old", nullptr);
-    board->openMemoEditor (6);
-    board->memoEditor.setText ("new");
+    processor->apvts.state.setProperty (BoardTestAccess::memoKey (6), "old", nullptr);
+    probe->openMemoEditor (6);
+    probe->memoEditor.setText ("new");
     setParameter (bandId (6, Ids::on), 0.0f);
     tick();
-    EXPECT_FALSE (board->memoEditor.isVisible());
-    EXPECT_EQ (board->memoBand, -1);
-    EXPECT_EQ (board->getMemo (6), "old");
+    EXPECT_FALSE (probe->memoEditor.isVisible());
+    EXPECT_EQ (probe->memoBand, -1);
+    EXPECT_EQ (probe->getMemo (6), "old");
 
     // A commit for a band switched off meanwhile writes nothing either.
     setParameter (bandId (6, Ids::on), 1.0f);
-    board->openMemoEditor (6);
-    board->memoEditor.setText ("newer");
+    probe->openMemoEditor (6);
+    probe->memoEditor.setText ("newer");
     setParameter (bandId (6, Ids::on), 0.0f);
-    board->commitMemoEditor();
-    EXPECT_EQ (board->getMemo (6), "old");
+    probe->commitMemoEditor();
+    EXPECT_EQ (probe->getMemo (6), "old");
 }
 
 TEST_F (BoardMemoTest, EarlierEditsStayOutOfTheMemoStep)
@@ -462,11 +456,11 @@ TEST_F (BoardMemoTest, EarlierEditsStayOutOfTheMemoStep)
     flushToUndo();
     processor->undoManager.beginNewTransaction ("Earlier");
     setParameter (bandId (0, Ids::gain), 7.0f);   // not yet in the state tree
-    board->setMemo (0, "lead");
+    probe->setMemo (0, "lead");
     flushToUndo();
     ASSERT_EQ (processor->undoManager.getUndoDescription(), "Write memo");
     ASSERT_TRUE (processor->undoManager.undo());
-    EXPECT_TRUE (board->getMemo (0).isEmpty());
+    EXPECT_TRUE (probe->getMemo (0).isEmpty());
     EXPECT_FLOAT_EQ (parameterValue (bandId (0, Ids::gain)), 7.0f);
 }
 
@@ -474,11 +468,11 @@ TEST_F (BoardMemoTest, PictureOfTheMemoEditorOverItsNode)
 {
     setBand (0, FilterType::bell, 180.0f, 5.0f, 1.0f);
     setBand (1, FilterType::bell, 2500.0f, -4.0f, 2.0f);
-    processor->apvts.state.setProperty (EqDisplay::memoKey (0), "kick body", nullptr);
-    board->selectedBand = 0;
-    board->openMemoEditor (1);
-    board->memoEditor.setText ("harsh vocal", juce::dontSendNotification);
+    processor->apvts.state.setProperty (BoardTestAccess::memoKey (0), "kick body", nullptr);
+    probe->selectedBand = 0;
+    probe->openMemoEditor (1);
+    probe->memoEditor.setText ("harsh vocal", juce::dontSendNotification);
     const auto image = board->createComponentSnapshot (board->getLocalBounds(), true, 1.0f);
     kelvane::test::writePng (image, "board-memos.png");
-    EXPECT_TRUE (board->memoEditor.isVisible());
+    EXPECT_TRUE (probe->memoEditor.isVisible());
 }

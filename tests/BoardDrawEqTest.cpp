@@ -15,6 +15,7 @@
 namespace
 {
 namespace Ids = ParameterIds;
+using kelvane::ui::BoardTestAccess;
 using kelvane::ui::EqDisplay;
 using ToolMode = EqDisplay::ToolMode;
 
@@ -29,47 +30,22 @@ protected:
         startCleanHistory();
     }
 
-    // The pointer steps of Draw EQ mode: press, drags, release.
-    void press (juce::Point<float> p)
-    {
-        const auto columns = (size_t) juce::jmax (board->getWidth(), 1);
-        if (board->drawnCurve.size() != columns)
-            board->drawnCurve.assign (columns, std::numeric_limits<float>::quiet_NaN());
-        board->drawingCurve = true;
-        ++board->drawStrokeCount;
-        board->drawLastIndex = -1;
-        board->recordDrawnCurve (p);
-    }
-
-    void drag (juce::Point<float> p)
-    {
-        if (board->drawingCurve)
-            board->recordDrawnCurve (p);
-    }
-
-    void release()
-    {
-        board->drawingCurve = false;
-        board->drawLastIndex = -1;
-        board->applyDrawnCurve();
-    }
-
     // Draws dbAt (hz) from fromHz to toHz in 4 px pointer steps, without releasing.
     template <typename Shape>
     void drawStroke (float fromHz, float toHz, Shape dbAt)
     {
         const float x0 = board->freqToX (fromHz), x1 = board->freqToX (toHz);
-        press ({ x0, board->dbToY (dbAt (fromHz)) });
+        pointerDown ({ x0, board->dbToY (dbAt (fromHz)) });
         for (float x = x0 + 4.0f; x < x1; x += 4.0f)
-            drag ({ x, board->dbToY (dbAt (board->xToFreq (x))) });
-        drag ({ x1, board->dbToY (dbAt (toHz)) });
+            pointerDrag ({ x, board->dbToY (dbAt (board->xToFreq (x))) });
+        pointerDrag ({ x1, board->dbToY (dbAt (toHz)) });
     }
 
     template <typename Shape>
     void strokeAndRelease (float fromHz, float toHz, Shape dbAt)
     {
         drawStroke (fromHz, toHz, dbAt);
-        release();
+        pointerUp();
     }
 
     bool bandOn (int band) { return parameterValue (bandId (band, Ids::on)) > 0.5f; }
@@ -82,18 +58,18 @@ protected:
     }
     bool curveIsReset() const
     {
-        return board->drawnCurve.size() == (size_t) board->getWidth()
-               && std::all_of (board->drawnCurve.begin(), board->drawnCurve.end(), [] (float y) { return std::isnan (y); });
+        return probe->drawnCurve.size() == (size_t) board->getWidth()
+               && std::all_of (probe->drawnCurve.begin(), probe->drawnCurve.end(), [] (float y) { return std::isnan (y); });
     }
 
     // The memo clearing of band removals lives with the band deletions; until it is on this
     // branch the memo checks below have nothing to test.
     bool memoClearingBuilt()
     {
-        const auto key = EqDisplay::memoKey (23);
+        const auto key = BoardTestAccess::memoKey (23);
         processor->apvts.state.setProperty (key, "probe", nullptr);
-        board->clearMemo (23);
-        const bool built = board->getMemo (23).isEmpty();
+        probe->clearMemo (23);
+        const bool built = probe->getMemo (23).isEmpty();
         processor->apvts.state.removeProperty (key, nullptr);
         return built;
     }
@@ -105,16 +81,16 @@ float flat (float) { return 0.0f; }
 TEST_F (BoardDrawEqTest, FastPointerMovesLeaveNoGapsAndAClickAppliesNothing)
 {
     board->setDrawEqMode (true);
-    press ({ 100.0f, 200.0f });
-    drag ({ 400.0f, 320.0f });
+    pointerDown ({ 100.0f, 200.0f });
+    pointerDrag ({ 400.0f, 320.0f });
     for (int x = 100; x <= 400; ++x)
-        ASSERT_NEAR (board->drawnCurve[(size_t) x], 200.0f + 120.0f * (float) (x - 100) / 300.0f, 1.0e-3f) << x;
+        ASSERT_NEAR (probe->drawnCurve[(size_t) x], 200.0f + 120.0f * (float) (x - 100) / 300.0f, 1.0e-3f) << x;
     // Backwards over drawn columns, and beyond the board's edges (limited to it).
-    drag ({ 350.0f, 2000.0f });
-    EXPECT_FLOAT_EQ (board->drawnCurve[350], (float) boardHeight);
-    drag ({ -50.0f, 0.0f });
-    EXPECT_FLOAT_EQ (board->drawnCurve[0], 0.0f);
-    EXPECT_TRUE (std::isnan (board->drawnCurve[401]));
+    pointerDrag ({ 350.0f, 2000.0f });
+    EXPECT_FLOAT_EQ (probe->drawnCurve[350], (float) boardHeight);
+    pointerDrag ({ -50.0f, 0.0f });
+    EXPECT_FLOAT_EQ (probe->drawnCurve[0], 0.0f);
+    EXPECT_TRUE (std::isnan (probe->drawnCurve[401]));
 
     // A click, or a stroke shorter than 8 grid steps (about 0.37 octave), changes nothing.
     struct Row { const char* what; float fromX, toX; };
@@ -123,16 +99,16 @@ TEST_F (BoardDrawEqTest, FastPointerMovesLeaveNoGapsAndAClickAppliesNothing)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        board->drawnCurve.clear();
+        probe->drawnCurve.clear();
         flushToUndo();
         processor->undoManager.beginNewTransaction ("Before");
         gestures->reset();
-        press ({ row.fromX, 100.0f });
-        drag ({ row.toX, 100.0f });
-        release();
+        pointerDown ({ row.fromX, 100.0f });
+        pointerDrag ({ row.toX, 100.0f });
+        pointerUp();
         EXPECT_TRUE (curveIsReset());
         EXPECT_EQ (gestures->totalBegins(), 0);
-        EXPECT_EQ (board->drawFitTicks, 0);
+        EXPECT_EQ (probe->drawFitTicks, 0);
         EXPECT_TRUE (bandOn (0));
         setParameter (bandId (0, Ids::q), 2.0f);
         flushToUndo();
@@ -163,10 +139,10 @@ TEST_F (BoardDrawEqTest, BandInRegionByType)
         SCOPED_TRACE (row.what);
         setBand (3, FilterType::bell, row.hz, 0.0f);
         plantRaw (bandId (3, Ids::type), row.type);
-        EXPECT_EQ (board->bandInRegion (3, row.lowHz, row.highHz), row.inRegion);
+        EXPECT_EQ (probe->bandInRegion (3, row.lowHz, row.highHz), row.inRegion);
     }
-    EXPECT_FALSE (board->bandInRegion (-1, 20.0f, 40000.0f));
-    EXPECT_FALSE (board->bandInRegion (24, 20.0f, 40000.0f));
+    EXPECT_FALSE (probe->bandInRegion (-1, 20.0f, 40000.0f));
+    EXPECT_FALSE (probe->bandInRegion (24, 20.0f, 40000.0f));
 }
 
 TEST_F (BoardDrawEqTest, FlatStrokeRemovesTheBellsInItsRegionAsOneUndoStep)
@@ -178,7 +154,7 @@ TEST_F (BoardDrawEqTest, FlatStrokeRemovesTheBellsInItsRegionAsOneUndoStep)
     setBand (3, FilterType::tilt, 1000.0f, 2.0f);    // a tilt is never replaced
     setBand (4, FilterType::highCut, 15000.0f, 0.0f);
     const bool memos = memoClearingBuilt();
-    processor->apvts.state.setProperty (EqDisplay::memoKey (0), "kick", nullptr);
+    processor->apvts.state.setProperty (BoardTestAccess::memoKey (0), "kick", nullptr);
     flushToUndo();
     processor->undoManager.clearUndoHistory();
 
@@ -186,8 +162,8 @@ TEST_F (BoardDrawEqTest, FlatStrokeRemovesTheBellsInItsRegionAsOneUndoStep)
     gestures->reset();
     // The tilt shapes the residual by its 2 dB: drawing along its own response leaves nothing to fit.
     const auto tiltDb = [this] (float hz)
-    { return (float) (20.0 * std::log10 (board->bandMagnitude (3, FilterType::tilt, 0, 1000.0f, 2.0f, 1.0f, hz,
-                                                                 board->effectiveSampleRate()))); };
+    { return (float) (20.0 * std::log10 (probe->bandMagnitude (3, FilterType::tilt, 0, 1000.0f, 2.0f, 1.0f, hz,
+                                                                 probe->effectiveSampleRate()))); };
     strokeAndRelease (100.0f, 5000.0f, tiltDb);
 
     EXPECT_FALSE (bandOn (0));
@@ -198,12 +174,12 @@ TEST_F (BoardDrawEqTest, FlatStrokeRemovesTheBellsInItsRegionAsOneUndoStep)
     EXPECT_EQ (bandsOn(), 3) << "nothing is added for a stroke the kept bands already meet";
     EXPECT_FLOAT_EQ (parameterValue (bandId (2, Ids::freq)), 40.0f);
     EXPECT_EQ (gestures->openGestures(), 0);
-    EXPECT_EQ (board->drawFitTicks, 20);
-    EXPECT_FALSE (board->drawFitCurve.empty());
+    EXPECT_EQ (probe->drawFitTicks, 20);
+    EXPECT_FALSE (probe->drawFitCurve.empty());
     EXPECT_TRUE (curveIsReset());
     if (memos)
     {
-        EXPECT_TRUE (board->getMemo (0).isEmpty());
+        EXPECT_TRUE (probe->getMemo (0).isEmpty());
     }
 
     // The step is named even though it only removed, and one undo brings everything back.
@@ -213,14 +189,14 @@ TEST_F (BoardDrawEqTest, FlatStrokeRemovesTheBellsInItsRegionAsOneUndoStep)
     EXPECT_TRUE (bandOn (1));
     EXPECT_FLOAT_EQ (parameterValue (bandId (0, Ids::gain)), 6.0f);
     EXPECT_FLOAT_EQ (parameterValue (bandId (1, Ids::gain)), -4.0f);
-    EXPECT_EQ (board->getMemo (0), "kick");
+    EXPECT_EQ (probe->getMemo (0), "kick");
     EXPECT_FALSE (processor->undoManager.canUndo());
 }
 
 TEST_F (BoardDrawEqTest, FittedBandsAreAddedWithTheirShapeAndUndoneTogether)
 {
     setBand (0, FilterType::bell, 600.0f, -3.0f);
-    processor->apvts.state.setProperty (EqDisplay::memoKey (0), "mud", nullptr);
+    processor->apvts.state.setProperty (BoardTestAccess::memoKey (0), "mud", nullptr);
     const bool memos = memoClearingBuilt();
     flushToUndo();
     processor->undoManager.clearUndoHistory();
@@ -231,8 +207,8 @@ TEST_F (BoardDrawEqTest, FittedBandsAreAddedWithTheirShapeAndUndoneTogether)
     const auto shape = [] (float hz)
     { return hz < 50.0f ? -24.0f : 6.0f * std::exp (-4.0f * std::pow (std::log2 (hz / 2000.0f), 2.0f)); };
     drawStroke (20.0f, 8000.0f, shape);
-    const auto fit = board->fitDrawnCurve();
-    release();
+    const auto fit = probe->fitDrawnCurve();
+    pointerUp();
 
     ASSERT_TRUE (fit.valid);
     ASSERT_GE (fit.bands.size(), 2u);
@@ -253,12 +229,12 @@ TEST_F (BoardDrawEqTest, FittedBandsAreAddedWithTheirShapeAndUndoneTogether)
         }
         else
             EXPECT_NEAR (parameterValue (bandId (b, Ids::gain)), band.gainDb, 0.05f);
-        EXPECT_FLOAT_EQ (board->selectAnim[b], -0.4f);
+        EXPECT_FLOAT_EQ (probe->selectAnim[b], -0.4f);
     }
     EXPECT_EQ (gestures->openGestures(), 0);
     if (memos)
     {
-        EXPECT_TRUE (board->getMemo (0).isEmpty());
+        EXPECT_TRUE (probe->getMemo (0).isEmpty());
     }
 
     EXPECT_EQ (processor->undoManager.getUndoDescription(), "Draw EQ");
@@ -267,7 +243,7 @@ TEST_F (BoardDrawEqTest, FittedBandsAreAddedWithTheirShapeAndUndoneTogether)
     EXPECT_FLOAT_EQ (parameterValue (bandId (0, Ids::freq)), 600.0f);
     EXPECT_FLOAT_EQ (parameterValue (bandId (0, Ids::gain)), -3.0f);
     EXPECT_EQ ((int) parameterValue (bandId (0, Ids::type)), FilterType::bell);
-    EXPECT_EQ (board->getMemo (0), "mud");
+    EXPECT_EQ (probe->getMemo (0), "mud");
 }
 
 TEST_F (BoardDrawEqTest, TooFewFreeBandsKeepTheFirstFittedOnesAndTheRemovals)
@@ -278,8 +254,8 @@ TEST_F (BoardDrawEqTest, TooFewFreeBandsKeepTheFirstFittedOnesAndTheRemovals)
     board->setDrawEqMode (true);
     const auto zigzag = [] (float hz) { return std::fmod (std::log2 (hz) * 2.0f, 2.0f) < 1.0f ? 9.0f : -9.0f; };
     drawStroke (150.0f, 6000.0f, zigzag);
-    const auto fit = board->fitDrawnCurve();
-    release();
+    const auto fit = probe->fitDrawnCurve();
+    pointerUp();
 
     ASSERT_GT (fit.bands.size(), 3u);
     EXPECT_EQ (bandsOn(), 24);
@@ -300,7 +276,7 @@ TEST_F (BoardDrawEqTest, FlatStrokeOverAnEmptyRegionOpensNoStep)
     board->setDrawEqMode (true);
     strokeAndRelease (200.0f, 4000.0f, flat);
     EXPECT_EQ (bandsOn(), 0);
-    EXPECT_EQ (board->drawFitTicks, 20) << "the fit still flashes";
+    EXPECT_EQ (probe->drawFitTicks, 20) << "the fit still flashes";
 
     setParameter (bandId (5, Ids::gain), 3.0f);
     flushToUndo();
@@ -327,14 +303,14 @@ TEST_F (BoardDrawEqTest, AnOpenWheelGestureEndsBeforeTheFitIsApplied)
     // Band 5 is removed by the stroke and not re-used (the fit takes the first free bands).
     setBand (5, FilterType::bell, 1000.0f, 3.0f);
     gestures->reset();
-    ASSERT_TRUE (board->beginWheelGesture (5, Ids::gain));
+    ASSERT_TRUE (probe->beginWheelGesture (5, Ids::gain));
     EXPECT_EQ (gestures->openGestures(), 1);
     board->setDrawEqMode (true);
     drawStroke (300.0f, 3000.0f, [] (float hz) { return 6.0f * std::exp (-4.0f * std::pow (std::log2 (hz / 1000.0f), 2.0f)); });
-    ASSERT_LT (board->fitDrawnCurve().bands.size(), 5u);
-    release();
+    ASSERT_LT (probe->fitDrawnCurve().bands.size(), 5u);
+    pointerUp();
     EXPECT_FALSE (bandOn (5));
-    EXPECT_EQ (board->wheelGestureBand, -1);
+    EXPECT_EQ (probe->wheelGestureBand, -1);
     EXPECT_EQ (gestures->openGestures(), 0);
     EXPECT_EQ (gestures->begins (bandId (5, Ids::gain)), gestures->ends (bandId (5, Ids::gain)));
 }
@@ -345,25 +321,24 @@ TEST_F (BoardDrawEqTest, ModesLeaveEachOtherAndReportOnlyRealChanges)
     board->onDrawModeChanged = [&] (bool on) { reports.push_back ({ 'd', on }); };
     board->onDoodleModeChanged = [&] (bool on) { reports.push_back ({ 'f', on }); };
     setBand (0, FilterType::bell, 1000.0f, 3.0f);
-    board->selectedBand = 0;
+    probe->selectedBand = 0;
 
     board->setDrawEqMode (true);
     board->setDrawEqMode (true);
     EXPECT_EQ (board->getToolMode(), ToolMode::drawEq);
-    EXPECT_EQ (board->selectedBand, -1);
+    EXPECT_EQ (probe->selectedBand, -1);
     EXPECT_TRUE (curveIsReset());
 
     board->setDoodleMode (true);
     EXPECT_EQ (board->getToolMode(), ToolMode::doodle);
-    EXPECT_TRUE (board->drawnCurve.empty());
+    EXPECT_TRUE (probe->drawnCurve.empty());
 
     // A doodle in progress is saved when Draw EQ takes over.
-    board->doodleDrawing = true;
-    board->addDoodlePoint ({ 100.0f, 100.0f }, true);
-    board->addDoodlePoint ({ 140.0f, 120.0f }, false);
+    pointerDown ({ 100.0f, 100.0f });
+    pointerDrag ({ 140.0f, 120.0f });
     board->setDrawEqMode (true);
     EXPECT_EQ (board->getToolMode(), ToolMode::drawEq);
-    EXPECT_EQ (board->doodleStrokes.size(), 1u);
+    EXPECT_EQ (probe->doodleStrokes.size(), 1u);
     EXPECT_EQ (decodeDoodles (processor->getDoodleData()).size(), 1u);
 
     board->setDrawEqMode (false);
@@ -378,13 +353,13 @@ TEST_F (BoardDrawEqTest, ModesLeaveEachOtherAndReportOnlyRealChanges)
 TEST_F (BoardDrawEqTest, EnteringDrawEqCommitsAnOpenMemo)
 {
     setBand (2, FilterType::bell, 1000.0f, 3.0f);
-    board->openMemoEditor (2);
-    ASSERT_TRUE (board->memoEditor.isVisible());
-    board->memoEditor.setText ("vocal air");
+    probe->openMemoEditor (2);
+    ASSERT_TRUE (probe->memoEditor.isVisible());
+    probe->memoEditor.setText ("vocal air");
     board->setDrawEqMode (true);
-    EXPECT_FALSE (board->memoEditor.isVisible());
-    EXPECT_EQ (board->memoBand, -1);
-    EXPECT_EQ (board->getMemo (2), "vocal air");
+    EXPECT_FALSE (probe->memoEditor.isVisible());
+    EXPECT_EQ (probe->memoBand, -1);
+    EXPECT_EQ (probe->getMemo (2), "vocal air");
 }
 
 TEST_F (BoardDrawEqTest, PicturesOfAStrokeAndItsFit)
@@ -392,14 +367,14 @@ TEST_F (BoardDrawEqTest, PicturesOfAStrokeAndItsFit)
     setBand (0, FilterType::bell, 300.0f, 4.0f, 1.2f);
     setBand (1, FilterType::highShelf, 9000.0f, -3.0f, 0.707f);
     board->setDrawEqMode (true);
-    board->mouseOverBoard = true;
+    pointerMove ({ 0.0f, 0.0f });   // the chalk stick rests in the corner until the stroke starts
     const auto shape = [] (float hz)
     { return hz < 45.0f ? -24.0f : 5.0f * std::exp (-3.0f * std::pow (std::log2 (hz / 2500.0f), 2.0f)) - 2.0f * std::exp (-6.0f * std::pow (std::log2 (hz / 400.0f), 2.0f)); };
     drawStroke (20.0f, 12000.0f, shape);
     const auto stroke = paintBoard();
     kelvane::test::writePng (stroke, "board-draw-eq-stroke.png");
 
-    release();
+    pointerUp();
     tick (3);
     const auto fitted = paintBoard();
     kelvane::test::writePng (fitted, "board-draw-eq-fit.png");
@@ -442,13 +417,14 @@ TEST (DrawEqEditorWiring, DrawFreeAndAllClearFollowTheBoard)
         auto* on = processor.apvts.getParameter (Ids::bandParameterId (0, Ids::on));
         on->setValueNotifyingHost (1.0f);
         kelvane::test::clickButton (bar->freeButton);
-        display->doodleDrawing = true;
-        display->addDoodlePoint ({ 50.0f, 50.0f }, true);
-        display->addDoodlePoint ({ 90.0f, 60.0f }, false);
-        display->commitDoodleStroke();
-        ASSERT_EQ (display->doodleStrokes.size(), 1u);
+        const juce::Point<float> from { 50.0f, 50.0f }, to { 90.0f, 60.0f };
+        display->mouseDown (kelvane::test::mouseEventAt (*display, from));
+        display->mouseDrag (kelvane::test::mouseEventAt (*display, to, kelvane::test::leftButton, 1, from));
+        display->mouseUp (kelvane::test::mouseEventAt (*display, to, {}, 1, from));
+        BoardTestAccess probe { *display };
+        ASSERT_EQ (probe.doodleStrokes.size(), 1u);
         kelvane::test::clickButton (bar->clearButton);
-        EXPECT_TRUE (display->doodleStrokes.empty());
+        EXPECT_TRUE (probe.doodleStrokes.empty());
         EXPECT_TRUE (processor.getDoodleData().isEmpty());
         EXPECT_GT (on->getValue(), 0.5f);
 

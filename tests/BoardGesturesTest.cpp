@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 
+using kelvane::ui::BoardTestAccess;
 using kelvane::ui::EqDisplay;
 
 namespace
@@ -45,30 +46,26 @@ protected:
 
     juce::MouseEvent event (juce::Point<float> p, juce::ModifierKeys mods, int clicks = 1)
     {
-        return kelvane::test::mouseEventAt (*board, p, mods, clicks, downAt);
+        return kelvane::test::mouseEventAt (*board, p, mods, clicks, pointerDownAt);
     }
 
+    // A press or a drag with these keys held, the left button added unless the press opens a menu.
     void press (juce::Point<float> p, juce::ModifierKeys mods = {}, int clicks = 1)
     {
-        downAt = p;
-        const auto button = mods.isPopupMenu() ? juce::ModifierKeys {} : juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
-        board->mouseDown (event (p, mods.withFlags (button.getRawFlags()), clicks));
+        pointerDown (p, mods.isPopupMenu() ? mods : mods.withFlags (juce::ModifierKeys::leftButtonModifier), clicks);
     }
-
     void dragTo (juce::Point<float> p, juce::ModifierKeys mods = {})
     {
-        board->mouseDrag (event (p, mods.withFlags (juce::ModifierKeys::leftButtonModifier)));
+        pointerDrag (p, mods.withFlags (juce::ModifierKeys::leftButtonModifier));
     }
-
-    void release (juce::Point<float> p, juce::ModifierKeys mods = {}) { board->mouseUp (event (p, mods)); }
 
     // Down, up, down, up, then the double-click, as the framework delivers it.
     void doubleClick (juce::Point<float> p)
     {
         press (p);
-        release (p);
+        pointerUp();
         press (p, {}, 2);
-        release (p);
+        pointerUp();
         board->mouseDoubleClick (event (p, {}, 2));
     }
 
@@ -89,20 +86,8 @@ protected:
         return n;
     }
     // Pixels per dB on the current view.
-    float pixelsPerDb() const { return (float) board->getHeight() / (2.0f * board->displayRangeDb); }
+    float pixelsPerDb() const { return (float) board->getHeight() / (2.0f * probe->displayRangeDb); }
 
-    // A point on the band's own curve dx pixels right of its node, found through the hit test.
-    juce::Point<float> onCurve (int band, float dx)
-    {
-        const float x = node (band).x + dx;
-        for (float y = 0.0f; y < (float) board->getHeight(); y += 0.5f)
-            if (board->curveAt ({ x, y }) == band && board->curveAt ({ x, y + 3.0f }) == band)
-                return { x, y + 3.0f };
-        ADD_FAILURE() << "no curve of band " << band << " at x " << x;
-        return { x, 0.0f };
-    }
-
-    juce::Point<float> downAt;
     const juce::ModifierKeys shift { juce::ModifierKeys::shiftModifier };
     const juce::ModifierKeys ctrl { juce::ModifierKeys::commandModifier };
     const juce::ModifierKeys alt { juce::ModifierKeys::altModifier };
@@ -120,14 +105,14 @@ TEST_F (BoardGestureTest, HitTestsFindNodeHandleCurveAndMarkerWithTheirRadii)
     setBand (3, bell, 8000.0f, 12.0f, 1.0f);   // a curve to aim at
     setBand (4, bell, 30.0f, 0.0f);            // bypassed: a node, but no handle or curve
     setParameter (bandId (4, ParameterIds::bypass), 1.0f);
-    board->resonanceHunterEnabled = true;
-    board->resonancePickCount = 1;
-    board->resonancePicks[0].frequencyHz = 400.0f;
-    board->resonancePicks[0].levelDb = -10.0f;
+    probe->resonanceHunterEnabled = true;
+    probe->resonancePickCount = 1;
+    probe->resonancePicks[0].frequencyHz = 400.0f;
+    probe->resonancePicks[0].levelDb = -10.0f;
     const float h = (float) board->getHeight();
-    const float t = juce::jlimit (-90.0f, 6.0f, EqDisplay::tiltCompensate (-10.0f, 400.0f));
+    const float t = juce::jlimit (-90.0f, 6.0f, BoardTestAccess::tiltCompensate (-10.0f, 400.0f));
     const juce::Point<float> marker { board->freqToX (400.0f), 0.04f * h + (6.0f - t) * 0.96f * h / 96.0f };
-    const auto n0 = node (0), n2target = board->dynTargetPosition (2), n4 = node (4);
+    const auto n0 = node (0), n2target = probe->dynTargetPosition (2), n4 = node (4);
     const auto curve3 = onCurve (3, 100.0f);
 
     struct Row { const char* name; juce::Point<float> p; int node, handle, curve, marker; };
@@ -152,15 +137,15 @@ TEST_F (BoardGestureTest, HitTestsFindNodeHandleCurveAndMarkerWithTheirRadii)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
-        EXPECT_EQ (board->nodeAt (row.p, 18.0f), row.node);
-        EXPECT_EQ (board->dynHandleAt (row.p, 14.0f), row.handle);
-        EXPECT_EQ (board->curveAt (row.p), row.curve);
-        EXPECT_EQ (board->resonanceAt (row.p), row.marker);
+        EXPECT_EQ (probe->nodeAt (row.p, 18.0f), row.node);
+        EXPECT_EQ (probe->dynHandleAt (row.p, 14.0f), row.handle);
+        EXPECT_EQ (probe->curveAt (row.p), row.curve);
+        EXPECT_EQ (probe->resonanceAt (row.p), row.marker);
     }
 
     // Hover takes the lower band of two on one point too, and repaints only on a change.
     board->mouseMove (event (n0, {}));
-    EXPECT_EQ (board->hoveredBand, 0);
+    EXPECT_EQ (probe->hoveredBand, 0);
 }
 
 TEST_F (BoardGestureTest, HoverRepaintsOnlyWhenWhatIsUnderThePointerChanges)
@@ -176,7 +161,7 @@ TEST_F (BoardGestureTest, HoverRepaintsOnlyWhenWhatIsUnderThePointerChanges)
     EXPECT_EQ (repaints->count, 0);
     board->mouseMove (event (p, {}));
     EXPECT_EQ (repaints->count, 1);
-    EXPECT_EQ (board->hoveredBand, 0);
+    EXPECT_EQ (probe->hoveredBand, 0);
     board->mouseMove (event (p.translated (2.0f, 1.0f), {}));
     EXPECT_EQ (repaints->count, 1);
 }
@@ -186,13 +171,13 @@ TEST_F (BoardGestureTest, ABandWhoseOnIsExactlyOneHalfIsNeitherHitNorWritten)
     setBand (0, bell, 1000.0f, 0.0f);
     const auto p = node (0);
     plantRaw (bandId (0, ParameterIds::on), 0.5f);
-    board->selectedBand = 0;
+    probe->selectedBand = 0;
 
-    EXPECT_EQ (board->nodeAt (p, 18.0f), -1);
-    EXPECT_EQ (board->dynHandleAt (p.translated (0.0f, -15.0f), 14.0f), -1);
+    EXPECT_EQ (probe->nodeAt (p, 18.0f), -1);
+    EXPECT_EQ (probe->dynHandleAt (p.translated (0.0f, -15.0f), 14.0f), -1);
     press (p);
     dragTo (p.translated (40.0f, -40.0f));
-    release (p.translated (40.0f, -40.0f));
+    pointerUp();
     wheel (p, 1.0f);
     tick (20);
     EXPECT_EQ (gestures->totalBegins(), 0);
@@ -209,7 +194,7 @@ TEST_F (BoardGestureTest, ADragOpensOneGesturePerParameterOnlyBeyondThreePixels)
     press (p);
     dragTo (p.translated (3.0f, 0.0f));
     dragTo (p.translated (2.0f, -2.0f));
-    release (p.translated (2.0f, -2.0f));
+    pointerUp();
     EXPECT_EQ (gestures->totalBegins(), 0);
     EXPECT_FLOAT_EQ (value (0, ParameterIds::freq), 1000.0f);
     EXPECT_FLOAT_EQ (value (0, ParameterIds::gain), 0.0f);
@@ -217,7 +202,7 @@ TEST_F (BoardGestureTest, ADragOpensOneGesturePerParameterOnlyBeyondThreePixels)
     press (p);
     for (float d = 4.0f; d < 60.0f; d += 7.0f)
         dragTo (p.translated (d, -d));
-    release (p.translated (60.0f, -60.0f));
+    pointerUp();
     EXPECT_EQ (gestures->begins (f), 1);
     EXPECT_EQ (gestures->ends (f), 1);
     EXPECT_EQ (gestures->begins (g), 1);
@@ -225,8 +210,8 @@ TEST_F (BoardGestureTest, ADragOpensOneGesturePerParameterOnlyBeyondThreePixels)
     EXPECT_EQ (gestures->totalBegins(), 2);
     EXPECT_GT (value (0, ParameterIds::freq), 1000.0f);
     EXPECT_GT (value (0, ParameterIds::gain), 0.0f);
-    EXPECT_EQ (board->readoutBand, 0);
-    EXPECT_EQ (board->readoutTicks, 12);
+    EXPECT_EQ (probe->readoutBand, 0);
+    EXPECT_EQ (probe->readoutTicks, 12);
 }
 
 TEST_F (BoardGestureTest, ModifiersChooseWhatTheNodeDragMoves)
@@ -245,7 +230,7 @@ TEST_F (BoardGestureTest, ModifiersChooseWhatTheNodeDragMoves)
         const auto p = node (0);
         press (p);
         dragTo (p.translated (80.0f, -50.0f), row.mods);
-        release (p.translated (80.0f, -50.0f), row.mods);
+        pointerUp();
         EXPECT_EQ (std::abs (value (0, ParameterIds::freq) - 1000.0f) > 1.0f, row.freqMoves);
         EXPECT_EQ (std::abs (value (0, ParameterIds::gain)) > 0.01f, row.gainMoves);
     }
@@ -260,10 +245,10 @@ TEST_F (BoardGestureTest, AltPressedDuringADragMovesAQuarterAsFar)
     dragTo (target);
     const float fullFreq = value (0, ParameterIds::freq), fullGain = value (0, ParameterIds::gain);
     dragTo (target, alt);
-    release (target, alt);
+    pointerUp();
     EXPECT_NEAR (value (0, ParameterIds::freq) - 1000.0f, 0.25f * (fullFreq - 1000.0f), 2.0f);
     EXPECT_NEAR (value (0, ParameterIds::gain), 0.25f * fullGain, 0.05f);
-    EXPECT_EQ (board->listening, false);
+    EXPECT_EQ (probe->listening, false);
 }
 
 TEST_F (BoardGestureTest, NoteSnapCatchesTheNearestNoteAndFlashesTheToast)
@@ -272,19 +257,19 @@ TEST_F (BoardGestureTest, NoteSnapCatchesTheNearestNoteAndFlashesTheToast)
     {
         SCOPED_TRACE (snap ? "snap on" : "snap off");
         setBand (0, bell, 300.0f, 0.0f);
-        board->noteSnapEnabled = snap;
-        board->toastFlashTicks = 0;
+        probe->noteSnapEnabled = snap;
+        probe->toastFlashTicks = 0;
         const auto p = node (0);
         press (p);
         dragTo ({ board->freqToX (452.0f), p.y });
-        release ({ board->freqToX (452.0f), p.y });
+        pointerUp();
         if (snap)
         {
             EXPECT_NEAR (value (0, ParameterIds::freq), 440.0f, 0.05f);
         }
         else
             EXPECT_NEAR (value (0, ParameterIds::freq), 452.0f, 1.0f);
-        EXPECT_EQ (board->toastFlashTicks, snap ? 6 : 0);
+        EXPECT_EQ (probe->toastFlashTicks, snap ? 6 : 0);
     }
 }
 
@@ -292,20 +277,20 @@ TEST_F (BoardGestureTest, NoteSnapCatchesTheNearestNoteAndFlashesTheToast)
 // and move from +9 when moved up or down.
 TEST_F (BoardGestureTest, ANodeBeyondTheViewMovesFromItsStoredGain)
 {
-    board->setDisplayRange (6.0f);
+    probe->setDisplayRange (6.0f);
     setBand (0, bell, 1000.0f, 9.0f);
     const auto p = node (0);
     ASSERT_FLOAT_EQ (p.y, 0.0f);
     press (p);
     dragTo (p.translated (60.0f, 0.0f));
-    release (p.translated (60.0f, 0.0f));
+    pointerUp();
     EXPECT_FLOAT_EQ (value (0, ParameterIds::gain), 9.0f);
     EXPECT_GT (value (0, ParameterIds::freq), 1000.0f);
 
     const auto q = node (0);
     press (q);
     dragTo (q.translated (0.0f, 3.0f * pixelsPerDb()));
-    release (q.translated (0.0f, 3.0f * pixelsPerDb()));
+    pointerUp();
     EXPECT_NEAR (value (0, ParameterIds::gain), 6.0f, 0.02f);
 }
 
@@ -314,20 +299,20 @@ TEST_F (BoardGestureTest, AGroupKeepsItsSpacingInOctavesAndDecibels)
     setBand (0, bell, 100.0f, 0.0f);
     setBand (1, bell, 1000.0f, 0.0f);
     setBand (2, highCut, 10000.0f, 5.0f);   // a hidden gain the drag must leave alone
-    board->selectBand (0, false);
+    probe->selectBand (0, false);
     press (node (1), ctrl);
-    release (node (1), ctrl);
+    pointerUp();
     press (node (2), ctrl);
-    release (node (2), ctrl);
-    ASSERT_EQ (board->multiSelection.countNumberOfSetBits(), 3);
+    pointerUp();
+    ASSERT_EQ (probe->multiSelection.countNumberOfSetBits(), 3);
     gestures->reset();
 
     const auto p = node (1);
     const juce::Point<float> target { board->freqToX (2000.0f), p.y - 3.0f * pixelsPerDb() };
     press (p);
     dragTo (target);
-    EXPECT_TRUE (board->toastDetailText.endsWith ("3 bands"));
-    release (target);
+    EXPECT_TRUE (probe->toastDetailText.endsWith ("3 bands"));
+    pointerUp();
     EXPECT_NEAR (value (1, ParameterIds::freq), 2000.0f, 3.0f);
     EXPECT_NEAR (value (1, ParameterIds::gain), 3.0f, 0.02f);
     EXPECT_NEAR (value (0, ParameterIds::freq), 200.0f, 0.5f);
@@ -344,7 +329,7 @@ TEST_F (BoardGestureTest, AGroupKeepsItsSpacingInOctavesAndDecibels)
     // A member that would leave 20..40000 Hz stops at the edge while the others move on.
     press (node (1));
     dragTo ({ board->freqToX (8000.0f), node (1).y });
-    release ({ board->freqToX (8000.0f), node (1).y });
+    pointerUp();
     EXPECT_FLOAT_EQ (value (2, ParameterIds::freq), 40000.0f);
     EXPECT_NEAR (value (0, ParameterIds::freq), 800.0f, 3.0f);
 }
@@ -355,14 +340,14 @@ TEST_F (BoardGestureTest, AGroupDraggedByALowCutMovesTheOthersFromZeroDecibels)
 {
     setBand (0, lowCut, 50.0f, 12.0f);
     setBand (1, bell, 1000.0f, -2.0f);
-    board->selectBand (0, false);
+    probe->selectBand (0, false);
     press (node (1), ctrl);
-    release (node (1), ctrl);
+    pointerUp();
     const auto p = node (0);
     ASSERT_FLOAT_EQ (p.y, board->dbToY (0.0f));
     press (p);
     dragTo (p.translated (0.0f, -4.0f * pixelsPerDb()));
-    release (p.translated (0.0f, -4.0f * pixelsPerDb()));
+    pointerUp();
     EXPECT_FLOAT_EQ (value (0, ParameterIds::gain), 12.0f);
     EXPECT_NEAR (value (1, ParameterIds::gain), 2.0f, 0.02f);
 }
@@ -377,9 +362,9 @@ TEST_F (BoardGestureTest, AQDragDoublesAndHalvesEverySixtyPixels)
         setBand (0, bell, 300.0f, 12.0f, 1.0f);
         const auto p = onCurve (0, 100.0f);
         press (p);
-        ASSERT_TRUE (board->qDragging);
+        ASSERT_TRUE (probe->qDragging);
         dragTo ({ node (0).x + row.endDistance, p.y });
-        release ({ node (0).x + row.endDistance, p.y });
+        pointerUp();
         EXPECT_NEAR (value (0, ParameterIds::q), row.expectedQ, 0.01f);
         EXPECT_EQ (gestures->openGestures(), 0);
     }
@@ -391,9 +376,9 @@ TEST_F (BoardGestureTest, AHandleDragSwitchesDynamicsOnAndBackOff)
     processor->bandEngine.bandLevelDb[0].store (-18.0f);
     const auto p = node (0).translated (0.0f, -15.0f);
     press (p);
-    ASSERT_TRUE (board->draggingDynHandle);
+    ASSERT_TRUE (probe->draggingDynHandle);
     dragTo (p.translated (0.0f, -30.0f));
-    release (p.translated (0.0f, -30.0f));
+    pointerUp();
     EXPECT_GT (value (0, ParameterIds::dynOn), 0.5f);
     EXPECT_FLOAT_EQ (value (0, ParameterIds::dynThreshold), -18.0f);
     // The grabbed chevron stood 15 px above the node; the pointer moved 30 px further (the range
@@ -403,11 +388,11 @@ TEST_F (BoardGestureTest, AHandleDragSwitchesDynamicsOnAndBackOff)
     EXPECT_EQ (gestures->openGestures(), 0);
 
     // Back onto the node: dynamics go off again.
-    const auto handle = board->dynTargetPosition (0);
+    const auto handle = probe->dynTargetPosition (0);
     press (handle);
-    ASSERT_TRUE (board->draggingDynHandle);
+    ASSERT_TRUE (probe->draggingDynHandle);
     dragTo (node (0));
-    release (node (0));
+    pointerUp();
     EXPECT_LT (std::abs (value (0, ParameterIds::dynRange)), 0.5f);
     EXPECT_LT (value (0, ParameterIds::dynOn), 0.5f);
     EXPECT_EQ (gestures->openGestures(), 0);
@@ -419,19 +404,19 @@ TEST_F (BoardGestureTest, AHandleDrawnAtTheEdgeMovesFromItsStoredRange)
     setParameter (bandId (0, ParameterIds::dynOn), 1.0f);
     setParameter (bandId (0, ParameterIds::dynRange), 20.0f);
     tick();
-    const auto handle = board->dynTargetPosition (0);
+    const auto handle = probe->dynTargetPosition (0);
     ASSERT_FLOAT_EQ (handle.y, 0.0f);   // +40 dB drawn clamped at the top
     press (handle);
-    ASSERT_TRUE (board->draggingDynHandle);
+    ASSERT_TRUE (probe->draggingDynHandle);
     dragTo (handle.translated (0.0f, 2.0f * pixelsPerDb()));
-    release (handle.translated (0.0f, 2.0f * pixelsPerDb()));
+    pointerUp();
     EXPECT_NEAR (value (0, ParameterIds::dynRange), 18.0f, 0.05f);
 }
 
 TEST_F (BoardGestureTest, ListenDragSnapsOnlyToATruePeak)
 {
     setBand (0, bell, 1000.0f, 0.0f);
-    auto& pixels = board->postSpectrumPixels;
+    auto& pixels = probe->postSpectrumPixels;
     const int x0 = (int) board->freqToX (1000.0f);
     struct Row { const char* name; float floor; int peakOffset; bool snaps; };
     const Row rows[] = {
@@ -448,17 +433,17 @@ TEST_F (BoardGestureTest, ListenDragSnapsOnlyToATruePeak)
             pixels[(size_t) (x0 + row.peakOffset)] = -30.0f;
         const auto p = node (0);
         press (p, alt);
-        ASSERT_TRUE (board->listening);
+        ASSERT_TRUE (probe->listening);
         EXPECT_EQ (processor->bandEngine.listenBand.load(), 0);
-        EXPECT_EQ (board->mascotReaction, (int) EqDisplay::MascotReactionKind::listen);
+        EXPECT_EQ (probe->mascotReaction, (int) EqDisplay::MascotReactionKind::listen);
         dragTo (p.translated (0.0f, 10.0f), alt);
         const float expected = row.snaps ? board->xToFreq ((float) (x0 + row.peakOffset)) : board->xToFreq (p.x);
         EXPECT_NEAR (value (0, ParameterIds::freq), expected, 0.5f);
-        EXPECT_EQ (board->toastFlashTicks > 0, row.snaps);
-        release (p.translated (0.0f, 10.0f));
+        EXPECT_EQ (probe->toastFlashTicks > 0, row.snaps);
+        pointerUp();
         EXPECT_EQ (processor->bandEngine.listenBand.load(), -1);
         EXPECT_FLOAT_EQ (value (0, ParameterIds::gain), 0.0f);
-        board->toastFlashTicks = 0;
+        probe->toastFlashTicks = 0;
     }
     EXPECT_EQ (gestures->openGestures(), 0);
 }
@@ -525,7 +510,7 @@ TEST_F (BoardGestureTest, TheWheelDuringADragStepsWhatTheDragDoesNotHold)
         setParameter (bandId (0, ParameterIds::dynOn), 0.0f);
         setParameter (bandId (0, ParameterIds::dynRange), 0.0f);
         board->mouseMove (event (node (0), {}));
-        board->selectBand (0, false);
+        probe->selectBand (0, false);
         gestures->reset();
 
         const auto p = row.start();
@@ -538,7 +523,7 @@ TEST_F (BoardGestureTest, TheWheelDuringADragStepsWhatTheDragDoesNotHold)
         {
             EXPECT_EQ (gestures->begins (bandId (0, ParameterIds::q)), qBegins) << "no second gesture on a held Q";
         }
-        release (p, row.wheelMods);
+        pointerUp();
         tick (12);
         EXPECT_EQ (gestures->openGestures(), 0);
         if (row.pressOnly)
@@ -557,17 +542,17 @@ TEST_F (BoardGestureTest, DoubleClickAddsTheBandTheAxesGiveSelected)
     ASSERT_EQ (bandsOn(), 1);
     EXPECT_NEAR (value (0, ParameterIds::freq), 1000.0f, 1.0f);
     EXPECT_NEAR (value (0, ParameterIds::gain), 6.0f, 0.05f);
-    EXPECT_EQ (board->selectedBand, 0);
-    EXPECT_FLOAT_EQ (board->selectAnim[0], -0.4f);
+    EXPECT_EQ (probe->selectedBand, 0);
+    EXPECT_FLOAT_EQ (probe->selectAnim[0], -0.4f);
 
     // A double-click on the node opens the value editor on its frequency.
     doubleClick (node (0));
     EXPECT_EQ (bandsOn(), 1);
-    EXPECT_TRUE (board->valueEditor.isVisible());
-    EXPECT_FALSE (board->valueEditor.isQuickEntry());
-    EXPECT_EQ (board->valueEditor.editedField(), kelvane::ui::NodeValueEditor::freq);
-    EXPECT_EQ (board->valueEditorBand, 0);
-    board->valueEditor.close();
+    EXPECT_TRUE (probe->valueEditor.isVisible());
+    EXPECT_FALSE (probe->valueEditor.isQuickEntry());
+    EXPECT_EQ (probe->valueEditor.editedField(), kelvane::ui::NodeValueEditor::freq);
+    EXPECT_EQ (probe->valueEditorBand, 0);
+    probe->valueEditor.close();
 
     for (int b = 1; b < EqDisplay::numBands; ++b)
         setBand (b, bell, 100.0f + 50.0f * (float) b, 0.0f);
@@ -579,23 +564,23 @@ TEST_F (BoardGestureTest, DoubleClickAddsTheBandTheAxesGiveSelected)
 
 TEST_F (BoardGestureTest, ADoubleClickOnAResonanceMarkerAddsNoBand)
 {
-    board->resonanceHunterEnabled = true;
-    board->resonancePickCount = 1;
-    board->resonancePicks[0].frequencyHz = 400.0f;
-    board->resonancePicks[0].levelDb = 0.0f;
+    probe->resonanceHunterEnabled = true;
+    probe->resonancePickCount = 1;
+    probe->resonancePicks[0].frequencyHz = 400.0f;
+    probe->resonancePicks[0].levelDb = 0.0f;
     juce::Point<float> marker;
     for (float y = 0.0f; y < (float) board->getHeight(); y += 1.0f)
-        if (board->resonanceAt ({ board->freqToX (400.0f), y }) == 0)
+        if (probe->resonanceAt ({ board->freqToX (400.0f), y }) == 0)
         {
             marker = { board->freqToX (400.0f), y };
             break;
         }
-    ASSERT_EQ (board->resonanceAt (marker), 0);
+    ASSERT_EQ (probe->resonanceAt (marker), 0);
     press (marker);
     const int afterTheCut = bandsOn();
-    release (marker);
+    pointerUp();
     press (marker, {}, 2);
-    release (marker);
+    pointerUp();
     board->mouseDoubleClick (event (marker, {}, 2));
     EXPECT_EQ (bandsOn(), afterTheCut);
 
@@ -616,37 +601,37 @@ TEST_F (BoardGestureTest, LassoAndCtrlClickBuildTheSelection)
     const juce::Point<float> to { board->freqToX (1200.0f), board->dbToY (-8.0f) };
     press (from);
     dragTo (from.translated (2.0f, 2.0f));
-    EXPECT_FALSE (board->lassoActive);
+    EXPECT_FALSE (probe->lassoActive);
     dragTo (to);
-    EXPECT_TRUE (board->lassoActive);
-    release (to);
-    EXPECT_EQ (board->multiSelection.countNumberOfSetBits(), 3);
-    EXPECT_TRUE (board->multiSelection[2] && board->multiSelection[5] && board->multiSelection[9]);
-    EXPECT_EQ (board->selectedBand, 5);   // the lowest frequency
+    EXPECT_TRUE (probe->lassoActive);
+    pointerUp();
+    EXPECT_EQ (probe->multiSelection.countNumberOfSetBits(), 3);
+    EXPECT_TRUE (probe->multiSelection[2] && probe->multiSelection[5] && probe->multiSelection[9]);
+    EXPECT_EQ (probe->selectedBand, 5);   // the lowest frequency
 
     // Ctrl-click on the primary of {2, 5, 9} with 2 primary leaves {5, 9} with 9 primary.
-    board->selectBand (2, true);
+    probe->selectBand (2, true);
     press (node (2), ctrl);
     dragTo (node (2).translated (40.0f, 40.0f), ctrl);
-    release (node (2).translated (40.0f, 40.0f), ctrl);
-    EXPECT_FALSE (board->multiSelection[2]);
-    EXPECT_EQ (board->multiSelection.countNumberOfSetBits(), 2);
-    EXPECT_EQ (board->selectedBand, 9);
+    pointerUp();
+    EXPECT_FALSE (probe->multiSelection[2]);
+    EXPECT_EQ (probe->multiSelection.countNumberOfSetBits(), 2);
+    EXPECT_EQ (probe->selectedBand, 9);
     EXPECT_EQ (gestures->totalBegins(), 0);   // a toggle press moves nothing
 
     // A lasso around nothing clears the selection; so does a click on empty board.
     press ({ 5.0f, 5.0f });
     dragTo ({ 30.0f, 30.0f });
-    release ({ 30.0f, 30.0f });
-    EXPECT_EQ (board->selectedBand, -1);
-    EXPECT_TRUE (board->multiSelection.isZero());
+    pointerUp();
+    EXPECT_EQ (probe->selectedBand, -1);
+    EXPECT_TRUE (probe->multiSelection.isZero());
 
     // A right press on a node selects it alone; on empty board it leaves the selection alone.
-    board->selectBand (9, false);
+    probe->selectBand (9, false);
     press (node (2), rightButton);
-    EXPECT_EQ (board->selectedBand, 2);
+    EXPECT_EQ (probe->selectedBand, 2);
     press ({ 5.0f, 5.0f }, rightButton);
-    EXPECT_EQ (board->selectedBand, 2);
+    EXPECT_EQ (probe->selectedBand, 2);
 }
 
 //==============================================================================
@@ -655,18 +640,18 @@ TEST_F (BoardGestureTest, EscapeRestoresAGroupDragAndTheReleaseChangesNothing)
     setBand (0, bell, 100.0f, 1.0f);
     setBand (1, bell, 1000.0f, -2.0f);
     setBand (2, highCut, 10000.0f, 0.0f);
-    board->selectBand (0, false);
-    board->multiSelection.setBit (1);
-    board->multiSelection.setBit (2);
+    probe->selectBand (0, false);
+    probe->multiSelection.setBit (1);
+    probe->multiSelection.setBit (2);
     gestures->reset();
 
     press (node (1));
     dragTo (node (1).translated (120.0f, -80.0f));
     ASSERT_NE (value (1, ParameterIds::freq), 1000.0f);
     EXPECT_TRUE (board->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    EXPECT_FALSE (board->anyDragActive());
+    EXPECT_FALSE (probe->anyDragActive());
     dragTo (node (1).translated (150.0f, -90.0f));
-    release (node (1).translated (150.0f, -90.0f));
+    pointerUp();
 
     EXPECT_FLOAT_EQ (value (0, ParameterIds::freq), 100.0f);
     EXPECT_FLOAT_EQ (value (0, ParameterIds::gain), 1.0f);
@@ -675,7 +660,7 @@ TEST_F (BoardGestureTest, EscapeRestoresAGroupDragAndTheReleaseChangesNothing)
     EXPECT_NEAR (value (2, ParameterIds::freq), 10000.0f, 0.1f);
     EXPECT_EQ (gestures->totalBegins(), 6);
     EXPECT_EQ (gestures->openGestures(), 0);
-    EXPECT_FALSE (board->cancelActiveDrag());
+    EXPECT_FALSE (probe->cancelActiveDrag());
 }
 
 TEST_F (BoardGestureTest, EscapeDuringAHandleDragSwitchesDynamicsOffAgain)
@@ -687,8 +672,8 @@ TEST_F (BoardGestureTest, EscapeDuringAHandleDragSwitchesDynamicsOffAgain)
     dragTo (p.translated (0.0f, 40.0f));
     ASSERT_NE (value (0, ParameterIds::dynRange), rangeBefore);
     ASSERT_GT (value (0, ParameterIds::dynOn), 0.5f);
-    EXPECT_TRUE (board->cancelActiveDrag());
-    release (p.translated (0.0f, 40.0f));
+    EXPECT_TRUE (probe->cancelActiveDrag());
+    pointerUp();
     EXPECT_LT (value (0, ParameterIds::dynOn), 0.5f);
     EXPECT_FLOAT_EQ (value (0, ParameterIds::dynRange), rangeBefore);
     EXPECT_FLOAT_EQ (value (0, ParameterIds::dynThreshold), -24.0f);   // a silent band's threshold stays
@@ -704,8 +689,8 @@ TEST_F (BoardGestureTest, ABandSwitchedOffOrABoardDestroyedMidDragLeavesNoGestur
     setParameter (bandId (0, ParameterIds::on), 0.0f);
     tick();
     EXPECT_EQ (gestures->openGestures(), 0);
-    EXPECT_FALSE (board->anyDragActive());
-    release (node (0));
+    EXPECT_FALSE (probe->anyDragActive());
+    pointerUp();
     EXPECT_EQ (gestures->openGestures(), 0);
 
     setBand (1, bell, 1000.0f, 0.0f);
@@ -713,6 +698,7 @@ TEST_F (BoardGestureTest, ABandSwitchedOffOrABoardDestroyedMidDragLeavesNoGestur
     press (p);
     dragTo (p.translated (50.0f, -50.0f));
     ASSERT_EQ (gestures->openGestures(), 2);
+    probe.reset();
     board.reset();
     EXPECT_EQ (gestures->openGestures(), 0);
     EXPECT_EQ (processor->bandEngine.listenBand.load(), -1);
@@ -757,9 +743,9 @@ TEST_F (BoardGestureTest, EveryWayADragEndsClosesEveryGestureItOpened)
                 const int band = 1;
                 if (drag.kind == Kind::group)
                 {
-                    board->selectBand (0, false);
-                    board->multiSelection.setBit (1);
-                    board->multiSelection.setBit (2);
+                    probe->selectBand (0, false);
+                    probe->multiSelection.setBit (1);
+                    probe->multiSelection.setBit (2);
                 }
                 gestures->reset();
 
@@ -770,7 +756,7 @@ TEST_F (BoardGestureTest, EveryWayADragEndsClosesEveryGestureItOpened)
                     mods = alt;
                 if (drag.kind == Kind::handle)
                 {
-                    at = at.translated (0.0f, EqDisplay::handleChevronOffset);
+                    at = at.translated (0.0f, BoardTestAccess::handleChevronOffset);
                     travel = { 0.0f, 40.0f };
                 }
                 if (drag.kind == Kind::q)
@@ -779,33 +765,33 @@ TEST_F (BoardGestureTest, EveryWayADragEndsClosesEveryGestureItOpened)
                     travel = { 40.0f, 0.0f };
                 }
                 press (at, mods);
-                ASSERT_TRUE (board->anyDragActive());
-                ASSERT_EQ (board->dragBand, band);
+                ASSERT_TRUE (probe->anyDragActive());
+                ASSERT_EQ (probe->dragBand, band);
                 if (moved)
                     dragTo (at + travel, mods);
                 ASSERT_EQ (gestures->openGestures() > 0, moved);
 
                 for (const auto& key : keysMidDrag)
                     EXPECT_TRUE (board->keyPressed (key)) << key.getTextDescription();
-                ASSERT_TRUE (board->anyDragActive());
+                ASSERT_TRUE (probe->anyDragActive());
 
                 switch (end.ending)
                 {
-                    case Ending::release: release (at + travel, mods); break;
+                    case Ending::release: pointerUp(); break;
                     case Ending::escape:
                         EXPECT_TRUE (board->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-                        release (at + travel, mods);
+                        pointerUp();
                         break;
                     case Ending::bandSwitchedOff:
                         setParameter (bandId (band, ParameterIds::on), 0.0f);
                         tick();
-                        release (at + travel, mods);
+                        pointerUp();
                         break;
                     case Ending::clearAll:
                         board->clearAllBands();
-                        release (at + travel, mods);
+                        pointerUp();
                         break;
-                    case Ending::boardDestroyed: board.reset(); break;
+                    case Ending::boardDestroyed: probe.reset(); board.reset(); break;
                 }
 
                 EXPECT_EQ (gestures->openGestures(), 0);
@@ -823,9 +809,9 @@ TEST_F (BoardGestureTest, EveryWayADragEndsClosesEveryGestureItOpened)
                 }
                 if (board != nullptr)
                 {
-                    EXPECT_FALSE (board->anyDragActive());
-                    EXPECT_EQ (board->dragBand, -1);
-                    EXPECT_FALSE (board->inspector.isDimmed());
+                    EXPECT_FALSE (probe->anyDragActive());
+                    EXPECT_EQ (probe->dragBand, -1);
+                    EXPECT_FALSE (probe->inspector.isDimmed());
                 }
             }
 }

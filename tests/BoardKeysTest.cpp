@@ -15,6 +15,7 @@ namespace
 {
 using kelvane::test::BoardTest;
 using kelvane::test::writePng;
+using kelvane::ui::BoardTestAccess;
 using kelvane::ui::EqDisplay;
 namespace Ids = ParameterIds;
 
@@ -53,27 +54,27 @@ protected:
 
     void select (int band)
     {
-        board->selectedBand = band;
-        board->multiSelection.clear();
+        probe->selectedBand = band;
+        probe->multiSelection.clear();
         if (band >= 0)
-            board->multiSelection.setBit (band);
+            probe->multiSelection.setBit (band);
     }
 
     void selectGroup (std::initializer_list<int> bands, int primary)
     {
-        board->multiSelection.clear();
+        probe->multiSelection.clear();
         for (int b : bands)
-            board->multiSelection.setBit (b);
-        board->selectedBand = primary;
+            probe->multiSelection.setBit (b);
+        probe->selectedBand = primary;
     }
 
 
     void setMemo (int band, const juce::String& text)
     {
-        processor->apvts.state.setProperty (EqDisplay::memoKey (band), text, nullptr);
+        processor->apvts.state.setProperty (BoardTestAccess::memoKey (band), text, nullptr);
     }
 
-    juce::String memo (int band) { return processor->apvts.state.getProperty (EqDisplay::memoKey (band)).toString(); }
+    juce::String memo (int band) { return processor->apvts.state.getProperty (BoardTestAccess::memoKey (band)).toString(); }
 
     juce::StringArray hints;
 };
@@ -102,8 +103,8 @@ TEST_F (BoardKeysTest, KeysWithoutASelection)
         SCOPED_TRACE (row.what);
         EXPECT_EQ (press (row.key), row.used);
     }
-    EXPECT_FALSE (board->valueEditor.isVisible());
-    EXPECT_FALSE (board->analyzerFrozen);
+    EXPECT_FALSE (probe->valueEditor.isVisible());
+    EXPECT_FALSE (probe->analyzerFrozen);
     EXPECT_FALSE (processor->deltaMonitorEnabled.load());
     EXPECT_EQ (gestures->totalBegins(), 0);
 }
@@ -111,9 +112,9 @@ TEST_F (BoardKeysTest, KeysWithoutASelection)
 TEST_F (BoardKeysTest, FreezeDeltaAndPeakHoldFlipWithOrWithoutBands)
 {
     EXPECT_TRUE (press (textKey ('f')));
-    EXPECT_TRUE (board->analyzerFrozen);
+    EXPECT_TRUE (probe->analyzerFrozen);
     EXPECT_TRUE (press (textKey ('F', shiftMod)));
-    EXPECT_FALSE (board->analyzerFrozen);
+    EXPECT_FALSE (probe->analyzerFrozen);
 
     EXPECT_TRUE (press (textKey ('d')));
     EXPECT_TRUE (processor->deltaMonitorEnabled.load());
@@ -121,10 +122,10 @@ TEST_F (BoardKeysTest, FreezeDeltaAndPeakHoldFlipWithOrWithoutBands)
     EXPECT_FALSE (processor->deltaMonitorEnabled.load());
 
     EXPECT_TRUE (press (textKey ('p')));
-    EXPECT_TRUE (board->peakHoldEnabled);
+    EXPECT_TRUE (probe->peakHoldEnabled);
     EXPECT_TRUE ((bool) processor->apvts.state.getProperty ("analyzerPeakHold"));
     EXPECT_TRUE (press (textKey ('P', shiftMod)));
-    EXPECT_FALSE (board->peakHoldEnabled);
+    EXPECT_FALSE (probe->peakHoldEnabled);
 }
 
 TEST_F (BoardKeysTest, UndoAndRedoByKey)
@@ -181,11 +182,11 @@ TEST_F (BoardKeysTest, NudgesOfOneBandPerTypeAndModifier)
 
         EXPECT_TRUE (press (row.key));
         EXPECT_NEAR (value (4, row.suffix), row.expected, row.tolerance);
-        EXPECT_EQ (board->toastBand, 4);
-        EXPECT_EQ (board->toastTicks, 45);
+        EXPECT_EQ (probe->toastBand, 4);
+        EXPECT_EQ (probe->toastTicks, 45);
         if (row.toastDetail != nullptr)
         {
-            EXPECT_EQ (board->toastDetailText, row.toastDetail);
+            EXPECT_EQ (probe->toastDetailText, row.toastDetail);
         }
 
         // One held-open gesture, closed 12 ticks after the key.
@@ -201,9 +202,9 @@ TEST_F (BoardKeysTest, QNudgeToastShowsQAndBandwidth)
     setBand (0, FilterType::bell, 1000.0f, 2.0f, 1.0f);
     select (0);
     press (keyCode (juce::KeyPress::upKey, altMod));
-    EXPECT_TRUE (board->toastFrequencyText.isEmpty());
-    const juce::String expected = "Q 1.05" + dot + juce::String (EqDisplay::bandwidthOctaves (1.05f), 2) + " oct";
-    EXPECT_EQ (board->toastDetailText, expected);
+    EXPECT_TRUE (probe->toastFrequencyText.isEmpty());
+    const juce::String expected = "Q 1.05" + dot + juce::String (BoardTestAccess::bandwidthOctaves (1.05f), 2) + " oct";
+    EXPECT_EQ (probe->toastDetailText, expected);
 }
 
 TEST_F (BoardKeysTest, AHeldKeyIsOneGestureAndAnOctaveTakes24OrFinely96Presses)
@@ -242,20 +243,20 @@ TEST_F (BoardKeysTest, MultiSelectionNudgesEveryBandWithItsOwnGestures)
     EXPECT_EQ (gestures->openGestures(), 0);
     EXPECT_EQ (gestures->begins (bandId (2, Ids::gain)), 1);
     EXPECT_EQ (gestures->begins (bandId (5, Ids::slope)), 1);
-    EXPECT_EQ (board->toastBand, 2);
-    EXPECT_EQ (board->toastDetailText, "  +1.5 dB" + dot + "2 bands");
+    EXPECT_EQ (probe->toastBand, 2);
+    EXPECT_EQ (probe->toastDetailText, "  +1.5 dB" + dot + "2 bands");
 
     selectGroup ({ 2, 5, 9 }, 9);
     EXPECT_TRUE (press (keyCode (juce::KeyPress::rightKey)));
     EXPECT_NEAR (value (2, Ids::freq), 1029.0f, 0.5f);
     EXPECT_NEAR (value (5, Ids::freq), 8000.0f * std::pow (2.0f, 1.0f / 24.0f), 0.5f);
     EXPECT_NEAR (value (9, Ids::freq), 309.0f, 0.5f);
-    EXPECT_EQ (board->toastFrequencyText, kelvane::ui::formatFrequency (value (9, Ids::freq)));
-    EXPECT_EQ (board->toastDetailText, "  -2.0 dB" + dot + "3 bands");
+    EXPECT_EQ (probe->toastFrequencyText, kelvane::ui::formatFrequency (value (9, Ids::freq)));
+    EXPECT_EQ (probe->toastDetailText, "  -2.0 dB" + dot + "3 bands");
     EXPECT_EQ (gestures->openGestures(), 0);
 
     selectGroup ({ 2, 5 }, 2);
-    board->toastDetailText = {};
+    probe->toastDetailText = {};
     press (keyCode (juce::KeyPress::upKey));
     tick();
     writePng (paintBoard(), "board-multi-nudge.png");
@@ -298,7 +299,7 @@ TEST_F (BoardKeysTest, TypeCycleWrapsBothWaysAsOneNamedStep)
         startCleanHistory();
         EXPECT_TRUE (press (row.key));
         EXPECT_EQ ((int) value (3, Ids::type), row.to);
-        EXPECT_EQ (board->toastDetailText, row.name);
+        EXPECT_EQ (probe->toastDetailText, row.name);
         EXPECT_EQ (lastUndoName(), "Cycle filter type");
         processor->undoManager.undo();
         EXPECT_EQ ((int) value (3, Ids::type), row.from);
@@ -315,7 +316,7 @@ TEST_F (BoardKeysTest, TypeCycleOfAGroupMovesEveryBandOneStep)
     press (textKey ('t'));
     EXPECT_EQ ((int) value (0, Ids::type), FilterType::notch);
     EXPECT_EQ ((int) value (1, Ids::type), FilterType::lowShelf);
-    EXPECT_EQ (board->toastDetailText, "Low Shelf" + dot + "2 bands");
+    EXPECT_EQ (probe->toastDetailText, "Low Shelf" + dot + "2 bands");
 }
 
 TEST_F (BoardKeysTest, TheHintFollowsAKeyThatMakesTheBandACut)
@@ -347,8 +348,8 @@ TEST_F (BoardKeysTest, TabWalksTheBandsByFrequencyAndWraps)
         SCOPED_TRACE (juce::String (row.from) + (row.shift ? " Shift+Tab" : " Tab"));
         selectGroup ({ 3, 7 }, row.from);
         EXPECT_TRUE (press (keyCode (juce::KeyPress::tabKey, row.shift ? shiftMod : noMods)));
-        EXPECT_EQ (board->selectedBand, row.to);
-        EXPECT_EQ (board->multiSelection.countNumberOfSetBits(), 1);
+        EXPECT_EQ (probe->selectedBand, row.to);
+        EXPECT_EQ (probe->multiSelection.countNumberOfSetBits(), 1);
     }
 }
 
@@ -362,10 +363,10 @@ TEST_F (BoardKeysTest, TabVisitsEveryBandOnceEvenWithAFrequencyThatIsNotFinite)
     for (int i = 0; i < 4; ++i)
     {
         press (keyCode (juce::KeyPress::tabKey));
-        visited.setBit (board->selectedBand);
+        visited.setBit (probe->selectedBand);
     }
     EXPECT_EQ (visited.countNumberOfSetBits(), 4);
-    EXPECT_EQ (board->selectedBand, 0);
+    EXPECT_EQ (probe->selectedBand, 0);
 }
 
 TEST_F (BoardKeysTest, TabWhileAnInspectorKnobIsHeldRebuildsThePanelOnlyAfterTheRelease)
@@ -381,8 +382,8 @@ TEST_F (BoardKeysTest, TabWhileAnInspectorKnobIsHeldRebuildsThePanelOnlyAfterThe
         SCOPED_TRACE (row.shift ? "Shift+Tab" : "Tab");
         for (int b = 0; b < 3; ++b)
             setParameter (bandId (b, Ids::dynRange), -6.0f);
-        board->selectBand (1, false);
-        auto& inspector = board->inspector;
+        probe->selectBand (1, false);
+        auto& inspector = probe->inspector;
         const kelvane::ui::InspectorTestAccess inspectorAccess (inspector);
         inspector.stopTimer();
         kelvane::ui::BandInspector::PointerState pointer;
@@ -397,7 +398,7 @@ TEST_F (BoardKeysTest, TabWhileAnInspectorKnobIsHeldRebuildsThePanelOnlyAfterThe
         const auto panelAtPress = inspector.getBounds();
 
         EXPECT_TRUE (press (keyCode (juce::KeyPress::tabKey, row.shift ? shiftMod : noMods)));
-        EXPECT_EQ (board->selectedBand, row.to);
+        EXPECT_EQ (probe->selectedBand, row.to);
         tick (3);
         inspector.timerCallback();
         // A panel gliding to the new band's node would turn the held knob under the pointer.
@@ -441,10 +442,10 @@ TEST_F (BoardKeysTest, DeleteRemovesTheSelectionAndItsMemosAsOneStep)
             setMemo (b, "memo " + juce::String (b));
         }
         setBand (15, FilterType::bell, 5000.0f, 1.0f);
-        board->multiSelection.clear();
+        probe->multiSelection.clear();
         for (int b : row.bands)
-            board->multiSelection.setBit (b);
-        board->selectedBand = row.bands.front();
+            probe->multiSelection.setBit (b);
+        probe->selectedBand = row.bands.front();
         startCleanHistory();
 
         EXPECT_TRUE (press (keyCode (juce::KeyPress::deleteKey)));
@@ -454,8 +455,8 @@ TEST_F (BoardKeysTest, DeleteRemovesTheSelectionAndItsMemosAsOneStep)
             EXPECT_TRUE (memo (b).isEmpty());
         }
         EXPECT_EQ (value (15, Ids::on), 1.0f);
-        EXPECT_EQ (board->selectedBand, -1);
-        EXPECT_TRUE (board->multiSelection.isZero());
+        EXPECT_EQ (probe->selectedBand, -1);
+        EXPECT_TRUE (probe->multiSelection.isZero());
         EXPECT_EQ (lastUndoName(), row.name);
 
         processor->undoManager.undo();
@@ -480,8 +481,8 @@ TEST_F (BoardKeysTest, EditsDuringAPendingNudgeOpenNoSecondGesture)
         { "bypass", [this] { press (textKey ('b')); } },
         { "type", [this] { press (textKey ('t')); } },
         { "ALL CLEAR", [this] { board->clearAllBands(); } },
-        { "quick entry line", [this] { board->valueEditorBand = 0; board->applyQuickEntry ("+3 q2"); } },
-        { "field commit", [this] { board->valueEditorBand = 0; board->commitValueEdit (kelvane::ui::NodeValueEditor::gain, 4.0f); } },
+        { "quick entry line", [this] { probe->valueEditorBand = 0; probe->applyQuickEntry ("+3 q2"); } },
+        { "field commit", [this] { probe->valueEditorBand = 0; probe->commitValueEdit (kelvane::ui::NodeValueEditor::gain, 4.0f); } },
     };
     for (const auto& row : rows)
     {
@@ -527,13 +528,16 @@ TEST_F (BoardKeysTest, KeysDuringADragActPassOnOrAreRefusedByTheKeyMap)
         { textKey ('d', ctrlMod), false, "Ctrl+D" },
     };
 
+    // Each drag pressed on band 0 and held within the threshold, its gestures not yet open.
+    const auto altButton = kelvane::test::leftButton.withFlags (juce::ModifierKeys::altModifier);
     struct Drag { const char* name; std::function<void()> start; bool* flag; };
     const Drag drags[] = {
-        { "node drag", [this] { board->draggingNode = true; board->groupDragBands = { 0 }; board->groupStartFreqs = { 1000.0f };
-                                board->groupStartGains = { 0.0f }; }, &board->draggingNode },
-        { "listen drag", [this] { board->listening = true; }, &board->listening },
-        { "handle drag", [this] { board->draggingDynHandle = true; }, &board->draggingDynHandle },
-        { "Q drag", [this] { board->qDragging = true; }, &board->qDragging },
+        { "node drag", [this] { pointerDown (board->nodePosition (0)); }, &probe->draggingNode },
+        { "listen drag", [&] { pointerDown (board->nodePosition (0), altButton); }, &probe->listening },
+        // The 't' above made band 0 a notch, which has no handle to press: this drag is planted.
+        { "handle drag", [this] { probe->dragBand = 0; probe->draggingDynHandle = probe->dynGesturePending = true; },
+          &probe->draggingDynHandle },
+        { "Q drag", [this] { pointerDown (onCurve (0, -60.0f)); }, &probe->qDragging },
     };
     for (const auto& drag : drags)
     {
@@ -545,13 +549,12 @@ TEST_F (BoardKeysTest, KeysDuringADragActPassOnOrAreRefusedByTheKeyMap)
         startCleanHistory();
         press (textKey ('t'));   // something an undo could take back
         flushToUndo();
-        board->analyzerFrozen = false;
+        probe->analyzerFrozen = false;
         processor->deltaMonitorEnabled.store (false);
-        board->setPeakHold (false);
-        board->dragBand = 0;
-        board->dragGesturePending = true;
-        board->dynGesturePending = true;
+        probe->setPeakHold (false);
         drag.start();
+        ASSERT_TRUE (*drag.flag);
+        ASSERT_EQ (probe->dragBand, 0);
         gestures->reset();
 
         for (const auto& row : rows)
@@ -566,17 +569,17 @@ TEST_F (BoardKeysTest, KeysDuringADragActPassOnOrAreRefusedByTheKeyMap)
         EXPECT_LT (value (0, Ids::bypass), 0.5f);
         EXPECT_NEAR (value (0, Ids::freq), 1000.0f, 0.5f);
         EXPECT_NEAR (value (0, Ids::gain), 0.0f, 1e-4f);
-        EXPECT_FALSE (board->valueEditor.isVisible());
-        EXPECT_EQ (board->selectedBand, 0);
+        EXPECT_FALSE (probe->valueEditor.isVisible());
+        EXPECT_EQ (probe->selectedBand, 0);
         EXPECT_TRUE (*drag.flag);
         // ...while the view keys did their work.
-        EXPECT_TRUE (board->analyzerFrozen);
+        EXPECT_TRUE (probe->analyzerFrozen);
         EXPECT_TRUE (processor->deltaMonitorEnabled.load());
-        EXPECT_TRUE (board->peakHoldEnabled);
+        EXPECT_TRUE (probe->peakHoldEnabled);
 
         EXPECT_TRUE (press (keyCode (juce::KeyPress::escapeKey)));
         EXPECT_FALSE (*drag.flag);
-        EXPECT_EQ (board->dragBand, -1);
+        EXPECT_EQ (probe->dragBand, -1);
     }
 }
 
@@ -585,46 +588,44 @@ TEST_F (BoardKeysTest, EscapeEndsAGroupDragsGesturesAlsoForAMemberThatWentOff)
     setBand (0, FilterType::bell, 1000.0f, 0.0f);
     setBand (1, FilterType::bell, 3000.0f, 0.0f);
     selectGroup ({ 0, 1 }, 0);
-    board->draggingNode = true;
-    board->dragBand = 0;
-    board->dragGesturePending = false;
-    board->groupDragBands = { 0, 1 };
-    board->groupStartFreqs = { 1000.0f, 3000.0f };
-    board->groupStartGains = { 0.0f, 0.0f };
     gestures->reset();
-    for (int b : { 0, 1 })
-        for (const char* suffix : { Ids::freq, Ids::gain })
-            processor->apvts.getParameter (bandId (b, suffix))->beginChangeGesture();
+    const auto node = board->nodePosition (0);
+    pointerDown (node);
+    pointerDrag (node.translated (30.0f, -20.0f));   // past the threshold: the group's four gestures open
+    ASSERT_EQ (gestures->openGestures(), 4);
     setParameter (bandId (1, Ids::on), 0.0f);   // automation switches the second band off
 
     EXPECT_TRUE (press (keyCode (juce::KeyPress::escapeKey)));
     EXPECT_EQ (gestures->openGestures(), 0);
-    EXPECT_FALSE (board->draggingNode);
-    EXPECT_EQ (board->dragBand, -1);
-    // The next Escape only drops the selection.
+    EXPECT_FALSE (probe->draggingNode);
+    EXPECT_EQ (probe->dragBand, -1);
+    // The next Escapes fade the inspector the press showed, then only drop the selection.
     EXPECT_TRUE (press (keyCode (juce::KeyPress::escapeKey)));
-    EXPECT_EQ (board->selectedBand, -1);
+    EXPECT_EQ (probe->selectedBand, 0);
+    EXPECT_TRUE (press (keyCode (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (probe->selectedBand, -1);
 }
 
 TEST_F (BoardKeysTest, EscapeCancelsALassoThenFadesTheInspectorThenDeselects)
 {
     setBand (0, FilterType::bell, 1000.0f, 3.0f);
     select (0);
-    board->lassoPending = true;
-    board->inspector.setVisible (true);
-    board->inspector.fadeIn();
+    pointerDown ({ 100.0f, 100.0f });   // empty board: a lasso, once the pointer leaves the threshold
+    ASSERT_TRUE (probe->lassoPending);
+    probe->inspector.setVisible (true);
+    probe->inspector.fadeIn();
 
     EXPECT_TRUE (press (keyCode (juce::KeyPress::escapeKey)));
-    EXPECT_FALSE (board->lassoPending);
-    EXPECT_FALSE (board->lassoActive);
-    EXPECT_EQ (kelvane::ui::InspectorTestAccess (board->inspector).fadeTarget(), 1.0f);
+    EXPECT_FALSE (probe->lassoPending);
+    EXPECT_FALSE (probe->lassoActive);
+    EXPECT_EQ (kelvane::ui::InspectorTestAccess (probe->inspector).fadeTarget(), 1.0f);
 
     EXPECT_TRUE (press (keyCode (juce::KeyPress::escapeKey)));
-    EXPECT_EQ (kelvane::ui::InspectorTestAccess (board->inspector).fadeTarget(), 0.0f);
-    EXPECT_EQ (board->selectedBand, 0);
+    EXPECT_EQ (kelvane::ui::InspectorTestAccess (probe->inspector).fadeTarget(), 0.0f);
+    EXPECT_EQ (probe->selectedBand, 0);
 
     EXPECT_TRUE (press (keyCode (juce::KeyPress::escapeKey)));
-    EXPECT_EQ (board->selectedBand, -1);
+    EXPECT_EQ (probe->selectedBand, -1);
     EXPECT_EQ (processor->bandEngine.meteredBand.load(), -1);
 
     EXPECT_FALSE (press (keyCode (juce::KeyPress::escapeKey)));
@@ -636,7 +637,7 @@ TEST_F (BoardKeysTest, TypingADigitOpensTheQuickEntryWithThatCharacter)
     setBand (6, FilterType::bell, 1000.0f, 0.0f);
     select (6);
     EXPECT_TRUE (press (textKey ('1')));
-    auto& editor = board->valueEditor;
+    auto& editor = probe->valueEditor;
     const kelvane::ui::ValueEditorTestAccess editorAccess (editor);
     EXPECT_TRUE (editor.isVisible());
     EXPECT_TRUE (editor.isQuickEntry());
@@ -646,15 +647,15 @@ TEST_F (BoardKeysTest, TypingADigitOpensTheQuickEntryWithThatCharacter)
     EXPECT_EQ (editorAccess.textField().getText(), "1");
     EXPECT_EQ (editorAccess.textField().getCaretPosition(), 1);
     EXPECT_TRUE (editorAccess.textField().getHighlightedRegion().isEmpty());
-    EXPECT_EQ (board->valueEditorBand, 6);
-    EXPECT_EQ (board->quickEntryText, "1");
+    EXPECT_EQ (probe->valueEditorBand, 6);
+    EXPECT_EQ (probe->quickEntryText, "1");
     EXPECT_TRUE (editor.isTimerRunning());
 
     // Open already: the board leaves further characters alone.
     EXPECT_FALSE (press (textKey ('2')));
     EXPECT_EQ (editorAccess.textField().getText(), "1");
     editor.close();
-    EXPECT_TRUE (board->quickEntryText.isEmpty());
+    EXPECT_TRUE (probe->quickEntryText.isEmpty());
 }
 
 TEST_F (BoardKeysTest, OnlyAsciiDigitsSignsAndThePointOpenTheQuickEntry)
@@ -666,10 +667,10 @@ TEST_F (BoardKeysTest, OnlyAsciiDigitsSignsAndThePointOpenTheQuickEntry)
     for (const auto& row : rows)
     {
         SCOPED_TRACE ((int) row.c);
-        board->valueEditor.close();
+        probe->valueEditor.close();
         select (0);
         EXPECT_EQ (press (textKey (row.c)), row.opens);
-        EXPECT_EQ (board->valueEditor.isVisible(), row.opens);
+        EXPECT_EQ (probe->valueEditor.isVisible(), row.opens);
     }
 }
 
@@ -677,7 +678,7 @@ TEST_F (BoardKeysTest, AQuickEntryLeftWithABadTokenClosesWhenTheFocusGoesAndTypi
 {
     setBand (0, FilterType::bell, 500.0f, 0.0f);
     select (0);
-    auto& editor = board->valueEditor;
+    auto& editor = probe->valueEditor;
     const kelvane::ui::ValueEditorTestAccess editorAccess (editor);
     EXPECT_TRUE (press (textKey ('1')));
     editorAccess.textField().setText ("1k zz", false);
@@ -690,7 +691,7 @@ TEST_F (BoardKeysTest, AQuickEntryLeftWithABadTokenClosesWhenTheFocusGoesAndTypi
     editorAccess.textField().focusLost (juce::Component::focusChangedByMouseClick);
     kelvane::test::pumpMessages();
     EXPECT_FALSE (editor.isVisible());
-    EXPECT_TRUE (board->quickEntryText.isEmpty());
+    EXPECT_TRUE (probe->quickEntryText.isEmpty());
     EXPECT_NEAR (value (0, Ids::freq), 1000.0f, 0.5f);
 
     // Typing on the board opens the quick entry again.
@@ -703,10 +704,10 @@ TEST_F (BoardKeysTest, AQuickEntryLeftWithABadTokenClosesWhenTheFocusGoesAndTypi
     // and leaves the selection; the next Escape deselects.
     EXPECT_TRUE (press (keyCode (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (editor.isVisible());
-    EXPECT_EQ (board->selectedBand, 0);
+    EXPECT_EQ (probe->selectedBand, 0);
     EXPECT_NEAR (value (0, Ids::freq), 1000.0f, 0.5f) << "Escape applies nothing";
     EXPECT_TRUE (press (keyCode (juce::KeyPress::escapeKey)));
-    EXPECT_EQ (board->selectedBand, -1);
+    EXPECT_EQ (probe->selectedBand, -1);
 }
 
 TEST_F (BoardKeysTest, QuickEntryTabAppliesAndMovesToTheNextBand)
@@ -715,15 +716,15 @@ TEST_F (BoardKeysTest, QuickEntryTabAppliesAndMovesToTheNextBand)
     setBand (1, FilterType::bell, 4000.0f, 0.0f);
     select (0);
     press (textKey ('+'));
-    kelvane::ui::ValueEditorTestAccess (board->valueEditor).textField().setText ("+4 q2", false);
+    kelvane::ui::ValueEditorTestAccess (probe->valueEditor).textField().setText ("+4 q2", false);
     startCleanHistory();
-    kelvane::ui::ValueEditorTestAccess (board->valueEditor).textField().keyPressed (keyCode (juce::KeyPress::tabKey));
+    kelvane::ui::ValueEditorTestAccess (probe->valueEditor).textField().keyPressed (keyCode (juce::KeyPress::tabKey));
     EXPECT_NEAR (value (0, Ids::gain), 4.0f, 1e-4f);
     EXPECT_NEAR (value (0, Ids::q), 2.0f, 1e-4f);
-    EXPECT_EQ (board->selectedBand, 1);
-    EXPECT_EQ (board->valueEditorBand, 1);
-    EXPECT_EQ (kelvane::ui::ValueEditorTestAccess (board->valueEditor).bandNumber(), 2);
-    EXPECT_TRUE (board->quickEntryText.isEmpty());
+    EXPECT_EQ (probe->selectedBand, 1);
+    EXPECT_EQ (probe->valueEditorBand, 1);
+    EXPECT_EQ (kelvane::ui::ValueEditorTestAccess (probe->valueEditor).bandNumber(), 2);
+    EXPECT_TRUE (probe->quickEntryText.isEmpty());
     flushToUndo();
     processor->undoManager.undo();
     EXPECT_NEAR (value (0, Ids::gain), 0.0f, 1e-4f);
@@ -737,8 +738,8 @@ TEST_F (BoardKeysTest, ClearAllBandsDoesNothingWithoutBands)
     board->clearAllBands();
     flushToUndo();
     EXPECT_FALSE (processor->undoManager.canUndo());
-    EXPECT_LT (board->eraserProgress, 0.0f);
-    EXPECT_FALSE (board->eraserSnapshot.isValid());
+    EXPECT_LT (probe->eraserProgress, 0.0f);
+    EXPECT_FALSE (probe->eraserSnapshot.isValid());
     EXPECT_EQ (gestures->totalBegins(), 0);
 }
 
@@ -758,10 +759,10 @@ TEST_F (BoardKeysTest, ClearAllBandsIsOneStepThatRestoresBandsAndMemos)
         EXPECT_EQ (value (b, Ids::on), 0.0f);
         EXPECT_TRUE (memo (b).isEmpty());
     }
-    EXPECT_EQ (board->selectedBand, -1);
-    EXPECT_EQ (board->eraserProgress, 0.0f);
-    EXPECT_TRUE (board->eraserSnapshot.isValid());
-    EXPECT_EQ (board->eraserSnapshot.getBounds(), board->getLocalBounds());
+    EXPECT_EQ (probe->selectedBand, -1);
+    EXPECT_EQ (probe->eraserProgress, 0.0f);
+    EXPECT_TRUE (probe->eraserSnapshot.isValid());
+    EXPECT_EQ (probe->eraserSnapshot.getBounds(), board->getLocalBounds());
     EXPECT_EQ (lastUndoName(), "Clear all bands");
 
     processor->undoManager.undo();
@@ -780,7 +781,10 @@ TEST_F (BoardKeysTest, HintsBySituation)
     setBand (1, FilterType::lowCut, 40.0f, 0.0f, 0.7f, 6);
     setBand (2, FilterType::highCut, 30000.0f, 0.0f, 0.7f, 1);
 
-    struct Row { const char* what; std::function<void (EqDisplay&)> setUp; juce::String hint; };
+    // Drags and hovers through the pointer on band 0; selections, a view setting and a marker
+    // index past the picks (which no pointer reaches) planted.
+    struct Row { const char* what; std::function<void()> setUp; juce::String hint; };
+    const auto altButton = kelvane::test::leftButton.withFlags (juce::ModifierKeys::altModifier);
     auto j = [] (std::initializer_list<const char*> parts)
     {
         juce::StringArray a;
@@ -791,40 +795,40 @@ TEST_F (BoardKeysTest, HintsBySituation)
     const juce::String selectionHint = j ({ "arrows: nudge", "tab: next band", "type: set values", "b: bypass", "t: type", "del: delete" });
     const juce::String cutHint = j ({ "arrows: nudge", "tab: next band", "type: set values", "up/down: slope", "b: bypass", "t: type", "del: delete" });
     const Row rows[] = {
-        { "nothing", [] (EqDisplay&) {}, j ({ "double-click: add band", "drag: select", "right-click: options", "f: freeze analyzer", "d: delta" }) },
-        { "listening", [] (EqDisplay& b) { b.listening = true; }, j ({ "scrub: sweep freq", "shift: no snap", "wheel: q", "esc: cancel" }) },
-        { "handle drag", [] (EqDisplay& b) { b.draggingDynHandle = true; }, j ({ "drag: dynamic range", "alt: fine" }) },
-        { "q drag", [] (EqDisplay& b) { b.qDragging = true; }, j ({ "drag: q width", "esc: cancel" }) },
-        { "node drag", [] (EqDisplay& b) { b.draggingNode = true; }, j ({ "shift: freq only", "cmd: gain only", "alt: fine", "esc: cancel" }) },
-        { "node drag with note snap", [] (EqDisplay& b) { b.draggingNode = true; b.noteSnapEnabled = true; },
+        { "nothing", [] {}, j ({ "double-click: add band", "drag: select", "right-click: options", "f: freeze analyzer", "d: delta" }) },
+        { "listening", [&] { pointerDown (board->nodePosition (0), altButton); }, j ({ "scrub: sweep freq", "shift: no snap", "wheel: q", "esc: cancel" }) },
+        { "handle drag", [this] { pointerDown (chevronAbove (0)); }, j ({ "drag: dynamic range", "alt: fine" }) },
+        { "q drag", [this] { pointerDown (onCurve (0, -60.0f)); }, j ({ "drag: q width", "esc: cancel" }) },
+        { "node drag", [this] { pointerDown (board->nodePosition (0)); }, j ({ "shift: freq only", "cmd: gain only", "alt: fine", "esc: cancel" }) },
+        { "node drag with note snap", [this] { probe->noteSnapEnabled = true; pointerDown (board->nodePosition (0)); },
           j ({ "shift: freq only", "cmd: gain only", "alt: fine", "esc: cancel", "shift: no note-snap" }) },
-        { "over a handle", [] (EqDisplay& b) { b.hoveredDynHandle = 0; b.hoveredBand = 0; }, j ({ "drag: dynamic range", "alt+wheel: range" }) },
-        { "over a node", [] (EqDisplay& b) { b.hoveredBand = 0; b.selectedBand = 0; },
+        { "over a handle", [this] { pointerMove (chevronAbove (0)); }, j ({ "drag: dynamic range", "alt+wheel: range" }) },
+        { "over a node", [this] { probe->selectedBand = 0; pointerMove (board->nodePosition (0)); },
           j ({ "drag: freq/gain", "wheel: q", "alt-hold: listen", "cmd-click: multi", "double-click: type" }) },
-        { "over a curve", [] (EqDisplay& b) { b.hoveredCurveBand = 0; }, j ({ "drag: q width", "wheel: q" }) },
-        { "a bell selected", [] (EqDisplay& b) { b.selectedBand = 0; b.multiSelection.setBit (0); }, selectionHint },
-        { "a bell with a cut in the group", [] (EqDisplay& b) { b.selectedBand = 0; b.multiSelection.setBit (0); b.multiSelection.setBit (2); }, cutHint },
-        { "a brickwall at zero latency", [] (EqDisplay& b) { b.selectedBand = 1; b.multiSelection.setBit (1); },
+        { "over a curve", [this] { pointerMove (onCurve (0, -60.0f)); }, j ({ "drag: q width", "wheel: q" }) },
+        { "a bell selected", [this] { probe->selectedBand = 0; probe->multiSelection.setBit (0); }, selectionHint },
+        { "a bell with a cut in the group", [this] { probe->selectedBand = 0; probe->multiSelection.setBit (0); probe->multiSelection.setBit (2); }, cutHint },
+        { "a brickwall at zero latency", [this] { probe->selectedBand = 1; probe->multiSelection.setBit (1); },
           cutHint + dot + "brickwall: linear phase only (96dB here)" },
-        { "a resonance marker past the picks", [] (EqDisplay& b) { b.hoveredResonance = 0; b.resonancePickCount = 0; },
+        { "a resonance marker past the picks", [this] { probe->hoveredResonance = 0; probe->resonancePickCount = 0; },
           j ({ "double-click: add band", "drag: select", "right-click: options", "f: freeze analyzer", "d: delta" }) },
     };
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
         openBoard();
-        row.setUp (*board);
-        EXPECT_EQ (board->hintText(), row.hint);
+        row.setUp();
+        EXPECT_EQ (probe->hintText(), row.hint);
     }
 }
 
 TEST_F (BoardKeysTest, HintsNameTheResonanceCut)
 {
-    board->resonancePicks[1].prominenceDb = 10.0f;
-    board->resonancePickCount = 2;
-    board->hoveredResonance = 1;
-    const float cut = EqDisplay::resonanceCutGain (board->resonancePicks[1]);
-    EXPECT_EQ (board->hintText(), "click: cut this resonance (" + juce::String (cut, 1) + " dB)");
+    probe->resonancePicks[1].prominenceDb = 10.0f;
+    probe->resonancePickCount = 2;
+    probe->hoveredResonance = 1;
+    const float cut = BoardTestAccess::resonanceCutGain (probe->resonancePicks[1]);
+    EXPECT_EQ (probe->hintText(), "click: cut this resonance (" + juce::String (cut, 1) + " dB)");
 }
 
 // A cut at or above the host's Nyquist in the linear-phase engine: a high cut there passes
@@ -868,26 +872,26 @@ TEST_F (BoardKeysTest, TheNyquistHintSaysWhatTheCutDoes)
         setParameter (Ids::phaseMode, row.linearPhase ? 1.0f : 0.0f);
         setBand (2, row.type, row.freq, 6.0f, 0.7f, row.slope);
         setParameter (bandId (2, Ids::dynOn), row.dynamics ? 1.0f : 0.0f);
-        board->selectedBand = 2;
-        board->multiSelection.setBit (2);
+        probe->selectedBand = 2;
+        probe->multiSelection.setBit (2);
 
-        const auto hint = board->hintText();
+        const auto hint = probe->hintText();
         EXPECT_EQ (hint.contains ("beyond Nyquist"), row.nyquistPart.isNotEmpty()) << hint;
         if (row.nyquistPart.isNotEmpty())
         {
             EXPECT_TRUE (hint.endsWith ("del: delete" + dot + row.nyquistPart)) << hint;
         }
 
-        for (double probe : { 40.0, 1000.0, 15000.0, 0.47 * row.rate })
+        for (double hz : { 40.0, 1000.0, 15000.0, 0.47 * row.rate })
         {
-            const double m = board->bandMagnitude (2, row.type, row.slope, row.freq, 6.0f, 0.7f, probe, row.rate);
+            const double m = probe->bandMagnitude (2, row.type, row.slope, row.freq, 6.0f, 0.7f, hz, row.rate);
             if (row.nyquistPart == noEffect)
             {
-                EXPECT_DOUBLE_EQ (m, 1.0) << probe;
+                EXPECT_DOUBLE_EQ (m, 1.0) << hz;
             }
             else if (row.nyquistPart == removesAll)
             {
-                EXPECT_LT (20.0 * std::log10 (m), -60.0) << probe;
+                EXPECT_LT (20.0 * std::log10 (m), -60.0) << hz;
             }
         }
     }
@@ -896,27 +900,27 @@ TEST_F (BoardKeysTest, TheNyquistHintSaysWhatTheCutDoes)
 
 TEST_F (BoardKeysTest, TheSeparatorIsASpacedMiddleDotInUtf8)
 {
-    const auto hint = board->hintText();
+    const auto hint = probe->hintText();
     const std::string bytes = hint.toStdString();
     EXPECT_NE (bytes.find ("add band \xc2\xb7 drag"), std::string::npos);
 }
 
 TEST_F (BoardKeysTest, PublishHintSendsTheModesHintEveryTime)
 {
-    board->publishHint();
-    board->publishHint();
+    probe->publishHint();
+    probe->publishHint();
     ASSERT_EQ (hints.size(), 2);
     EXPECT_EQ (hints[0], hints[1]);
-    EXPECT_EQ (hints[0], board->hintText());
+    EXPECT_EQ (hints[0], probe->hintText());
 
-    board->toolMode = EqDisplay::ToolMode::doodle;
-    board->publishHint();
+    probe->toolMode = EqDisplay::ToolMode::doodle;
+    probe->publishHint();
     EXPECT_EQ (hints.strings.getLast(), "Drag to doodle in yellow chalk" + dot + "right-drag (or Alt+drag) to erase a stroke" + dot + "Esc = done");
-    board->toolMode = EqDisplay::ToolMode::drawEq;
-    board->publishHint();
+    probe->toolMode = EqDisplay::ToolMode::drawEq;
+    probe->publishHint();
     EXPECT_EQ (hints.strings.getLast(), "Draw over a region to reshape it" + dot + "applies as you lift the chalk" + dot + "Esc = done");
 
     board->onHint = nullptr;
-    board->publishHint();   // nothing to call: no crash
-    board->toolMode = EqDisplay::ToolMode::edit;
+    probe->publishHint();   // nothing to call: no crash
+    probe->toolMode = EqDisplay::ToolMode::edit;
 }

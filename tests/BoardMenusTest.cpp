@@ -9,6 +9,7 @@ namespace
 {
 using kelvane::test::BoardTest;
 using kelvane::test::writePng;
+using kelvane::ui::BoardTestAccess;
 using kelvane::ui::EqDisplay;
 namespace Ids = ParameterIds;
 
@@ -115,7 +116,7 @@ TEST_F (BoardMenusTest, BandMenuItemsPerType)
         SCOPED_TRACE (row.what);
         setBand (2, row.type, 1000.0f, 2.0f, 1.0f, 3, 4);
         setParameter (bandId (2, Ids::dynOn), row.dynOn ? 1.0f : 0.0f);
-        const auto menu = board->buildBandMenu (2);
+        const auto menu = probe->buildBandMenu (2);
         EXPECT_EQ (outline (menu).joinIntoString ("|"), row.items.joinIntoString ("|"));
         EXPECT_EQ (tickedIds (subMenu (menu, "Type")), juce::Array<int> { 100 + row.type });
         EXPECT_EQ (tickedIds (subMenu (menu, "Channel")), juce::Array<int> { 204 });
@@ -126,12 +127,12 @@ TEST_F (BoardMenusTest, BandMenuItemsPerType)
     }
 
     // The sub-menus' items and ids.
-    const auto menu = board->buildBandMenu (2);
+    const auto menu = probe->buildBandMenu (2);
     EXPECT_EQ (outline (*subMenu (menu, "Type")).joinIntoString ("|"),
                "100:Low Cut|101:Low Shelf|102:Bell|103:Notch|104:Band Pass|105:High Shelf|106:High Cut|107:Tilt*");
     EXPECT_EQ (outline (*subMenu (menu, "Channel")).joinIntoString ("|"), "200:Stereo|201:Left|202:Right|203:Mid|204:Side*");
     setBand (2, FilterType::lowCut, 1000.0f, 0.0f, 1.0f, 6);
-    EXPECT_EQ (outline (*subMenu (board->buildBandMenu (2), "Slope")).joinIntoString ("|"),
+    EXPECT_EQ (outline (*subMenu (probe->buildBandMenu (2), "Slope")).joinIntoString ("|"),
                "400:12 dB/oct|401:24 dB/oct|402:36 dB/oct|403:48 dB/oct|404:72 dB/oct|405:96 dB/oct|406:Brickwall*");
 }
 
@@ -139,33 +140,33 @@ TEST_F (BoardMenusTest, BoardMenuItemsAndTicks)
 {
     const juce::String plusMinus = juce::String::fromUTF8 ("\xc2\xb1");
     setParameter (Ids::analyzer, 2.0f);
-    EXPECT_EQ (outline (board->buildCanvasMenu()).joinIntoString ("|"),
+    EXPECT_EQ (outline (probe->buildCanvasMenu()).joinIntoString ("|"),
                "1:Add band here|[Recipes]|--|[Analyzer]|20:Freeze analyzer|21:Peak hold|23:Note snap + piano ruler"
                "|24:Resonance hunter|25:Tibbenk reactions*|[Display range]|[Analyzer channel]");
-    const auto menu = board->buildCanvasMenu();
+    const auto menu = probe->buildCanvasMenu();
     EXPECT_EQ (outline (*subMenu (menu, "Recipes")).joinIntoString ("|"), "60:Rumble cut|61:De-mud|62:De-harsh|63:De-esser|64:Air");
     EXPECT_EQ (outline (*subMenu (menu, "Display range")).joinIntoString ("|"),
                "30:" + plusMinus + "6 dB|31:" + plusMinus + "12 dB|32:" + plusMinus + "24 dB*");
     EXPECT_EQ (outline (*subMenu (menu, "Analyzer")).joinIntoString ("|"), "10:Off|11:Pre|12:Post*|13:Pre+Post");
     EXPECT_EQ (outline (*subMenu (menu, "Analyzer channel")).joinIntoString ("|"), "40:Stereo*|41:Mid|42:Side");
 
-    board->setDisplayRange (12.0f);
-    board->analyzerFrozen = true;
-    board->setPeakHold (true);
-    board->noteSnapEnabled = true;
-    board->setResonanceHunter (true);
-    board->mascotReactionsEnabled = false;
+    probe->setDisplayRange (12.0f);
+    probe->analyzerFrozen = true;
+    probe->setPeakHold (true);
+    probe->noteSnapEnabled = true;
+    probe->setResonanceHunter (true);
+    probe->mascotReactionsEnabled = false;
     setParameter (Ids::analyzer, 3.0f);
     processor->analyzerChannel.store (2);
-    const auto lit = board->buildCanvasMenu();
+    const auto lit = probe->buildCanvasMenu();
     EXPECT_EQ (outline (lit).joinIntoString ("|"),
                "1:Add band here|[Recipes]|--|[Analyzer]|20:Freeze analyzer*|21:Peak hold*|23:Note snap + piano ruler*"
                "|24:Resonance hunter*|25:Tibbenk reactions|[Display range]|[Analyzer channel]");
     EXPECT_EQ (tickedIds (subMenu (lit, "Display range")), juce::Array<int> { 31 });
     EXPECT_EQ (tickedIds (subMenu (lit, "Analyzer")), juce::Array<int> { 13 });
     EXPECT_EQ (tickedIds (subMenu (lit, "Analyzer channel")), juce::Array<int> { 42 });
-    board->setDisplayRange (6.0f);
-    EXPECT_EQ (tickedIds (subMenu (board->buildCanvasMenu(), "Display range")), juce::Array<int> { 30 });
+    probe->setDisplayRange (6.0f);
+    EXPECT_EQ (tickedIds (subMenu (probe->buildCanvasMenu(), "Display range")), juce::Array<int> { 30 });
 }
 
 //==============================================================================
@@ -182,7 +183,7 @@ TEST_F (BoardMenusTest, BandMenuResultsSetOneParameterEachInItsOwnGesture)
         setBand (4, FilterType::bell, 1000.0f, 3.0f);
         setParameter (bandId (4, Ids::dynOn), 0.0f);
         gestures->reset();
-        board->handleBandMenuResult (4, row.id);
+        probe->handleBandMenuResult (4, row.id);
         EXPECT_EQ (value (4, row.suffix), row.expected);
         EXPECT_EQ (gestures->begins (bandId (4, row.suffix)), 1);
         EXPECT_EQ (gestures->totalBegins(), 1);
@@ -190,18 +191,18 @@ TEST_F (BoardMenusTest, BandMenuResultsSetOneParameterEachInItsOwnGesture)
     }
     // A shape edit leaves the old curve as a ghost; a gain item that changes nothing does not.
     (void) paintBoard();
-    board->ghostTicks = 0;
-    board->handleBandMenuResult (4, 102);
-    EXPECT_EQ (board->ghostTicks, 45);
+    probe->ghostTicks = 0;
+    probe->handleBandMenuResult (4, 102);
+    EXPECT_EQ (probe->ghostTicks, 45);
     setParameter (bandId (4, Ids::gain), 0.0f);
-    board->ghostTicks = 0;
-    board->handleBandMenuResult (4, 312);
-    EXPECT_EQ (board->ghostTicks, 0);
+    probe->ghostTicks = 0;
+    probe->handleBandMenuResult (4, 312);
+    EXPECT_EQ (probe->ghostTicks, 0);
 
     // Dynamic EQ toggles off again, keeping the threshold.
     setParameter (bandId (4, Ids::dynThreshold), -20.0f);
-    board->handleBandMenuResult (4, 300);
-    board->handleBandMenuResult (4, 300);
+    probe->handleBandMenuResult (4, 300);
+    probe->handleBandMenuResult (4, 300);
     EXPECT_EQ (value (4, Ids::dynOn), 1.0f);
     EXPECT_NEAR (value (4, Ids::dynThreshold), -20.0f, 1e-3f);
 }
@@ -210,10 +211,10 @@ TEST_F (BoardMenusTest, GainItemsAreNamedStepsOnlyWhenTheGainChanges)
 {
     setBand (4, FilterType::bell, 1000.0f, 4.0f);
     startCleanHistory();
-    board->handleBandMenuResult (4, 311);
+    probe->handleBandMenuResult (4, 311);
     EXPECT_NEAR (value (4, Ids::gain), -4.0f, 1e-4f);
     EXPECT_EQ (lastUndoName(), "Invert gain");
-    board->handleBandMenuResult (4, 312);
+    probe->handleBandMenuResult (4, 312);
     EXPECT_NEAR (value (4, Ids::gain), 0.0f, 1e-4f);
     EXPECT_EQ (lastUndoName(), "Reset gain");
     processor->undoManager.undo();
@@ -222,8 +223,8 @@ TEST_F (BoardMenusTest, GainItemsAreNamedStepsOnlyWhenTheGainChanges)
 
     // At 0 dB neither changes anything, and neither leaves its name for the next edit.
     startCleanHistory();
-    board->handleBandMenuResult (4, 311);
-    board->handleBandMenuResult (4, 312);
+    probe->handleBandMenuResult (4, 311);
+    probe->handleBandMenuResult (4, 312);
     flushToUndo();
     EXPECT_FALSE (processor->undoManager.canUndo());
     expectNextEditUnnamed ("Invert gain");
@@ -239,7 +240,7 @@ TEST_F (BoardMenusTest, DuplicateCopiesTheShapeTwelvePercentHigherAsOneStep)
     setParameter (bandId (3, Ids::bypass), 1.0f);
     startCleanHistory();
 
-    board->handleBandMenuResult (3, 310);
+    probe->handleBandMenuResult (3, 310);
     const int copy = 0;   // the first free band
     EXPECT_EQ (value (copy, Ids::on), 1.0f);
     EXPECT_NEAR (value (copy, Ids::freq), 1120.0f, 0.5f);
@@ -251,15 +252,15 @@ TEST_F (BoardMenusTest, DuplicateCopiesTheShapeTwelvePercentHigherAsOneStep)
     EXPECT_NEAR (value (copy, Ids::dynRange), -9.0f, 1e-3f);
     EXPECT_NEAR (value (copy, Ids::satDrive), 0.3f, 1e-3f);
     EXPECT_EQ (value (copy, Ids::bypass), 0.0f);   // the copy plays
-    EXPECT_EQ (board->selectedBand, copy);
-    EXPECT_FLOAT_EQ (board->selectAnim[copy], -0.4f);
+    EXPECT_EQ (probe->selectedBand, copy);
+    EXPECT_FLOAT_EQ (probe->selectAnim[copy], -0.4f);
     EXPECT_EQ (lastUndoName(), "Duplicate band");
     processor->undoManager.undo();
     EXPECT_EQ (value (copy, Ids::on), 0.0f);
     EXPECT_FALSE (processor->undoManager.canUndo());
 
     setBand (3, FilterType::bell, 38000.0f, 0.0f);
-    board->handleBandMenuResult (3, 310);
+    probe->handleBandMenuResult (3, 310);
     EXPECT_NEAR (value (copy, Ids::freq), 40000.0f, 0.5f);
 }
 
@@ -267,8 +268,8 @@ TEST_F (BoardMenusTest, DuplicateAndRecipesWithEveryBandInUseLeaveNoName)
 {
     fillEveryBand();
     startCleanHistory();
-    board->handleBandMenuResult (5, 310);
-    board->handleCanvasMenuResult ({ 100.0f, 100.0f }, 63);
+    probe->handleBandMenuResult (5, 310);
+    probe->handleCanvasMenuResult ({ 100.0f, 100.0f }, 63);
     flushToUndo();
     EXPECT_FALSE (processor->undoManager.canUndo());
     expectNextEditUnnamed ("Duplicate band");
@@ -279,43 +280,44 @@ TEST_F (BoardMenusTest, DeleteFromTheMenuTakesTheMemoAndDeselectsOnlyItsOwnBand)
 {
     setBand (1, FilterType::bell, 300.0f, 2.0f);
     setBand (2, FilterType::bell, 3000.0f, 2.0f);
-    processor->apvts.state.setProperty (EqDisplay::memoKey (2), "vocal", nullptr);
-    board->selectBand (1, false);
+    processor->apvts.state.setProperty (BoardTestAccess::memoKey (2), "vocal", nullptr);
+    probe->selectBand (1, false);
     startCleanHistory();
 
-    board->handleBandMenuResult (2, 301);
+    probe->handleBandMenuResult (2, 301);
     EXPECT_EQ (value (2, Ids::on), 0.0f);
-    EXPECT_TRUE (processor->apvts.state.getProperty (EqDisplay::memoKey (2)).toString().isEmpty());
-    EXPECT_EQ (board->selectedBand, 1);
+    EXPECT_TRUE (processor->apvts.state.getProperty (BoardTestAccess::memoKey (2)).toString().isEmpty());
+    EXPECT_EQ (probe->selectedBand, 1);
     flushToUndo();
     processor->undoManager.undo();
     EXPECT_EQ (value (2, Ids::on), 1.0f);
-    EXPECT_EQ (processor->apvts.state.getProperty (EqDisplay::memoKey (2)).toString(), "vocal");
+    EXPECT_EQ (processor->apvts.state.getProperty (BoardTestAccess::memoKey (2)).toString(), "vocal");
 
-    board->handleBandMenuResult (1, 301);
+    probe->handleBandMenuResult (1, 301);
     EXPECT_EQ (value (1, Ids::on), 0.0f);
-    EXPECT_EQ (board->selectedBand, -1);
+    EXPECT_EQ (probe->selectedBand, -1);
 }
 
 TEST_F (BoardMenusTest, AResultForABandSwitchedOffMeanwhileDoesNothing)
 {
     setBand (6, FilterType::bell, 1000.0f, 3.0f);
-    const auto menu = board->buildBandMenu (6);
+    const auto menu = probe->buildBandMenu (6);
     setParameter (bandId (6, Ids::on), 0.0f);   // automation, while the menu is open
     gestures->reset();
     for (int id : { 102, 201, 300, 301, 310, 311, 312, 320 })
-        board->handleBandMenuResult (6, id);
+        probe->handleBandMenuResult (6, id);
     EXPECT_EQ (gestures->totalBegins(), 0);
     for (int b = 0; b < EqDisplay::numBands; ++b)
         EXPECT_EQ (value (b, Ids::on), 0.0f);
-    EXPECT_FALSE (board->memoEditor.isVisible());
+    EXPECT_FALSE (probe->memoEditor.isVisible());
 }
 
 TEST_F (BoardMenusTest, AResultAfterTheBoardIsGoneDoesNothing)
 {
     setBand (6, FilterType::bell, 1000.0f, 3.0f);
-    auto bandCallback = board->bandMenuCallback (6);
-    auto canvasCallback = board->canvasMenuCallback ({ 400.0f, 200.0f });
+    auto bandCallback = probe->bandMenuCallback (6);
+    auto canvasCallback = probe->canvasMenuCallback ({ 400.0f, 200.0f });
+    probe.reset();
     board.reset();
     gestures->reset();
     bandCallback (310);
@@ -330,18 +332,18 @@ TEST_F (BoardMenusTest, AResultAfterTheBoardIsGoneDoesNothing)
 TEST_F (BoardMenusTest, WriteMemoOpensTheEditorOverTheNode)
 {
     setBand (8, FilterType::bell, 1000.0f, 0.0f);
-    board->handleBandMenuResult (8, 320);
-    EXPECT_EQ (board->selectedBand, 8);
-    EXPECT_EQ (board->memoBand, 8);
-    EXPECT_TRUE (board->memoEditor.isVisible());
+    probe->handleBandMenuResult (8, 320);
+    EXPECT_EQ (probe->selectedBand, 8);
+    EXPECT_EQ (probe->memoBand, 8);
+    EXPECT_TRUE (probe->memoEditor.isVisible());
     const auto node = board->nodePosition (8);
-    EXPECT_EQ (board->memoEditor.getBounds(), juce::Rectangle<int> ((int) node.x - 80, (int) node.y - 38, 160, 22));
+    EXPECT_EQ (probe->memoEditor.getBounds(), juce::Rectangle<int> ((int) node.x - 80, (int) node.y - 38, 160, 22));
 
     // Near the top edge the editor goes below the node, and never past the right edge.
-    board->memoEditor.setVisible (false);
+    probe->memoEditor.setVisible (false);
     setBand (8, FilterType::bell, 40000.0f, 24.0f);
-    board->handleBandMenuResult (8, 320);
-    EXPECT_EQ (board->memoEditor.getBounds(), juce::Rectangle<int> (boardWidth - 164, 16, 160, 22));
+    probe->handleBandMenuResult (8, 320);
+    EXPECT_EQ (probe->memoEditor.getBounds(), juce::Rectangle<int> (boardWidth - 164, 16, 160, 22));
 }
 
 //==============================================================================
@@ -360,7 +362,7 @@ TEST_F (BoardMenusTest, EachRecipeAddsExactlyItsBandAsOneNamedStep)
         SCOPED_TRACE (row.name);
         startCleanHistory();
         const int band = (int) (&row - rows);   // each recipe takes the next free band
-        board->handleCanvasMenuResult ({ 10.0f, 10.0f }, row.id);
+        probe->handleCanvasMenuResult ({ 10.0f, 10.0f }, row.id);
 
         EXPECT_EQ (value (band, Ids::on), 1.0f);
         EXPECT_EQ (value (band + 1, Ids::on), 0.0f);
@@ -375,7 +377,7 @@ TEST_F (BoardMenusTest, EachRecipeAddsExactlyItsBandAsOneNamedStep)
             EXPECT_EQ (value (band, Ids::dynAuto), 1.0f);
             EXPECT_NEAR (value (band, Ids::dynRange), row.range, 1e-3f);
         }
-        EXPECT_EQ (board->selectedBand, band);
+        EXPECT_EQ (probe->selectedBand, band);
         EXPECT_EQ (lastUndoName(), juce::String ("Add recipe: ") + row.name);
         EXPECT_EQ (gestures->openGestures(), 0);
     }
@@ -393,46 +395,46 @@ TEST_F (BoardMenusTest, BoardMenuResults)
     std::vector<juce::String> hints;
     board->onHint = [&hints] (const juce::String& text) { hints.push_back (text); };
 
-    board->handleCanvasMenuResult ({}, 20);
-    EXPECT_TRUE (board->analyzerFrozen);
-    board->handleCanvasMenuResult ({}, 21);
-    EXPECT_TRUE (board->peakHoldEnabled);
+    probe->handleCanvasMenuResult ({}, 20);
+    EXPECT_TRUE (probe->analyzerFrozen);
+    probe->handleCanvasMenuResult ({}, 21);
+    EXPECT_TRUE (probe->peakHoldEnabled);
 
     hints.clear();
-    board->handleCanvasMenuResult ({}, 23);
-    EXPECT_TRUE (board->noteSnapEnabled);
+    probe->handleCanvasMenuResult ({}, 23);
+    EXPECT_TRUE (probe->noteSnapEnabled);
     EXPECT_TRUE ((bool) processor->apvts.state.getProperty ("noteSnap"));
     EXPECT_FALSE (hints.empty());
 
-    board->handleCanvasMenuResult ({}, 24);
-    EXPECT_TRUE (board->resonanceHunterEnabled);
+    probe->handleCanvasMenuResult ({}, 24);
+    EXPECT_TRUE (probe->resonanceHunterEnabled);
 
-    board->mascotTicks = 20;
-    board->handleCanvasMenuResult ({}, 25);
-    EXPECT_FALSE (board->mascotReactionsEnabled);
-    EXPECT_EQ (board->mascotTicks, 0);
+    probe->mascotTicks = 20;
+    probe->handleCanvasMenuResult ({}, 25);
+    EXPECT_FALSE (probe->mascotReactionsEnabled);
+    EXPECT_EQ (probe->mascotTicks, 0);
     EXPECT_FALSE ((bool) processor->apvts.state.getProperty ("mascotReactions"));
 
     for (int id : { 30, 31, 32 })
     {
-        board->handleCanvasMenuResult ({}, id);
-        EXPECT_EQ (board->displayRangeDb, id == 30 ? 6.0f : id == 31 ? 12.0f : 24.0f);
+        probe->handleCanvasMenuResult ({}, id);
+        EXPECT_EQ (probe->displayRangeDb, id == 30 ? 6.0f : id == 31 ? 12.0f : 24.0f);
     }
     for (int id : { 41, 42, 40 })
     {
-        board->handleCanvasMenuResult ({}, id);
+        probe->handleCanvasMenuResult ({}, id);
         EXPECT_EQ (processor->analyzerChannel.load(), id - 40);
     }
     gestures->reset();
-    board->handleCanvasMenuResult ({}, 11);
+    probe->handleCanvasMenuResult ({}, 11);
     EXPECT_EQ ((int) parameterValue (Ids::analyzer), 1);
     EXPECT_EQ (gestures->begins (Ids::analyzer), 1);
     EXPECT_EQ (gestures->ends (Ids::analyzer), 1);
 
     // Nothing changes the undo history among the view items.
     startCleanHistory();
-    board->handleCanvasMenuResult ({}, 20);
-    board->handleCanvasMenuResult ({}, 0);
+    probe->handleCanvasMenuResult ({}, 20);
+    probe->handleCanvasMenuResult ({}, 0);
     flushToUndo();
     EXPECT_FALSE (processor->undoManager.canUndo());
 }
@@ -440,14 +442,14 @@ TEST_F (BoardMenusTest, BoardMenuResults)
 TEST_F (BoardMenusTest, AddBandHereUsesThePressPosition)
 {
     const juce::Point<float> p { board->freqToX (500.0f), board->dbToY (6.0f) };
-    board->handleCanvasMenuResult (p, 1);
+    probe->handleCanvasMenuResult (p, 1);
     EXPECT_EQ (value (0, Ids::on), 1.0f);
     EXPECT_NEAR (value (0, Ids::freq), 500.0f, 1.0f);
     EXPECT_NEAR (value (0, Ids::gain), 6.0f, 0.051f);
-    EXPECT_EQ (board->selectedBand, 0);
-    EXPECT_FLOAT_EQ (board->selectAnim[0], -0.4f);
+    EXPECT_EQ (probe->selectedBand, 0);
+    EXPECT_FLOAT_EQ (probe->selectAnim[0], -0.4f);
 
     fillEveryBand();
-    board->handleCanvasMenuResult (p, 1);   // no free band: nothing
+    probe->handleCanvasMenuResult (p, 1);   // no free band: nothing
     EXPECT_EQ (gestures->openGestures(), 0);
 }

@@ -11,6 +11,7 @@
 namespace
 {
 using kelvane::test::BoardTest;
+using kelvane::ui::BoardTestAccess;
 using kelvane::ui::EqDisplay;
 namespace Ids = ParameterIds;
 
@@ -101,7 +102,7 @@ TEST_F (BoardModelTest, GainAxisSpansTheDisplayRangeAndSticksToTheEdges)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        board->setDisplayRange (row.range);
+        probe->setDisplayRange (row.range);
         EXPECT_NEAR (board->dbToY (row.db), row.y, 1e-3f);
     }
 }
@@ -121,7 +122,7 @@ TEST_F (BoardModelTest, StoredDisplayRangeSnapsToSixTwelveOrTwentyFour)
         else
             processor->apvts.state.setProperty ("dbView", row.stored, nullptr);
         openBoard();
-        EXPECT_EQ (board->displayRangeDb, row.range);
+        EXPECT_EQ (probe->displayRangeDb, row.range);
     }
 }
 
@@ -136,12 +137,12 @@ TEST_F (BoardModelTest, ViewSettersWriteTheirPropertyOnceAndAddNoUndoStep)
     flushToUndo();
     processor->undoManager.clearUndoHistory();
 
-    board->setDisplayRange (9.0f);    // snaps to 12
-    board->setDisplayRange (11.0f);   // 12 again: nothing
-    board->setPeakHold (true);
-    board->setPeakHold (true);
-    board->setResonanceHunter (true);
-    board->setResonanceHunter (true);
+    probe->setDisplayRange (9.0f);    // snaps to 12
+    probe->setDisplayRange (11.0f);   // 12 again: nothing
+    probe->setPeakHold (true);
+    probe->setPeakHold (true);
+    probe->setResonanceHunter (true);
+    probe->setResonanceHunter (true);
     flushToUndo();
 
     EXPECT_EQ (counter.writes["dbView"], 1);
@@ -153,25 +154,25 @@ TEST_F (BoardModelTest, ViewSettersWriteTheirPropertyOnceAndAddNoUndoStep)
     processor->apvts.state.removeListener (&counter);
 
     // A range change drops the snapshot drawn on the old scale.
-    board->beforeCurve = { { 0.0f, 1.0f }, { 1.0f, 2.0f } };
-    board->morphTicks = 7;
-    board->ghostTicks = 45;
-    board->setDisplayRange (6.0f);
-    EXPECT_TRUE (board->beforeCurve.empty());
-    EXPECT_EQ (board->morphTicks, 0);
-    EXPECT_EQ (board->ghostTicks, 0);
+    probe->beforeCurve = { { 0.0f, 1.0f }, { 1.0f, 2.0f } };
+    probe->morphTicks = 7;
+    probe->ghostTicks = 45;
+    probe->setDisplayRange (6.0f);
+    EXPECT_TRUE (probe->beforeCurve.empty());
+    EXPECT_EQ (probe->morphTicks, 0);
+    EXPECT_EQ (probe->ghostTicks, 0);
 
     // The settings come back with the next board.
     openBoard();
-    EXPECT_EQ (board->displayRangeDb, 6.0f);
-    EXPECT_TRUE (board->peakHoldEnabled);
-    EXPECT_TRUE (board->resonanceHunterEnabled);
+    EXPECT_EQ (probe->displayRangeDb, 6.0f);
+    EXPECT_TRUE (probe->peakHoldEnabled);
+    EXPECT_TRUE (probe->resonanceHunterEnabled);
 }
 
 TEST_F (BoardModelTest, StateHashChangesWithEveryDrawnInputButNotTheDynamicRange)
 {
     setBand (3, FilterType::bell, 1000.0f, 6.0f, 1.0f);
-    auto key = [this] { return board->stateHash (1300.0f, 572.0f, board->effectiveSampleRate()); };
+    auto key = [this] { return probe->stateHash (1300.0f, 572.0f, probe->effectiveSampleRate()); };
 
     struct Row { const char* id; float value; bool changes; };
     const juce::String b4 = "b4_";
@@ -195,14 +196,14 @@ TEST_F (BoardModelTest, StateHashChangesWithEveryDrawnInputButNotTheDynamicRange
     }
 
     const auto base = key();
-    EXPECT_NE (board->stateHash (1299.0f, 572.0f, board->effectiveSampleRate()), base);
-    EXPECT_NE (board->stateHash (1300.0f, 571.0f, board->effectiveSampleRate()), base);
-    EXPECT_NE (board->stateHash (1300.0f, 572.0f, 96000.0), base);
-    board->setDisplayRange (12.0f);
+    EXPECT_NE (probe->stateHash (1299.0f, 572.0f, probe->effectiveSampleRate()), base);
+    EXPECT_NE (probe->stateHash (1300.0f, 571.0f, probe->effectiveSampleRate()), base);
+    EXPECT_NE (probe->stateHash (1300.0f, 572.0f, 96000.0), base);
+    probe->setDisplayRange (12.0f);
     EXPECT_NE (key(), base);
-    board->setDisplayRange (24.0f);
+    probe->setDisplayRange (24.0f);
     processor->currentOversamplingFactor = 2;
-    EXPECT_NE (board->stateHash (1300.0f, 572.0f, 48000.0), base);
+    EXPECT_NE (probe->stateHash (1300.0f, 572.0f, 48000.0), base);
     processor->currentOversamplingFactor = 1;
     EXPECT_EQ (key(), base);
 
@@ -220,28 +221,28 @@ TEST_F (BoardModelTest, StateHashChangesWithEveryDrawnInputButNotTheDynamicRange
 TEST_F (BoardModelTest, BandReadersUseTheirFallbacksAndNeverYieldNonFiniteCoordinates)
 {
     setBand (0, FilterType::lowCut, 100.0f, 6.0f);
-    EXPECT_EQ (board->bandGainDb (0), 0.0f);
+    EXPECT_EQ (probe->bandGainDb (0), 0.0f);
     EXPECT_NEAR (board->nodePosition (0).y, boardHeight / 2.0f, 1e-3f);   // a Low Cut sits on 0 dB
 
     setBand (1, FilterType::bell, 1000.0f, 6.0f);
     setParameter (bandId (1, Ids::dynRange), -6.0f);
-    EXPECT_NEAR (board->dynTargetPosition (1).y, board->dbToY (0.0f), 1e-3f);
-    EXPECT_TRUE (board->bandSupportsDynamics (1));
-    EXPECT_FALSE (board->bandSupportsDynamics (0));
+    EXPECT_NEAR (probe->dynTargetPosition (1).y, board->dbToY (0.0f), 1e-3f);
+    EXPECT_TRUE (probe->bandSupportsDynamics (1));
+    EXPECT_FALSE (probe->bandSupportsDynamics (0));
 
     for (const char* suffix : { Ids::freq, Ids::gain, Ids::q, Ids::dynRange, Ids::type })
         plantRaw (bandId (1, suffix), notANumber);
     processor->bandEngine.dynamicGainDb[1] = notANumber;
     setParameter (bandId (1, Ids::dynOn), 1.0f);
-    for (auto p : { board->nodePosition (1), board->dynTargetPosition (1) })
+    for (auto p : { board->nodePosition (1), probe->dynTargetPosition (1) })
     {
         EXPECT_TRUE (std::isfinite (p.x));
         EXPECT_TRUE (std::isfinite (p.y));
     }
     EXPECT_NEAR (board->nodePosition (1).x, board->freqToX (1000.0f), 1e-3f);
     tick (3);
-    EXPECT_EQ (board->dynGainSmoothed[1], 0.0f);
-    for (float v : board->dynHistory[1])
+    EXPECT_EQ (probe->dynGainSmoothed[1], 0.0f);
+    for (float v : probe->dynHistory[1])
         EXPECT_TRUE (std::isfinite (v));
 }
 
@@ -267,36 +268,36 @@ TEST_F (BoardModelTest, LinearPhaseBandsAreThoseTheKernelRenders)
         setParameter (bandId (2, Ids::dynOn), row.dynOn);
         setParameter (bandId (2, Ids::satDrive), row.drive);
         setParameter (bandId (2, Ids::bypass), row.bypass);
-        EXPECT_EQ (board->isLinearPhaseBand (2), row.linear);
+        EXPECT_EQ (probe->isLinearPhaseBand (2), row.linear);
     }
-    EXPECT_FALSE (board->isLinearPhaseBand (5));   // off
+    EXPECT_FALSE (probe->isLinearPhaseBand (5));   // off
 }
 
 TEST_F (BoardModelTest, RateProportionalQAndBandwidthHelpers)
 {
-    EXPECT_EQ (board->effectiveSampleRate(), 48000.0);
+    EXPECT_EQ (probe->effectiveSampleRate(), 48000.0);
     processor->currentOversamplingFactor = 4;
-    EXPECT_EQ (board->effectiveSampleRate(), 192000.0);
+    EXPECT_EQ (probe->effectiveSampleRate(), 192000.0);
     processor->currentOversamplingFactor = 0;
     processor->currentSampleRate = -1.0;
-    EXPECT_EQ (board->effectiveSampleRate(), 48000.0);
+    EXPECT_EQ (probe->effectiveSampleRate(), 48000.0);
     processor->currentSampleRate = 48000.0;
     processor->currentOversamplingFactor = 1;
 
-    EXPECT_EQ (board->propQFactor (12.0f), 1.0f);
+    EXPECT_EQ (probe->propQFactor (12.0f), 1.0f);
     setParameter (Ids::proportionalQ, 1.0f);
-    EXPECT_NEAR (board->propQFactor (12.0f), 0.91f, 1e-6f);
-    EXPECT_NEAR (board->propQFactor (-30.0f), 1.0f, 1e-6f);
-    EXPECT_NEAR (board->propQFactor (0.0f), 0.55f, 1e-6f);
-    EXPECT_NEAR (board->propQFactor (notANumber), 0.55f, 1e-6f);
+    EXPECT_NEAR (probe->propQFactor (12.0f), 0.91f, 1e-6f);
+    EXPECT_NEAR (probe->propQFactor (-30.0f), 1.0f, 1e-6f);
+    EXPECT_NEAR (probe->propQFactor (0.0f), 0.55f, 1e-6f);
+    EXPECT_NEAR (probe->propQFactor (notANumber), 0.55f, 1e-6f);
 
-    EXPECT_NEAR (EqDisplay::bandwidthOctaves (std::sqrt (2.0f)), 1.0f, 1e-4f);
+    EXPECT_NEAR (BoardTestAccess::bandwidthOctaves (std::sqrt (2.0f)), 1.0f, 1e-4f);
 
     const juce::Colour red (0xffe04040u);
-    EXPECT_EQ (board->tintForBypass (red), red);
-    board->bypassAmount = 1.0f;
-    EXPECT_NEAR (board->tintForBypass (red).getSaturation(), red.getSaturation() * 0.3f, 0.01f);
-    EXPECT_EQ (board->tintForBypass (red).getAlpha(), red.getAlpha());
+    EXPECT_EQ (probe->tintForBypass (red), red);
+    probe->bypassAmount = 1.0f;
+    EXPECT_NEAR (probe->tintForBypass (red).getSaturation(), red.getSaturation() * 0.3f, 0.01f);
+    EXPECT_EQ (probe->tintForBypass (red).getAlpha(), red.getAlpha());
 }
 
 //==============================================================================
@@ -304,10 +305,10 @@ TEST_F (BoardModelTest, SingleEditIsOneGestureWithALegalValue)
 {
     setBand (0, FilterType::bell, 1000.0f, 0.0f);
     gestures->reset();
-    board->setBandParameter (0, Ids::q, 1000.0f);
-    board->setBandParameter (0, Ids::gain, -6.5f);
-    board->setBandParameter (0, "no_such", 1.0f);
-    board->setBandParameter (30, Ids::q, 1.0f);
+    probe->setBandParameter (0, Ids::q, 1000.0f);
+    probe->setBandParameter (0, Ids::gain, -6.5f);
+    probe->setBandParameter (0, "no_such", 1.0f);
+    probe->setBandParameter (30, Ids::q, 1.0f);
 
     EXPECT_EQ (gestures->begins ("b1_q"), 1);
     EXPECT_EQ (gestures->ends ("b1_q"), 1);
@@ -324,7 +325,7 @@ TEST_F (BoardModelTest, WheelStepsShareOneGestureThatEndsTwelveTicksAfterTheLast
     gestures->reset();
     for (int step = 0; step < 5; ++step)
     {
-        ASSERT_TRUE (board->beginWheelGesture (0, Ids::q));
+        ASSERT_TRUE (probe->beginWheelGesture (0, Ids::q));
         tick (3);   // about 100 ms between steps
     }
     EXPECT_EQ (gestures->begins ("b1_q"), 1);
@@ -333,7 +334,7 @@ TEST_F (BoardModelTest, WheelStepsShareOneGestureThatEndsTwelveTicksAfterTheLast
     EXPECT_EQ (gestures->ends ("b1_q"), 0);
     tick();
     EXPECT_EQ (gestures->ends ("b1_q"), 1);
-    EXPECT_EQ (board->wheelGestureBand, -1);
+    EXPECT_EQ (probe->wheelGestureBand, -1);
     tick (20);
     EXPECT_EQ (gestures->ends ("b1_q"), 1);
 }
@@ -343,17 +344,17 @@ TEST_F (BoardModelTest, WheelStepOnAnotherParameterEndsThePendingGestureFirst)
     setBand (0, FilterType::bell, 1000.0f, 0.0f);
     setBand (1, FilterType::bell, 2000.0f, 0.0f);
     gestures->reset();
-    board->beginWheelGesture (0, Ids::q);
-    board->beginWheelGesture (0, Ids::dynRange);
+    probe->beginWheelGesture (0, Ids::q);
+    probe->beginWheelGesture (0, Ids::dynRange);
     EXPECT_EQ (gestures->ends ("b1_q"), 1);
-    board->beginWheelGesture (1, Ids::dynRange);
+    probe->beginWheelGesture (1, Ids::dynRange);
     EXPECT_EQ (gestures->ends ("b1_dyn_rng"), 1);
     EXPECT_EQ (gestures->openGestures(), 1);
 
     // A single edit of the open parameter closes the burst before its own gesture.
-    board->setBandParameter (1, Ids::dynRange, -3.0f);
+    probe->setBandParameter (1, Ids::dynRange, -3.0f);
     EXPECT_EQ (gestures->openGestures(), 0);
-    EXPECT_EQ (board->wheelGestureBand, -1);
+    EXPECT_EQ (probe->wheelGestureBand, -1);
 }
 
 TEST_F (BoardModelTest, WheelGestureIsRefusedOnAParameterADragHolds)
@@ -367,26 +368,32 @@ TEST_F (BoardModelTest, WheelGestureIsRefusedOnAParameterADragHolds)
         { "range of the handle-dragged band", Ids::dynRange, 0, true },
         { "q of another band", Ids::q, 1, false },
     };
+    const auto ctrlButton = kelvane::test::leftButton.withFlags (juce::ModifierKeys::commandModifier);
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        board->endActiveDrag();
-        board->dragBand = 0;
+        // A drag of band 0, past its threshold: on its curve (Q), on its node once a click on it
+        // and a Ctrl-click on band 1 selected both (the group), or on the chevron above its node
+        // (range).
+        juce::Point<float> at = chevronAbove (0);
         if (row.suffix == Ids::q)
-            board->qDragging = true;
+            at = onCurve (0, -60.0f);
         else if (row.suffix == Ids::gain)
         {
-            board->draggingNode = true;
-            board->groupDragBands = { 0, 1 };
+            at = board->nodePosition (0);
+            pointerDown (at);
+            pointerUp();
+            pointerDown (board->nodePosition (1), ctrlButton);
+            pointerUp();
         }
-        else
-            board->draggingDynHandle = true;
+        pointerDown (at);
+        pointerDrag (at.translated (0.0f, -20.0f));
         gestures->reset();
-        EXPECT_EQ (board->beginWheelGesture (row.band, row.suffix), ! row.refused);
+        EXPECT_EQ (probe->beginWheelGesture (row.band, row.suffix), ! row.refused);
         EXPECT_EQ (gestures->totalBegins(), row.refused ? 0 : 1);
-        board->endWheelGesture();
+        probe->endWheelGesture();
+        pointerUp();
     }
-    board->endActiveDrag();
 }
 
 TEST_F (BoardModelTest, DestroyedBoardLeavesNoGestureOpenAndNoBandMeteredOrListened)
@@ -406,35 +413,38 @@ TEST_F (BoardModelTest, DestroyedBoardLeavesNoGestureOpenAndNoBandMeteredOrListe
         setBand (0, FilterType::bell, 1000.0f, 3.0f);
         setBand (1, FilterType::bell, 4000.0f, -3.0f);
         gestures->reset();
-        if (row.wheel)
-            board->beginWheelGesture (1, Ids::q);
-        auto begin = [this] (int band, const char* suffix) { board->bandParameter (band, suffix)->beginChangeGesture(); };
-        board->dragBand = 0;
-        board->dragGesturePending = row.pending;
+        // The drags through the pointer on band 0 (the node drag on both bands, selected by a
+        // click and a Ctrl-click), past the threshold unless pending; the wheel burst through the
+        // wheel's gesture, since a pointer held in a drag hovers no other band.
+        const auto node = board->nodePosition (0);
+        const auto pastThreshold = node.translated (20.0f, -20.0f);
         if (row.nodeDrag)
         {
-            board->draggingNode = true;
-            board->groupDragBands = { 0, 1 };
+            pointerDown (node);
+            pointerUp();
+            pointerDown (board->nodePosition (1), kelvane::test::leftButton.withFlags (juce::ModifierKeys::commandModifier));
+            pointerUp();
+            pointerDown (node);
             if (! row.pending)
-                for (int b : { 0, 1 })
-                {
-                    begin (b, Ids::freq);
-                    begin (b, Ids::gain);
-                }
+                pointerDrag (pastThreshold);
         }
         if (row.qDrag)
         {
-            board->qDragging = true;
-            begin (0, Ids::q);
+            const auto curve = onCurve (0, -60.0f);
+            pointerDown (curve);
+            pointerDrag (curve.translated (-20.0f, 0.0f));
         }
         if (row.listen)
         {
-            board->listening = true;
-            begin (0, Ids::freq);
-            processor->bandEngine.listenBand = 0;
+            pointerDown (node, kelvane::test::leftButton.withFlags (juce::ModifierKeys::altModifier));
+            pointerDrag (pastThreshold);
         }
+        if (row.wheel)
+            probe->beginWheelGesture (1, Ids::q);
+        ASSERT_EQ (gestures->openGestures() == 0, row.pending);
         processor->bandEngine.meteredBand = 0;
 
+        probe.reset();
         board.reset();
         EXPECT_EQ (gestures->openGestures(), 0);
         EXPECT_EQ (gestures->totalBegins(), gestures->totalEnds());
@@ -454,15 +464,15 @@ TEST_F (BoardModelTest, ReopenedBoardShowsTheStoredDoodlesAndCountsTheirPoints)
     }
     processor->setDoodleData (encodeDoodles (strokes));
     openBoard();
-    EXPECT_EQ (board->doodleStrokes.size(), 3u);
-    EXPECT_EQ (board->doodlePointTotal, 4 + 5 + 6);
-    EXPECT_TRUE (board->doodleLayerDirty);
+    EXPECT_EQ (probe->doodleStrokes.size(), 3u);
+    EXPECT_EQ (probe->doodlePointTotal, 4 + 5 + 6);
+    EXPECT_TRUE (probe->doodleLayerDirty);
 
     // A change on the processor side reaches an open board at the next tick.
     strokes.pop_back();
     processor->setDoodleData (encodeDoodles (strokes));
     tick();
-    EXPECT_EQ (board->doodleStrokes.size(), 2u);
-    EXPECT_EQ (board->doodlePointTotal, 4 + 5);
-    EXPECT_TRUE (board->lastTickRepaint.whole);
+    EXPECT_EQ (probe->doodleStrokes.size(), 2u);
+    EXPECT_EQ (probe->doodlePointTotal, 4 + 5);
+    EXPECT_TRUE (probe->lastTickRepaint.whole);
 }

@@ -51,12 +51,6 @@ protected:
         return image;
     }
 
-    juce::MouseEvent event (juce::Point<float> p, juce::ModifierKeys mods = {})
-    {
-        return kelvane::test::mouseEventAt (*board, p, mods, 1, downAt);
-    }
-
-    juce::Point<float> downAt;
 };
 
 //==============================================================================
@@ -74,10 +68,10 @@ TEST_F (BoardNodesTest, NodeRadiusFollowsHoverSelectionAndThePopOfANewBand)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
-        board->hoverAnim[0] = row.hover;
-        board->selectAnim[0] = row.select;
+        probe->hoverAnim[0] = row.hover;
+        probe->selectAnim[0] = row.select;
         // The disc is the only opaque part: its box is the node's diameter.
-        const auto disc = coveredBox (drawn ([&] (juce::Graphics& g) { board->drawNode (g, 0, 0); }), 255);
+        const auto disc = coveredBox (drawn ([&] (juce::Graphics& g) { probe->drawNode (g, 0, 0); }), 255);
         EXPECT_NEAR ((float) disc.getWidth(), 2.0f * row.radius, 2.0f);
         EXPECT_NEAR ((float) disc.getCentreX(), board->nodePosition (0).x, 1.5f);
     }
@@ -91,8 +85,8 @@ TEST_F (BoardNodesTest, ChannelTagSitsUpperRightInsideTheBoard)
     {
         SCOPED_TRACE (row.name);
         setBand (0, bell, row.freq, row.gain, 1.0f, 0, 4);
-        const auto stereo = drawn ([&] (juce::Graphics& g) { board->drawNode (g, 0, 0); });
-        const auto side = drawn ([&] (juce::Graphics& g) { board->drawNode (g, 0, 4); });
+        const auto stereo = drawn ([&] (juce::Graphics& g) { probe->drawNode (g, 0, 0); });
+        const auto side = drawn ([&] (juce::Graphics& g) { probe->drawNode (g, 0, 4); });
         // Pixels the tag adds: where the two images differ.
         juce::Image diff (juce::Image::ARGB, side.getWidth(), side.getHeight(), true);
         for (int y = 0; y < side.getHeight(); ++y)
@@ -116,24 +110,24 @@ TEST_F (BoardNodesTest, ChannelTagSitsUpperRightInsideTheBoard)
 TEST_F (BoardNodesTest, TheToastMovesBelowANodeAtTheTopAndBesideAnOpenInspector)
 {
     setBand (0, bell, 1000.0f, 0.0f);
-    board->toastBand = 0;
-    board->toastTicks = 45;
-    board->toastFrequencyText = "1.00k";
-    board->toastDetailText = "  +0.0 dB";
+    probe->toastBand = 0;
+    probe->toastTicks = 45;
+    probe->toastFrequencyText = "1.00k";
+    probe->toastDetailText = "  +0.0 dB";
     const auto node = board->nodePosition (0);
-    const auto free = coveredBox (drawn ([&] (juce::Graphics& g) { board->drawValueToast (g); }));
+    const auto free = coveredBox (drawn ([&] (juce::Graphics& g) { probe->drawValueToast (g); }));
     ASSERT_FALSE (free.isEmpty());
     EXPECT_LT (free.getBottom(), (int) node.y);
 
-    board->inspector.setBounds (juce::Rectangle<int> (free.getCentreX() - 100, free.getY() - 30, 388, 154));
-    board->inspector.setVisible (true);
-    const auto beside = coveredBox (drawn ([&] (juce::Graphics& g) { board->drawValueToast (g); }));
-    EXPECT_FALSE (beside.intersects (board->inspector.getBounds()));
+    probe->inspector.setBounds (juce::Rectangle<int> (free.getCentreX() - 100, free.getY() - 30, 388, 154));
+    probe->inspector.setVisible (true);
+    const auto beside = coveredBox (drawn ([&] (juce::Graphics& g) { probe->drawValueToast (g); }));
+    EXPECT_FALSE (beside.intersects (probe->inspector.getBounds()));
     EXPECT_EQ (beside.getY(), free.getY());
-    board->inspector.setVisible (false);
+    probe->inspector.setVisible (false);
 
     setParameter (bandId (0, ParameterIds::gain), 24.0f);
-    const auto below = coveredBox (drawn ([&] (juce::Graphics& g) { board->drawValueToast (g); }));
+    const auto below = coveredBox (drawn ([&] (juce::Graphics& g) { probe->drawValueToast (g); }));
     EXPECT_GT (below.getY(), (int) board->nodePosition (0).y + 30);
 }
 
@@ -145,11 +139,11 @@ TEST_F (BoardNodesTest, ReadoutsShowOnlyForBandsWithAGain)
     {
         SCOPED_TRACE (row.name);
         setBand (0, row.type, 1000.0f, 0.0f);
-        board->readoutBand = 0;
-        board->readoutTicks = 12;
-        board->readoutGainDb = -3.0f;
-        board->readoutPosition = board->nodePosition (0);
-        const auto box = coveredBox (drawn ([&] (juce::Graphics& g) { board->drawDragReadout (g); }));
+        probe->readoutBand = 0;
+        probe->readoutTicks = 12;
+        probe->readoutGainDb = -3.0f;
+        probe->readoutPosition = board->nodePosition (0);
+        const auto box = coveredBox (drawn ([&] (juce::Graphics& g) { probe->drawDragReadout (g); }));
         EXPECT_EQ (! box.isEmpty(), row.shows);
     }
 }
@@ -157,66 +151,63 @@ TEST_F (BoardNodesTest, ReadoutsShowOnlyForBandsWithAGain)
 TEST_F (BoardNodesTest, BypassFadesTheNodesButNotTheMascot)
 {
     setBand (0, bell, 1000.0f, 0.0f);
-    board->mascotReactionsEnabled = true;
+    probe->mascotReactionsEnabled = true;
     for (int kind = 1; kind <= 5; ++kind)
     {
         SCOPED_TRACE (kind);
-        board->startMascotReaction ((EqDisplay::MascotReactionKind) kind);
-        EXPECT_EQ (board->mascotTicks, 36);
-        board->chalkStrength = 1.0f;
-        board->bypassAmount = 0.0f;
-        const auto full = drawn ([&] (juce::Graphics& g) { board->drawMascotReaction (g); });
-        const auto node = drawn ([&] (juce::Graphics& g) { board->drawNode (g, 0, 0); });
-        board->chalkStrength = 0.3f;
-        board->bypassAmount = 1.0f;
-        const auto bypassed = drawn ([&] (juce::Graphics& g) { board->drawMascotReaction (g); });
-        const auto fadedNode = drawn ([&] (juce::Graphics& g) { board->drawNode (g, 0, 0); });
+        probe->startMascotReaction ((EqDisplay::MascotReactionKind) kind);
+        EXPECT_EQ (probe->mascotTicks, 36);
+        probe->chalkStrength = 1.0f;
+        probe->bypassAmount = 0.0f;
+        const auto full = drawn ([&] (juce::Graphics& g) { probe->drawMascotReaction (g); });
+        const auto node = drawn ([&] (juce::Graphics& g) { probe->drawNode (g, 0, 0); });
+        probe->chalkStrength = 0.3f;
+        probe->bypassAmount = 1.0f;
+        const auto bypassed = drawn ([&] (juce::Graphics& g) { probe->drawMascotReaction (g); });
+        const auto fadedNode = drawn ([&] (juce::Graphics& g) { probe->drawNode (g, 0, 0); });
         EXPECT_FALSE (coveredBox (full).isEmpty());
         EXPECT_TRUE (kelvane::test::sameImages (full, bypassed));
         EXPECT_FALSE (kelvane::test::sameImages (node, fadedNode));
     }
 
-    board->mascotReactionsEnabled = false;
-    board->mascotTicks = 0;
-    board->startMascotReaction (EqDisplay::MascotReactionKind::bigGain);
-    EXPECT_EQ (board->mascotTicks, 0);
+    probe->mascotReactionsEnabled = false;
+    probe->mascotTicks = 0;
+    probe->startMascotReaction (EqDisplay::MascotReactionKind::bigGain);
+    EXPECT_EQ (probe->mascotTicks, 0);
 }
 
 TEST_F (BoardNodesTest, ABigGainReleaseStartsTheMascotAndTheReadout)
 {
     setBand (0, bell, 1000.0f, 0.0f);
     const auto p = board->nodePosition (0);
-    downAt = p;
-    board->mouseDown (event (p, juce::ModifierKeys::leftButtonModifier));
-    const auto up = p.translated (0.0f, -10.0f * (float) board->getHeight() / (2.0f * board->displayRangeDb));
-    board->mouseDrag (event (up, juce::ModifierKeys::leftButtonModifier));
-    board->mouseUp (event (up));
+    pointerDown (p);
+    pointerDrag (p.translated (0.0f, -10.0f * (float) board->getHeight() / (2.0f * probe->displayRangeDb)));
+    pointerUp();
     EXPECT_NEAR (parameterValue (bandId (0, ParameterIds::gain)), 10.0f, 0.05f);
-    EXPECT_EQ (board->mascotReaction, (int) EqDisplay::MascotReactionKind::bigGain);
-    EXPECT_EQ (board->readoutTicks, 12);
-    EXPECT_EQ (board->releaseCount, 1);
-    EXPECT_EQ (board->readoutSeed, 97u * 0u + 131u * 1u + 7u);
+    EXPECT_EQ (probe->mascotReaction, (int) EqDisplay::MascotReactionKind::bigGain);
+    EXPECT_EQ (probe->readoutTicks, 12);
+    EXPECT_EQ (probe->releaseCount, 1);
+    EXPECT_EQ (probe->readoutSeed, 97u * 0u + 131u * 1u + 7u);
 }
 
 TEST_F (BoardNodesTest, PreviewsDrawTheirCurveAcrossTheBoardThroughTheirPeak)
 {
-    board->mouseOverBoard = true;
-    board->addPreviewAlpha = 1.0f;
-    board->mousePosition = { board->freqToX (2500.0f), board->dbToY (7.0f) };
-    const auto added = coveredBox (drawn ([&] (juce::Graphics& g) { board->drawAddBandPreview (g); }));
+    pointerMove ({ board->freqToX (2500.0f), board->dbToY (7.0f) });
+    probe->addPreviewAlpha = 1.0f;
+    const auto added = coveredBox (drawn ([&] (juce::Graphics& g) { probe->drawAddBandPreview (g); }));
     EXPECT_LE (added.getX(), 1);
     EXPECT_GE (added.getRight(), board->getWidth() - 4);
-    EXPECT_NEAR ((float) added.getY(), board->mousePosition.y - 6.0f, 2.0f);   // the target mark tops it
+    EXPECT_NEAR ((float) added.getY(), probe->mousePosition.y - 6.0f, 2.0f);   // the target mark tops it
 
     setBand (0, bell, 500.0f, 0.0f);
-    board->valueEditorBand = 0;
-    board->valueEditor.openQuickEntry ({ 0, 0, 220, 24 }, 0, '2');
-    board->quickEntryText = "2k +9";
-    const auto typed = coveredBox (drawn ([&] (juce::Graphics& g) { board->drawQuickEntryPreview (g, (float) board->getWidth()); }));
+    probe->valueEditorBand = 0;
+    probe->valueEditor.openQuickEntry ({ 0, 0, 220, 24 }, 0, '2');
+    probe->quickEntryText = "2k +9";
+    const auto typed = coveredBox (drawn ([&] (juce::Graphics& g) { probe->drawQuickEntryPreview (g, (float) board->getWidth()); }));
     EXPECT_LE (typed.getX(), 1);
     EXPECT_NEAR ((float) typed.getY(), board->dbToY (9.0f), 2.0f);
-    board->quickEntryText = "x";
-    EXPECT_TRUE (coveredBox (drawn ([&] (juce::Graphics& g) { board->drawQuickEntryPreview (g, (float) board->getWidth()); })).isEmpty());
+    probe->quickEntryText = "x";
+    EXPECT_TRUE (coveredBox (drawn ([&] (juce::Graphics& g) { probe->drawQuickEntryPreview (g, (float) board->getWidth()); })).isEmpty());
 }
 
 //==============================================================================
@@ -235,8 +226,8 @@ TEST_F (BoardNodesTest, PictureOfNodesWithDynamics)
         setParameter (bandId (b, ParameterIds::dynOn), 1.0f);
         setParameter (bandId (b, ParameterIds::dynRange), b == 0 ? 6.0f : -8.0f);
     }
-    board->selectBand (1, false);
-    board->hoveredDynHandle = 4;   // a band without dynamics: chevrons and their label
+    probe->selectBand (1, false);
+    probe->hoveredDynHandle = 4;   // a band without dynamics: chevrons and their label
     for (int t = 0; t < 120; ++t)
     {
         for (int b : { 0, 1, 3 })
@@ -247,11 +238,11 @@ TEST_F (BoardNodesTest, PictureOfNodesWithDynamics)
         tick();
         // Its own fade runs on its own timer; left idle longer it would hide itself.
         if (t >= 112)
-            board->inspector.timerCallback();
+            probe->inspector.timerCallback();
     }
     // The inspector of the selected band stands over the board as the editor shows it, so the
     // handle label that it would cover is left out.
-    ASSERT_EQ (board->inspector.getAlpha(), 1.0f);
+    ASSERT_EQ (probe->inspector.getAlpha(), 1.0f);
     const auto image = board->createComponentSnapshot (board->getLocalBounds(), true, 1.0f);
     kelvane::test::writePng (image, "board-nodes-dynamics.png");
     // The same at twice the size around the handles, sparklines and chevrons.
@@ -265,7 +256,7 @@ TEST_F (BoardNodesTest, PictureOfNodesWithDynamics)
         EXPECT_LE (kelvane::test::colourDistanceNear (image, board->nodePosition (b), 8.0f, kelvane::ui::bandColour (b)), 40)
             << "node of band " << b;
     for (int b : { 0, 1, 3 })
-        EXPECT_LE (kelvane::test::colourDistanceNear (image, board->dynTargetPosition (b), 6.0f, kelvane::ui::bandColour (b)), 40)
+        EXPECT_LE (kelvane::test::colourDistanceNear (image, probe->dynTargetPosition (b), 6.0f, kelvane::ui::bandColour (b)), 40)
             << "handle of band " << b;
 }
 
@@ -275,21 +266,19 @@ TEST_F (BoardNodesTest, PictureOfADragReadoutAndItsToast)
     setBand (1, lowCut, 40.0f, 0.0f, 0.7f, 1);
     settle();
     const auto p = board->nodePosition (0);
-    downAt = p;
-    board->mouseDown (event (p, juce::ModifierKeys::leftButtonModifier));
-    const auto to = p.translated (90.0f, -70.0f);
-    board->mouseDrag (event (to, juce::ModifierKeys::leftButtonModifier));
+    pointerDown (p);
+    pointerDrag (p.translated (90.0f, -70.0f));
     for (int t = 0; t < 6; ++t)
     {
         tick();
-        board->inspector.timerCallback();
+        probe->inspector.timerCallback();
     }
     // Dimmed to a quarter while the node is dragged; the toast stands clear of it.
-    ASSERT_TRUE (board->inspector.isVisible());
-    EXPECT_NEAR (board->inspector.getAlpha(), 0.25f, 0.01f);
+    ASSERT_TRUE (probe->inspector.isVisible());
+    EXPECT_NEAR (probe->inspector.getAlpha(), 0.25f, 0.01f);
     const auto image = board->createComponentSnapshot (board->getLocalBounds(), true, 1.0f);
     kelvane::test::writePng (image, "board-drag-readout.png");
-    board->mouseUp (event (to));
+    pointerUp();
     EXPECT_EQ (gestures->openGestures(), 0);
 }
 
@@ -302,14 +291,13 @@ TEST_F (BoardNodesTest, PictureOfALasso)
     settle();
     const juce::Point<float> from { board->freqToX (120.0f), board->dbToY (10.0f) };
     const juce::Point<float> to { board->freqToX (2500.0f), board->dbToY (-9.0f) };
-    downAt = from;
-    board->mouseDown (event (from, juce::ModifierKeys::leftButtonModifier));
-    board->mouseDrag (event (to, juce::ModifierKeys::leftButtonModifier));
-    ASSERT_TRUE (board->lassoActive);
+    pointerDown (from);
+    pointerDrag (to);
+    ASSERT_TRUE (probe->lassoActive);
     tick (2);
     kelvane::test::writePng (paintBoard(), "board-lasso.png");
-    board->mouseUp (event (to));
-    EXPECT_EQ (board->multiSelection.countNumberOfSetBits(), 3);
+    pointerUp();
+    EXPECT_EQ (probe->multiSelection.countNumberOfSetBits(), 3);
     tick (12);
     kelvane::test::writePng (paintBoard(), "board-lasso-selected.png");
 }
@@ -318,13 +306,13 @@ TEST_F (BoardNodesTest, PictureOfTheAddPreviewAndTheEmptyHint)
 {
     settle();
     kelvane::test::writePng (paintBoard(), "board-empty-hint.png");
-    EXPECT_GT (board->emptyHintAlpha, 0.9f);
+    EXPECT_GT (probe->emptyHintAlpha, 0.9f);
 
     setBand (0, bell, 200.0f, -3.0f);
     const juce::Point<float> p { board->freqToX (2500.0f), board->dbToY (7.0f) };
-    board->mouseMove (event (p));
+    pointerMove (p);
     tick (20);
-    EXPECT_GT (board->addPreviewAlpha, 0.9f);
+    EXPECT_GT (probe->addPreviewAlpha, 0.9f);
     const auto image = paintBoard();
     kelvane::test::writePng (image, "board-add-preview.png");
     const juce::Rectangle<int> detail (600, 120, 460, 200);
@@ -343,7 +331,7 @@ TEST_F (BoardNodesTest, PictureOfTheMascotReactions)
     std::vector<juce::Image> reactions;
     for (int kind = 1; kind <= 5; ++kind)
     {
-        board->startMascotReaction ((EqDisplay::MascotReactionKind) kind);
+        probe->startMascotReaction ((EqDisplay::MascotReactionKind) kind);
         const auto picture = paintBoard();
         // Each reaction is drawn in that corner and nowhere else, and looks like none of the others.
         const int changedNearby = kelvane::test::differingPixelsNear (picture, still, area.getCentre().toFloat(), 40.0f);

@@ -15,6 +15,7 @@ using kelvane::test::BoardTest;
 using kelvane::test::writePng;
 using kelvane::test::recordFills;
 using kelvane::test::RecordedFill;
+using kelvane::ui::BoardTestAccess;
 using kelvane::ui::EqDisplay;
 using kelvane::ui::VisibleRuns;
 namespace Ids = ParameterIds;
@@ -55,7 +56,7 @@ protected:
 TEST_F (BoardPaintTest, TwoPaintsOfOneStateAreIdentical)
 {
     eightBands();
-    board->selectAnim[3] = 1.0f;   // the selected band's chalk stroke is seeded too
+    probe->selectAnim[3] = 1.0f;   // the selected band's chalk stroke is seeded too
     const auto a = paintBoard();
     const auto b = paintBoard();
     EXPECT_TRUE (diffBounds (a, b).isEmpty()) << diffBounds (a, b).toString();
@@ -63,7 +64,7 @@ TEST_F (BoardPaintTest, TwoPaintsOfOneStateAreIdentical)
 
     openBoard();
     eightBands();
-    board->selectAnim[3] = 1.0f;
+    probe->selectAnim[3] = 1.0f;
     EXPECT_TRUE (diffBounds (a, paintBoard()).isEmpty());   // and a new board draws it the same way
 }
 
@@ -76,19 +77,19 @@ TEST_F (BoardPaintTest, BannersAndLayersChangePixelsOnlyInTheirOwnArea)
     struct Row
     {
         const char* what;
-        std::function<void (EqDisplay&)> change;
+        std::function<void()> change;
         juce::Rectangle<int> area;
     };
     const Row rows[] = {
         // In doodle mode, where the bypass tint of the curves does not show.
-        { "BYPASSED", [] (EqDisplay& d) { d.bypassAmount = 1.0f; }, juce::Rectangle<float> ((w - 88) / 2, 10, 88, 20).getSmallestIntegerContainer() },
-        { "DELTA", [this] (EqDisplay&) { processor->deltaMonitorEnabled = true; }, juce::Rectangle<float> ((w - 88) / 2, 34, 88, 20).getSmallestIntegerContainer() },
-        { "FROZEN", [] (EqDisplay& d) { d.analyzerFrozen = true; }, juce::Rectangle<int> ((int) w - 64, 6, 56, 12) },
-        { "A/B slot", [this] (EqDisplay&) { processor->activeABSlot = 1; }, EqDisplay::abLabelArea (h) },
-        { "note snap", [] (EqDisplay& d) { d.noteSnapEnabled = true; }, juce::Rectangle<int> (0, (int) h - 13, (int) w, 13) },
-        { "Nyquist hatch", [this] (EqDisplay&) { setParameter (Ids::phaseMode, 1.0f); },
+        { "BYPASSED", [this] { probe->bypassAmount = 1.0f; }, juce::Rectangle<float> ((w - 88) / 2, 10, 88, 20).getSmallestIntegerContainer() },
+        { "DELTA", [this] { processor->deltaMonitorEnabled = true; }, juce::Rectangle<float> ((w - 88) / 2, 34, 88, 20).getSmallestIntegerContainer() },
+        { "FROZEN", [this] { board->keyPressed (juce::KeyPress ('f', {}, 'f')); }, juce::Rectangle<int> ((int) w - 64, 6, 56, 12) },
+        { "A/B slot", [this] { processor->activeABSlot = 1; }, BoardTestAccess::abLabelArea (h) },
+        { "note snap", [this] { probe->noteSnapEnabled = true; }, juce::Rectangle<int> (0, (int) h - 13, (int) w, 13) },
+        { "Nyquist hatch", [this] { setParameter (Ids::phaseMode, 1.0f); },
           juce::Rectangle<int> ((int) nyquistX - 12, 0, (int) w - (int) nyquistX + 12, (int) h) },
-        { "lasso", [] (EqDisplay& d) { d.lassoActive = true; d.lassoArea = { 300.0f, 100.0f, 200.0f, 150.0f }; },
+        { "lasso", [this] { pointerDown ({ 300.0f, 100.0f }); pointerDrag ({ 500.0f, 250.0f }); },
           juce::Rectangle<int> (297, 97, 206, 156) },
     };
     for (const auto& row : rows)
@@ -102,15 +103,15 @@ TEST_F (BoardPaintTest, BannersAndLayersChangePixelsOnlyInTheirOwnArea)
         processor->deltaMonitorEnabled = false;
         processor->activeABSlot = 0;
         if (juce::String (row.what) == "BYPASSED")
-            board->toolMode = EqDisplay::ToolMode::doodle;
+            probe->toolMode = EqDisplay::ToolMode::doodle;
         // The phase mode is also a curve input, and new curves draw their chalk with new seeds:
         // the hatch is compared on the static overlay it belongs to.
         const bool overlayOnly = juce::String (row.what) == "Nyquist hatch";
         (void) paintBoard();
-        const auto before = overlayOnly ? board->overlayLayer.image.createCopy() : paintBoard();
-        row.change (*board);
+        const auto before = overlayOnly ? probe->overlayLayer.image.createCopy() : paintBoard();
+        row.change();
         const auto after = paintBoard();
-        const auto changed = diffBounds (before, overlayOnly ? board->overlayLayer.image : after);
+        const auto changed = diffBounds (before, overlayOnly ? probe->overlayLayer.image : after);
         EXPECT_FALSE (changed.isEmpty());
         EXPECT_TRUE (row.area.contains (changed)) << changed.toString() << " outside " << row.area.toString();
     }
@@ -129,7 +130,7 @@ TEST_F (BoardPaintTest, NyquistHatchOnlyInLinearPhaseBelowEightyKilohertz)
         SCOPED_TRACE (row.phase);
         processor->currentSampleRate = row.rate;
         setParameter (Ids::phaseMode, row.phase);
-        const auto fills = recordFills ([&] (juce::Graphics& g) { board->drawNyquistHatch (g, 1300.0f, 572.0f); }, 1300, 572);
+        const auto fills = recordFills ([&] (juce::Graphics& g) { probe->drawNyquistHatch (g, 1300.0f, 572.0f); }, 1300, 572);
         EXPECT_EQ (! fills.empty(), row.hatch);
     }
 
@@ -147,8 +148,8 @@ TEST_F (BoardPaintTest, GainLabelsFollowTheDisplayRange)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.range);
-        board->setDisplayRange (row.range);
-        const auto fills = recordFills ([&] (juce::Graphics& g) { board->drawGrid (g, 1300.0f, 572.0f); }, 1300, 572);
+        probe->setDisplayRange (row.range);
+        const auto fills = recordFills ([&] (juce::Graphics& g) { probe->drawGrid (g, 1300.0f, 572.0f); }, 1300, 572);
         const auto glyphs = std::count_if (fills.begin(), fills.end(), [] (const RecordedFill& f) { return f.kind == RecordedFill::Kind::glyph; });
         EXPECT_EQ (glyphs, 28 + row.gainGlyphs);
     }
@@ -159,7 +160,7 @@ TEST_F (BoardPaintTest, EmptyBoardAndUndecodablePicturePaintWithoutACrash)
     openBoard (0, 0);
     const auto image = paintBoard();
     EXPECT_EQ (image.getWidth(), 1);
-    EXPECT_EQ (board->boardLayer.image.getWidth(), 1);
+    EXPECT_EQ (probe->boardLayer.image.getWidth(), 1);
     tick (3);
 
     const char garbage[] = "not a picture at all";
@@ -177,7 +178,7 @@ TEST_F (BoardPaintTest, EmptyBoardAndUndecodablePicturePaintWithoutACrash)
     EXPECT_FALSE (kelvane::ui::BoardPictures::decode (truncated.getData(), truncated.getSize()).isValid());
     juce::Image target (juce::Image::ARGB, 50, 50, true);
     juce::Graphics g (target);
-    EqDisplay::drawPicture (g, {}, { 0.0f, 0.0f, 50.0f, 50.0f }, 0.55f);
+    BoardTestAccess::drawPicture (g, {}, { 0.0f, 0.0f, 50.0f, 50.0f }, 0.55f);
     EXPECT_EQ (kelvane::test::countNonTransparentPixels (target), 0);
 
     // The embedded pictures decode, scaled down to what the board shows.
@@ -208,8 +209,8 @@ TEST_F (BoardPaintTest, KeptPicturesAreMadeAtTheDevicePixels)
             g.addTransform (device);
             board->paint (g);
         }
-        for (const auto* kept : { &board->boardLayer, &board->underLayer, &board->overlayLayer, &board->curvesLayer,
-                                  &board->flatLayer })
+        for (const auto* kept : { &probe->boardLayer, &probe->underLayer, &probe->overlayLayer, &probe->curvesLayer,
+                                  &probe->flatLayer })
             EXPECT_EQ (kept->image.getBounds(), pixels);
 
         juce::Image direct (juce::Image::RGB, pixels.getWidth(), pixels.getHeight(), true);
@@ -217,8 +218,8 @@ TEST_F (BoardPaintTest, KeptPicturesAreMadeAtTheDevicePixels)
             juce::Graphics g (direct);
             g.addTransform (device);
             kelvane::ui::drawBoardSurface (g, { 0.0f, 0.0f, 1300.0f, 572.0f });
-            board->drawBoardLayer (g, 1300.0f, 572.0f);
-            board->drawGrid (g, 1300.0f, 572.0f);
+            probe->drawBoardLayer (g, 1300.0f, 572.0f);
+            probe->drawGrid (g, 1300.0f, 572.0f);
         }
         // Rows around the +18 dB line, right of the maker's picture and clear of every curve.
         const auto area = juce::Rectangle<float> (300.0f, 40.0f, 600.0f, 70.0f).transformedBy (device).getSmallestIntegerContainer();
@@ -265,12 +266,12 @@ TEST_F (BoardPaintTest, PicturesOfTheBoardStates)
     setParameter (Ids::globalBypass, 0.0f);
     tick (20);
 
-    board->listening = true;
-    board->listenGlowBand = 3;
+    probe->listening = true;
+    probe->listenGlowBand = 3;
     tick (20);
     const auto listen = paintBoard();
     writePng (listen, "board-listen.png");
-    board->listening = false;
+    probe->listening = false;
     tick (20);
     const auto listened = paintBoard();
     // A frame round the whole board and the band's column; both go when listening ends.
@@ -279,10 +280,10 @@ TEST_F (BoardPaintTest, PicturesOfTheBoardStates)
     EXPECT_GT (differingPixelsNear (listen, listened, { node3.x, h * 0.8f }, 2.0f), 0) << "the band's column";
     EXPECT_EQ (differingPixelsNear (listen, listened, { board->freqToX (100.0f), h * 0.8f }, 2.0f), 0) << "beside the column";
 
-    board->noteSnapEnabled = true;
+    probe->noteSnapEnabled = true;
     const auto snapping = paintBoard();
     writePng (snapping, "board-note-snap.png");
-    board->noteSnapEnabled = false;
+    probe->noteSnapEnabled = false;
     // The piano ruler along the bottom edge and nothing else.
     const auto ruler = diffBounds (snapping, paintBoard());
     EXPECT_FALSE (ruler.isEmpty());
@@ -290,7 +291,7 @@ TEST_F (BoardPaintTest, PicturesOfTheBoardStates)
 
     (void) paintBoard();
     // The sum as it ran at 1 kHz before the change.
-    const auto& before = board->sumCurve;
+    const auto& before = probe->sumCurve;
     ASSERT_FALSE (before.empty());
     const auto oldAt1k = *std::min_element (before.begin(), before.end(), [this] (auto a, auto b)
                                             { return std::abs (a.x - board->freqToX (1000.0f)) < std::abs (b.x - board->freqToX (1000.0f)); });

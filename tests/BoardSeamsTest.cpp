@@ -28,22 +28,6 @@ protected:
         board->onDoodleModeChanged = [this] (bool on) { doodleModeReports.add (on ? 1 : 0); };
     }
 
-    juce::MouseEvent event (juce::Point<float> p, juce::ModifierKeys mods, int clicks = 1)
-    {
-        return kelvane::test::mouseEventAt (*board, p, mods, clicks, downAt);
-    }
-
-    void press (juce::Point<float> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
-    {
-        downAt = p;
-        board->mouseDown (event (p, mods));
-    }
-    void dragTo (juce::Point<float> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
-    {
-        board->mouseDrag (event (p, mods));
-    }
-    void release (juce::Point<float> p) { board->mouseUp (event (p, {})); }
-
     bool key (int code, juce::ModifierKeys mods = {}, juce::juce_wchar text = 0)
     {
         return board->keyPressed (juce::KeyPress (code, mods, text));
@@ -62,7 +46,7 @@ protected:
     // The id of a band menu item, found by its text as the menu shows it.
     int bandMenuId (int band, const juce::String& text)
     {
-        const auto menu = board->buildBandMenu (band);
+        const auto menu = probe->buildBandMenu (band);
         for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
             if (it.getItem().text == text)
                 return it.getItem().itemID;
@@ -73,13 +57,13 @@ protected:
     // Puts one resonance pick on the board and returns a point on its marker.
     juce::Point<float> plantResonancePick (float hz, float prominenceDb)
     {
-        board->resonanceHunterEnabled = true;
-        board->analyzerGenerationSeen = processor->analyzerGeneration.load();
-        board->resonancePicks[0] = { 300, hz, -20.0f, prominenceDb, 1.0f };
-        board->resonancePickCount = 1;
+        probe->resonanceHunterEnabled = true;
+        probe->analyzerGenerationSeen = processor->analyzerGeneration.load();
+        probe->resonancePicks[0] = { 300, hz, -20.0f, prominenceDb, 1.0f };
+        probe->resonancePickCount = 1;
         const float x = board->freqToX (hz);
         for (float y = 0.0f; y < (float) board->getHeight(); y += 1.0f)
-            if (board->resonanceAt ({ x, y }) == 0 && board->resonanceAt ({ x, y + 4.0f }) == 0)
+            if (probe->resonanceAt ({ x, y }) == 0 && probe->resonanceAt ({ x, y + 4.0f }) == 0)
                 return { x, y + 4.0f };
         ADD_FAILURE() << "no marker found";
         return { x, 0.0f };
@@ -87,7 +71,6 @@ protected:
 
     void pump (int ms = 30) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
-    juce::Point<float> downAt;
     juce::String lastHint;
     int hintCount = 0;
     juce::Array<int> drawModeReports, doodleModeReports;
@@ -113,20 +96,20 @@ TEST_F (BoardSeamsTest, ReturnAndEscapeLeaveDrawEqAndDoodleModeAndOtherKeysPassO
         SCOPED_TRACE (row.what);
         drawModeReports.clear();
         doodleModeReports.clear();
-        board->selectBand (0, false);
+        probe->selectBand (0, false);
         if (row.doodle)
             board->setDoodleMode (true);
         else
             board->setDrawEqMode (true);
-        EXPECT_EQ (board->selectedBand, -1);
+        EXPECT_EQ (probe->selectedBand, -1);
 
         // Keys of edit mode do nothing here and pass on.
-        const bool frozen = board->analyzerFrozen;
+        const bool frozen = probe->analyzerFrozen;
         EXPECT_FALSE (typed ('f'));
-        EXPECT_EQ (board->analyzerFrozen, frozen);
+        EXPECT_EQ (probe->analyzerFrozen, frozen);
         EXPECT_FALSE (key (juce::KeyPress::deleteKey));
         EXPECT_FALSE (typed ('1'));
-        EXPECT_FALSE (board->valueEditor.isVisible());
+        EXPECT_FALSE (probe->valueEditor.isVisible());
 
         EXPECT_TRUE (key (row.code));
         EXPECT_EQ (board->getToolMode(), EqDisplay::ToolMode::edit);
@@ -141,15 +124,15 @@ TEST_F (BoardSeamsTest, ReturnAndEscapeLeaveDrawEqAndDoodleModeAndOtherKeysPassO
 TEST_F (BoardSeamsTest, EscapeInDoodleModeKeepsTheStrokeInProgress)
 {
     board->setDoodleMode (true);
-    press ({ 200.0f, 200.0f });
-    dragTo ({ 240.0f, 210.0f });
-    dragTo ({ 280.0f, 230.0f });
+    pointerDown ({ 200.0f, 200.0f });
+    pointerDrag ({ 240.0f, 210.0f });
+    pointerDrag ({ 280.0f, 230.0f });
     EXPECT_TRUE (key (juce::KeyPress::escapeKey));
     EXPECT_EQ (board->getToolMode(), EqDisplay::ToolMode::edit);
     ASSERT_EQ (storedDoodles().size(), 1u);
     EXPECT_EQ (storedDoodles()[0].points.size(), 3u);
     // The release that follows in edit mode adds nothing and writes no parameter.
-    release ({ 280.0f, 230.0f });
+    pointerUp();
     EXPECT_EQ (storedDoodles().size(), 1u);
     EXPECT_EQ (gestures->totalBegins(), 0);
 }
@@ -163,38 +146,38 @@ TEST_F (BoardSeamsTest, EscapeRunsTheChainFromDragToInspectorToSelection)
 
     // A node drag: the inspector dims at the press, Escape restores the press values, closes the
     // gestures and gives the inspector its opacity back; the release changes nothing.
-    press (node);
-    EXPECT_EQ (board->selectedBand, 0);
-    ASSERT_TRUE (board->inspector.isVisible());
-    EXPECT_TRUE (board->inspector.isDimmed());
-    dragTo (node.translated (120.0f, -60.0f));
+    pointerDown (node);
+    EXPECT_EQ (probe->selectedBand, 0);
+    ASSERT_TRUE (probe->inspector.isVisible());
+    EXPECT_TRUE (probe->inspector.isDimmed());
+    pointerDrag (node.translated (120.0f, -60.0f));
     EXPECT_NE (value (0, ParameterIds::freq), 1000.0f);
     EXPECT_TRUE (key (juce::KeyPress::escapeKey));
     EXPECT_NEAR (value (0, ParameterIds::freq), 1000.0f, 1.0f);
     EXPECT_NEAR (value (0, ParameterIds::gain), 3.0f, 0.01f);
     EXPECT_EQ (gestures->openGestures(), 0);
-    EXPECT_FALSE (board->inspector.isDimmed());
-    EXPECT_FALSE (board->anyDragActive());
-    dragTo (node.translated (200.0f, -90.0f));
-    release (node.translated (200.0f, -90.0f));
+    EXPECT_FALSE (probe->inspector.isDimmed());
+    EXPECT_FALSE (probe->anyDragActive());
+    pointerDrag (node.translated (200.0f, -90.0f));
+    pointerUp();
     EXPECT_NEAR (value (0, ParameterIds::freq), 1000.0f, 1.0f);
     EXPECT_EQ (gestures->openGestures(), 0);
 
     // A lasso drawn on empty board, cancelled, keeps the selection.
-    press ({ 30.0f, 30.0f });
-    dragTo ({ 80.0f, 90.0f });
-    EXPECT_TRUE (board->lassoActive);
+    pointerDown ({ 30.0f, 30.0f });
+    pointerDrag ({ 80.0f, 90.0f });
+    EXPECT_TRUE (probe->lassoActive);
     EXPECT_TRUE (key (juce::KeyPress::escapeKey));
-    EXPECT_FALSE (board->lassoActive || board->lassoPending);
-    EXPECT_EQ (board->selectedBand, 0);
+    EXPECT_FALSE (probe->lassoActive || probe->lassoPending);
+    EXPECT_EQ (probe->selectedBand, 0);
 
     // Then the inspector fades and keeps its band, then the selection goes, then the key passes.
     EXPECT_TRUE (key (juce::KeyPress::escapeKey));
-    EXPECT_EQ (kelvane::ui::InspectorTestAccess (board->inspector).fadeTarget(), 0.0f);
-    EXPECT_EQ (board->selectedBand, 0);
-    EXPECT_EQ (board->inspector.shownBand(), 0);
+    EXPECT_EQ (kelvane::ui::InspectorTestAccess (probe->inspector).fadeTarget(), 0.0f);
+    EXPECT_EQ (probe->selectedBand, 0);
+    EXPECT_EQ (probe->inspector.shownBand(), 0);
     EXPECT_TRUE (key (juce::KeyPress::escapeKey));
-    EXPECT_EQ (board->selectedBand, -1);
+    EXPECT_EQ (probe->selectedBand, -1);
     EXPECT_FALSE (key (juce::KeyPress::escapeKey));
 }
 
@@ -203,38 +186,31 @@ TEST_F (BoardSeamsTest, EscapeCancelsListenAndQDragsThroughTheRealKey)
     setBand (0, bell, 1000.0f, 6.0f, 2.0f);
     settle();
     const auto node = board->nodePosition (0);
-    // A point on the band's own curve 60 px right of its node.
-    juce::Point<float> onCurve { node.x + 60.0f, 0.0f };
-    for (float y = 0.0f; y < (float) boardHeight; y += 0.5f)
-        if (board->curveAt ({ onCurve.x, y }) == 0)
-        {
-            onCurve.y = y + 1.0f;
-            break;
-        }
-    ASSERT_EQ (board->curveAt (onCurve), 0);
+    const auto curve = onCurve (0, 60.0f);
+    ASSERT_EQ (probe->curveAt (curve), 0);
 
     struct Row { const char* what; juce::Point<float> from; juce::ModifierKeys mods; juce::Point<float> to; };
     const Row rows[] = {
         { "listen drag", node, leftAlt, node.translated (150.0f, 0.0f) },
-        { "Q drag", onCurve, juce::ModifierKeys::leftButtonModifier, onCurve.translated (90.0f, 0.0f) },
+        { "Q drag", curve, juce::ModifierKeys::leftButtonModifier, curve.translated (90.0f, 0.0f) },
     };
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
         gestures->reset();
-        press (row.from, row.mods);
-        EXPECT_TRUE (board->anyDragActive());
-        EXPECT_TRUE (board->inspector.isDimmed());
-        dragTo (row.to, row.mods);
+        pointerDown (row.from, row.mods);
+        EXPECT_TRUE (probe->anyDragActive());
+        EXPECT_TRUE (probe->inspector.isDimmed());
+        pointerDrag (row.to, row.mods);
         EXPECT_GT (gestures->openGestures(), 0);
         EXPECT_TRUE (key (juce::KeyPress::escapeKey));
-        EXPECT_FALSE (board->anyDragActive());
-        EXPECT_FALSE (board->inspector.isDimmed());
+        EXPECT_FALSE (probe->anyDragActive());
+        EXPECT_FALSE (probe->inspector.isDimmed());
         EXPECT_EQ (gestures->openGestures(), 0);
         EXPECT_EQ (processor->bandEngine.listenBand.load(), -1);
         EXPECT_NEAR (value (0, ParameterIds::freq), 1000.0f, 1.0f);
         EXPECT_NEAR (value (0, ParameterIds::q), 2.0f, 0.01f);
-        release (row.to);
+        pointerUp();
         EXPECT_NEAR (value (0, ParameterIds::freq), 1000.0f, 1.0f);
         EXPECT_NEAR (value (0, ParameterIds::q), 2.0f, 0.01f);
         EXPECT_EQ (gestures->openGestures(), 0);
@@ -247,40 +223,40 @@ TEST_F (BoardSeamsTest, EscapeCancelsListenAndQDragsThroughTheRealKey)
 TEST_F (BoardSeamsTest, DoodleStrokesAndTheEraserThroughThePointer)
 {
     board->setDoodleMode (true);
-    press ({ 300.0f, 200.0f });
-    EXPECT_TRUE (board->doodleDrawing);
-    EXPECT_EQ ((juce::uint32) board->currentDoodle.seed, 97u * 0u + 0x9E3779B1u * 1u + 11u);
-    dragTo ({ 301.0f, 200.0f });   // under 2 px: no point
-    dragTo ({ 340.0f, 220.0f });
-    dragTo ({ 380.0f, 240.0f });
-    release ({ 380.0f, 240.0f });
+    pointerDown ({ 300.0f, 200.0f });
+    EXPECT_TRUE (probe->doodleDrawing);
+    EXPECT_EQ ((juce::uint32) probe->currentDoodle.seed, 97u * 0u + 0x9E3779B1u * 1u + 11u);
+    pointerDrag ({ 301.0f, 200.0f });   // under 2 px: no point
+    pointerDrag ({ 340.0f, 220.0f });
+    pointerDrag ({ 380.0f, 240.0f });
+    pointerUp();
     auto strokes = storedDoodles();
     ASSERT_EQ (strokes.size(), 1u);
     EXPECT_EQ (strokes[0].points.size(), 3u);
     EXPECT_NEAR (strokes[0].points[0].x, 300.0f / (float) boardWidth, 1.0e-4f);
 
     // A second stroke, its seed from the stroke count and the number of strokes.
-    press ({ 600.0f, 300.0f });
-    EXPECT_EQ ((juce::uint32) board->currentDoodle.seed, 97u * 1u + 0x9E3779B1u * 2u + 11u);
-    dragTo ({ 650.0f, 300.0f });
-    release ({ 650.0f, 300.0f });
+    pointerDown ({ 600.0f, 300.0f });
+    EXPECT_EQ ((juce::uint32) probe->currentDoodle.seed, 97u * 1u + 0x9E3779B1u * 2u + 11u);
+    pointerDrag ({ 650.0f, 300.0f });
+    pointerUp();
     ASSERT_EQ (storedDoodles().size(), 2u);
 
     // The right button erases what it touches and draws nothing.
-    press ({ 340.0f, 228.0f }, rightButton);
-    EXPECT_TRUE (board->doodleErasing);
-    release ({ 340.0f, 228.0f });
+    pointerDown ({ 340.0f, 228.0f }, rightButton);
+    EXPECT_TRUE (probe->doodleErasing);
+    pointerUp();
     strokes = storedDoodles();
     ASSERT_EQ (strokes.size(), 1u);
     EXPECT_NEAR (strokes[0].points[0].x, 600.0f / (float) boardWidth, 1.0e-4f);
 
     // Alt with the left button erases too, also along a drag.
-    press ({ 560.0f, 330.0f }, leftAlt);
+    pointerDown ({ 560.0f, 330.0f }, leftAlt);
     EXPECT_EQ (storedDoodles().size(), 1u);
-    dragTo ({ 620.0f, 305.0f }, leftAlt);
-    release ({ 620.0f, 305.0f });
+    pointerDrag ({ 620.0f, 305.0f }, leftAlt);
+    pointerUp();
     EXPECT_TRUE (storedDoodles().empty());
-    EXPECT_FALSE (board->doodleErasing || board->doodleDrawing);
+    EXPECT_FALSE (probe->doodleErasing || probe->doodleDrawing);
     EXPECT_EQ (gestures->totalBegins(), 0);
 }
 
@@ -295,25 +271,25 @@ TEST_F (BoardSeamsTest, DrawEqStrokeThroughThePointerBecomesOneStep)
     board->setDrawEqMode (true);
 
     // A right press draws nothing.
-    press ({ 400.0f, 200.0f }, rightButton);
-    EXPECT_FALSE (board->drawingCurve);
-    release ({ 400.0f, 200.0f });
+    pointerDown ({ 400.0f, 200.0f }, rightButton);
+    EXPECT_FALSE (probe->drawingCurve);
+    pointerUp();
     EXPECT_EQ (undoName(), "");
 
     const float y0 = board->dbToY (0.0f), yPeak = board->dbToY (8.0f);
-    press ({ board->freqToX (150.0f), y0 });
-    EXPECT_TRUE (board->drawingCurve);
+    pointerDown ({ board->freqToX (150.0f), y0 });
+    EXPECT_TRUE (probe->drawingCurve);
     for (float hz : { 300.0f, 600.0f, 900.0f, 1200.0f, 1500.0f, 2000.0f, 3000.0f, 4500.0f })
     {
         const float t = std::abs (std::log2 (hz / 1200.0f));
-        dragTo ({ board->freqToX (hz), t < 0.6f ? yPeak : y0 });
+        pointerDrag ({ board->freqToX (hz), t < 0.6f ? yPeak : y0 });
     }
-    release ({ board->freqToX (4500.0f), y0 });
+    pointerUp();
 
-    EXPECT_FALSE (board->drawingCurve);
+    EXPECT_FALSE (probe->drawingCurve);
     EXPECT_EQ (undoName(), "Draw EQ");
     EXPECT_EQ (board->getToolMode(), EqDisplay::ToolMode::drawEq);
-    EXPECT_EQ (board->drawFitTicks, 20);
+    EXPECT_EQ (probe->drawFitTicks, 20);
     EXPECT_EQ (value (6, ParameterIds::on), 1.0f);
     EXPECT_NEAR (value (6, ParameterIds::freq), 12000.0f, 1.0f);
     bool boost = false;
@@ -345,36 +321,36 @@ TEST_F (BoardSeamsTest, WriteMemoFromTheMenuShowsTheLabelAndDeleteTakesItInOneSt
     processor->undoManager.clearUndoHistory();
 
     const int writeId = bandMenuId (3, "Write memo...");
-    board->handleBandMenuResult (3, writeId);
-    ASSERT_TRUE (board->memoEditor.isVisible());
-    EXPECT_EQ (board->memoBand, 3);
-    EXPECT_EQ (board->selectedBand, 3);
+    probe->handleBandMenuResult (3, writeId);
+    ASSERT_TRUE (probe->memoEditor.isVisible());
+    EXPECT_EQ (probe->memoBand, 3);
+    EXPECT_EQ (probe->selectedBand, 3);
     // The editor stands over the node, like the one opened directly.
     const auto node = board->nodePosition (3);
-    EXPECT_EQ (board->memoEditor.getBounds(),
+    EXPECT_EQ (probe->memoEditor.getBounds(),
                juce::Rectangle<int> (juce::jlimit (4, boardWidth - 164, (int) node.x - 80),
                                      juce::jmin ((int) node.y - 38 >= 4 ? (int) node.y - 38 : (int) node.y + 16, boardHeight - 26),
                                      160, 22));
     const auto withoutLabel = paintBoard();
-    board->memoEditor.insertTextAtCaret ("vocal body");
-    board->memoEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    probe->memoEditor.insertTextAtCaret ("vocal body");
+    probe->memoEditor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     pump();
-    EXPECT_FALSE (board->memoEditor.isVisible());
-    EXPECT_EQ (board->getMemo (3), "vocal body");
+    EXPECT_FALSE (probe->memoEditor.isVisible());
+    EXPECT_EQ (probe->getMemo (3), "vocal body");
     EXPECT_EQ (undoName(), "Write memo");
 
     // Keys the memo's text field leaves unused rise to the board, which leaves them alone while
     // the memo is open: Tab neither moves the selection nor closes the memo.
-    board->handleBandMenuResult (8, writeId);
-    ASSERT_TRUE (board->memoEditor.isVisible());
-    EXPECT_FALSE (board->memoEditor.keyPressed (juce::KeyPress (juce::KeyPress::tabKey)));
+    probe->handleBandMenuResult (8, writeId);
+    ASSERT_TRUE (probe->memoEditor.isVisible());
+    EXPECT_FALSE (probe->memoEditor.keyPressed (juce::KeyPress (juce::KeyPress::tabKey)));
     EXPECT_FALSE (key (juce::KeyPress::tabKey));
     EXPECT_FALSE (key (juce::KeyPress::upKey));
-    EXPECT_EQ (board->selectedBand, 8);
+    EXPECT_EQ (probe->selectedBand, 8);
     EXPECT_NEAR (value (8, ParameterIds::gain), -3.0f, 0.01f);
-    EXPECT_TRUE (board->memoEditor.isVisible());
-    board->cancelMemoEditor();
-    board->selectBand (3, false);
+    EXPECT_TRUE (probe->memoEditor.isVisible());
+    probe->cancelMemoEditor();
+    probe->selectBand (3, false);
 
     // The label shows under the selected node, and the menu now offers to erase it.
     const auto withLabel = paintBoard();
@@ -385,18 +361,18 @@ TEST_F (BoardSeamsTest, WriteMemoFromTheMenuShowsTheLabelAndDeleteTakesItInOneSt
     // Delete takes the band and its memo in one step; one undo brings both back.
     EXPECT_TRUE (key (juce::KeyPress::deleteKey));
     EXPECT_EQ (value (3, ParameterIds::on), 0.0f);
-    EXPECT_TRUE (board->getMemo (3).isEmpty());
+    EXPECT_TRUE (probe->getMemo (3).isEmpty());
     EXPECT_EQ (undoName(), "Delete band");
     ASSERT_TRUE (processor->undoManager.undo());
     EXPECT_EQ (value (3, ParameterIds::on), 1.0f);
-    EXPECT_EQ (board->getMemo (3), "vocal body");
+    EXPECT_EQ (probe->getMemo (3), "vocal body");
 
     // ALL CLEAR likewise.
     board->clearAllBands();
-    EXPECT_TRUE (board->getMemo (3).isEmpty());
+    EXPECT_TRUE (probe->getMemo (3).isEmpty());
     EXPECT_EQ (undoName(), "Clear all bands");
     ASSERT_TRUE (processor->undoManager.undo());
-    EXPECT_EQ (board->getMemo (3), "vocal body");
+    EXPECT_EQ (probe->getMemo (3), "vocal body");
     EXPECT_EQ (value (8, ParameterIds::on), 1.0f);
 }
 
@@ -407,11 +383,11 @@ TEST_F (BoardSeamsTest, AResonanceClickSelectsTheNewBandAloneAndTheMascotReacts)
 {
     setBand (2, bell, 500.0f, 3.0f);
     setBand (4, bell, 8000.0f, 3.0f);
-    board->selectBand (2, false);
-    board->multiSelection.setBit (4);
+    probe->selectBand (2, false);
+    probe->multiSelection.setBit (4);
     const auto marker = plantResonancePick (2500.0f, 10.0f);
-    press (marker);
-    release (marker);
+    pointerDown (marker);
+    pointerUp();
 
     int added = -1;
     for (int b = 0; b < EqDisplay::numBands; ++b)
@@ -421,14 +397,14 @@ TEST_F (BoardSeamsTest, AResonanceClickSelectsTheNewBandAloneAndTheMascotReacts)
     EXPECT_NEAR (value (added, ParameterIds::freq), 2500.0f, 2.0f);
     EXPECT_NEAR (value (added, ParameterIds::gain), -6.0f, 0.05f);
     EXPECT_NEAR (value (added, ParameterIds::q), 8.0f, 0.01f);
-    EXPECT_EQ (board->selectedBand, added);
-    EXPECT_EQ (board->multiSelection.countNumberOfSetBits(), 1);
-    EXPECT_TRUE (board->multiSelection[added]);
-    EXPECT_EQ (board->inspector.shownBand(), added);
+    EXPECT_EQ (probe->selectedBand, added);
+    EXPECT_EQ (probe->multiSelection.countNumberOfSetBits(), 1);
+    EXPECT_TRUE (probe->multiSelection[added]);
+    EXPECT_EQ (probe->inspector.shownBand(), added);
     EXPECT_EQ (processor->bandEngine.meteredBand.load(), added);
-    EXPECT_EQ (board->mascotReaction, (int) EqDisplay::MascotReactionKind::resonanceCut);
-    EXPECT_EQ (board->mascotTicks, 36);
-    EXPECT_EQ (board->resonancePickCount, 0);
+    EXPECT_EQ (probe->mascotReaction, (int) EqDisplay::MascotReactionKind::resonanceCut);
+    EXPECT_EQ (probe->mascotTicks, 36);
+    EXPECT_EQ (probe->resonancePickCount, 0);
     EXPECT_EQ (undoName(), "Cut resonance");
     EXPECT_EQ (gestures->openGestures(), 0);
     EXPECT_TRUE (lastHint.startsWith ("arrows: nudge")) << lastHint;
@@ -448,20 +424,20 @@ TEST_F (BoardSeamsTest, TheMascotReactsToListenAndDrawEqOnlyWhenReactionsAreOn)
     for (bool reactions : { true, false })
     {
         SCOPED_TRACE (reactions ? "reactions on" : "reactions off");
-        board->mascotReactionsEnabled = reactions;
-        board->mascotTicks = 0;
-        board->mascotReaction = 0;
+        probe->mascotReactionsEnabled = reactions;
+        probe->mascotTicks = 0;
+        probe->mascotReaction = 0;
         const auto node = board->nodePosition (0);
-        press (node, leftAlt);
-        EXPECT_TRUE (board->listening);
-        EXPECT_EQ (board->mascotReaction, reactions ? (int) EqDisplay::MascotReactionKind::listen : 0);
-        release (node);
+        pointerDown (node, leftAlt);
+        EXPECT_TRUE (probe->listening);
+        EXPECT_EQ (probe->mascotReaction, reactions ? (int) EqDisplay::MascotReactionKind::listen : 0);
+        pointerUp();
         EXPECT_EQ (processor->bandEngine.listenBand.load(), -1);
 
-        board->mascotReaction = 0;
+        probe->mascotReaction = 0;
         board->setDrawEqMode (true);
-        EXPECT_EQ (board->mascotReaction, reactions ? (int) EqDisplay::MascotReactionKind::drawEqOn : 0);
-        EXPECT_EQ (board->mascotTicks, reactions ? 36 : 0);
+        EXPECT_EQ (probe->mascotReaction, reactions ? (int) EqDisplay::MascotReactionKind::drawEqOn : 0);
+        EXPECT_EQ (probe->mascotTicks, reactions ? 36 : 0);
         board->setDrawEqMode (false);
     }
 }
@@ -474,24 +450,24 @@ TEST_F (BoardSeamsTest, ValueEditorActivityKeepsTheInspectorAwake)
     setBand (1, bell, 900.0f, 2.0f);
     settle();
     const auto node = board->nodePosition (1);
-    press (node);
-    release (node);
-    press (node);
-    release (node);
-    board->mouseDoubleClick (event (node, {}, 2));
-    ASSERT_TRUE (board->valueEditor.isVisible());
-    EXPECT_EQ (board->valueEditorBand, 1);
-    ASSERT_TRUE (board->inspector.isVisible());
+    pointerDown (node);
+    pointerUp();
+    pointerDown (node);
+    pointerUp();
+    board->mouseDoubleClick (kelvane::test::mouseEventAt (*board, node, {}, 2));
+    ASSERT_TRUE (probe->valueEditor.isVisible());
+    EXPECT_EQ (probe->valueEditorBand, 1);
+    ASSERT_TRUE (probe->inspector.isVisible());
 
     // Its own timer is driven by hand, so only the editor's activity can reset the count.
-    board->inspector.stopTimer();
+    probe->inspector.stopTimer();
     for (int i = 0; i < 100; ++i)
-        board->inspector.timerCallback();
-    EXPECT_GT (kelvane::ui::InspectorTestAccess (board->inspector).idleTicks(), 50);
-    kelvane::ui::ValueEditorTestAccess (board->valueEditor).textField().insertTextAtCaret ("2");
+        probe->inspector.timerCallback();
+    EXPECT_GT (kelvane::ui::InspectorTestAccess (probe->inspector).idleTicks(), 50);
+    kelvane::ui::ValueEditorTestAccess (probe->valueEditor).textField().insertTextAtCaret ("2");
     pump();
-    EXPECT_EQ (kelvane::ui::InspectorTestAccess (board->inspector).idleTicks(), 0);
-    EXPECT_GT (kelvane::ui::InspectorTestAccess (board->inspector).fadeTarget(), 0.5f);
+    EXPECT_EQ (kelvane::ui::InspectorTestAccess (probe->inspector).idleTicks(), 0);
+    EXPECT_GT (kelvane::ui::InspectorTestAccess (probe->inspector).fadeTarget(), 0.5f);
 }
 
 TEST_F (BoardSeamsTest, QuickEntryFromADigitPreviewsAppliesAndTabsOn)
@@ -499,17 +475,17 @@ TEST_F (BoardSeamsTest, QuickEntryFromADigitPreviewsAppliesAndTabsOn)
     setBand (2, bell, 200.0f, 0.0f);
     setBand (7, bell, 5000.0f, 0.0f);
     settle();
-    board->selectBand (2, false);
+    probe->selectBand (2, false);
 
     EXPECT_TRUE (typed ('2'));
-    auto& editor = board->valueEditor;
+    auto& editor = probe->valueEditor;
     const kelvane::ui::ValueEditorTestAccess editorAccess (editor);
     ASSERT_TRUE (editor.isVisible());
     EXPECT_TRUE (editor.isQuickEntry());
     EXPECT_EQ (editorAccess.bandNumber(), 3);
     EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> ((boardWidth - 220) / 2, boardHeight - 54, 220, 24));
     EXPECT_EQ (editorAccess.textField().getText(), "2");
-    EXPECT_EQ (board->quickEntryText, "2");
+    EXPECT_EQ (probe->quickEntryText, "2");
     // A second digit key on the board does not open another entry.
     EXPECT_FALSE (typed ('3'));
 
@@ -517,7 +493,7 @@ TEST_F (BoardSeamsTest, QuickEntryFromADigitPreviewsAppliesAndTabsOn)
     const auto before = paintBoard();
     editorAccess.textField().insertTextAtCaret ("k +6");
     pump();
-    EXPECT_EQ (board->quickEntryText, "2k +6");
+    EXPECT_EQ (probe->quickEntryText, "2k +6");
     const auto preview = paintBoard();
     const auto previewRow = juce::Rectangle<int> (0, (int) board->dbToY (6.0f) - 6, boardWidth, 12);
     EXPECT_FALSE (kelvane::test::sameImages (before.getClippedImage (previewRow), preview.getClippedImage (previewRow)));
@@ -527,12 +503,12 @@ TEST_F (BoardSeamsTest, QuickEntryFromADigitPreviewsAppliesAndTabsOn)
     pump();
     EXPECT_NEAR (value (2, ParameterIds::freq), 2000.0f, 1.0f);
     EXPECT_NEAR (value (2, ParameterIds::gain), 6.0f, 0.01f);
-    EXPECT_EQ (board->selectedBand, 7);
-    EXPECT_EQ (board->valueEditorBand, 7);
+    EXPECT_EQ (probe->selectedBand, 7);
+    EXPECT_EQ (probe->valueEditorBand, 7);
     EXPECT_EQ (editorAccess.bandNumber(), 8);
     EXPECT_TRUE (editor.isVisible());
     EXPECT_TRUE (editorAccess.textField().getText().isEmpty());
-    EXPECT_TRUE (board->quickEntryText.isEmpty());
+    EXPECT_TRUE (probe->quickEntryText.isEmpty());
 
     // Return applies the next line and closes; the preview goes with it.
     editorAccess.textField().insertTextAtCaret ("q4");
@@ -540,7 +516,7 @@ TEST_F (BoardSeamsTest, QuickEntryFromADigitPreviewsAppliesAndTabsOn)
     pump();
     EXPECT_NEAR (value (7, ParameterIds::q), 4.0f, 0.01f);
     EXPECT_FALSE (editor.isVisible());
-    EXPECT_TRUE (board->quickEntryText.isEmpty());
+    EXPECT_TRUE (probe->quickEntryText.isEmpty());
     EXPECT_EQ (gestures->openGestures(), 0);
 }
 } // namespace

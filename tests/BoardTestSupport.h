@@ -1,12 +1,15 @@
 #pragma once
 
 // The one fixture of the response board's tests: a processor prepared at 48 kHz, a board of
-// 1300 x 572 whose timer the test drives by calling timerCallback, a count of begin and end
-// gestures per parameter, and HOME in a fresh temporary folder so no real user file is touched.
+// 1300 x 572 whose timer the test drives by calling timerCallback, a probe into its model, a count
+// of begin and end gestures per parameter, and HOME in a fresh temporary folder so no real user
+// file is touched.
 
 #include "TempFolder.h"
+#include "BoardTestAccess.h"
 #include "ChalkTestSupport.h"
 #include "ProcessorTestHelpers.h"
+#include "TestMouseEvents.h"
 
 #include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
@@ -18,6 +21,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace kelvane::test
 {
@@ -131,6 +135,7 @@ protected:
 
     void TearDown() override
     {
+        probe.reset();
         board.reset();
         gestures.reset();
         processor.reset();
@@ -140,8 +145,10 @@ protected:
     // A new board on the processor, at the editor's size, with its timer left to the test.
     void openBoard (int width = boardWidth, int height = boardHeight)
     {
+        probe.reset();
         board.reset();
         board = std::make_unique<kelvane::ui::EqDisplay> (*processor);
+        probe.emplace (*board);
         board->stopTimer();
         board->setBounds (0, 0, width, height);
     }
@@ -211,13 +218,49 @@ protected:
         return image;
     }
 
+    // The pointer through the board's own handlers: a press (left button unless told otherwise),
+    // drags measured from it with the button held, the release, and a move with no button.
+    void pointerDown (juce::Point<float> p, juce::ModifierKeys mods = kelvane::test::leftButton, int clicks = 1)
+    {
+        pointerDownAt = pointerAt = p;
+        board->mouseDown (kelvane::test::mouseEventAt (*board, p, mods, clicks, p));
+    }
+    void pointerDrag (juce::Point<float> p, juce::ModifierKeys mods = kelvane::test::leftButton)
+    {
+        pointerAt = p;
+        board->mouseDrag (kelvane::test::mouseEventAt (*board, p, mods, 1, pointerDownAt));
+    }
+    void pointerUp() { board->mouseUp (kelvane::test::mouseEventAt (*board, pointerAt, {}, 1, pointerDownAt)); }
+    void pointerMove (juce::Point<float> p)
+    {
+        pointerDownAt = pointerAt = p;
+        board->mouseMove (kelvane::test::mouseEventAt (*board, p, {}, 0, p));
+    }
+
+    // Where a press starts a drag on a band besides its node: the chevron above the node (a
+    // handle drag on a band without dynamics), and a point on the band's own curve dx pixels right
+    // of its node, found through the hit test (a Q drag).
+    juce::Point<float> chevronAbove (int band)
+    {
+        return board->nodePosition (band).translated (0.0f, -kelvane::ui::BoardTestAccess::handleChevronOffset);
+    }
+    juce::Point<float> onCurve (int band, float dx)
+    {
+        const float x = board->nodePosition (band).x + dx;
+        for (float y = 0.0f; y < (float) board->getHeight(); y += 0.5f)
+            if (probe->curveAt ({ x, y }) == band && probe->curveAt ({ x, y + 3.0f }) == band)
+                return { x, y + 3.0f };
+        ADD_FAILURE() << "no curve of band " << band << " at x " << x;
+        return { x, 0.0f };
+    }
+
     // Ticks until the board stops asking for repaints (at most maxTicks); true when it settled.
     bool settle (int maxTicks = 200)
     {
         for (int i = 0; i < maxTicks; ++i)
         {
             tick();
-            if (! board->lastTickRepaint.any())
+            if (! probe->lastTickRepaint.any())
                 return true;
             (void) paintBoard();
         }
@@ -228,5 +271,8 @@ protected:
     std::unique_ptr<QuorvinaQAudioProcessor> processor;
     std::unique_ptr<GestureCounter> gestures;
     std::unique_ptr<kelvane::ui::EqDisplay> board;
+    // The board's model, for what a test reads or cannot reach through the board's own events.
+    std::optional<kelvane::ui::BoardTestAccess> probe;
+    juce::Point<float> pointerDownAt, pointerAt;
 };
 } // namespace kelvane::test

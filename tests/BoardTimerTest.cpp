@@ -18,17 +18,17 @@ TEST_F (BoardTimerTest, BypassTintEasesToItsTargetAndStops)
 {
     setParameter (Ids::globalBypass, 1.0f);
     tick (8);
-    EXPECT_NEAR (board->bypassAmount, 0.9f, 0.001f);
+    EXPECT_NEAR (probe->bypassAmount, 0.9f, 0.001f);
     tick (8);
-    EXPECT_LT (board->bypassAmount, 1.0f);
+    EXPECT_LT (probe->bypassAmount, 1.0f);
     tick();
-    EXPECT_EQ (board->bypassAmount, 1.0f);
+    EXPECT_EQ (probe->bypassAmount, 1.0f);
 
     setParameter (Ids::globalBypass, 0.0f);
     tick (8);
-    EXPECT_NEAR (board->bypassAmount, 0.1f, 0.001f);
+    EXPECT_NEAR (probe->bypassAmount, 0.1f, 0.001f);
     tick (9);
-    EXPECT_EQ (board->bypassAmount, 0.0f);
+    EXPECT_EQ (probe->bypassAmount, 0.0f);
 
     // Easing moves a value the fraction of the way and snaps within 0.01; a NaN lands on the target.
     struct Row { float start, target, rate, after; bool moved; };
@@ -42,7 +42,7 @@ TEST_F (BoardTimerTest, BypassTintEasesToItsTargetAndStops)
     {
         SCOPED_TRACE (row.start);
         float v = row.start;
-        EXPECT_EQ (kelvane::ui::EqDisplay::ease (v, row.target, row.rate), row.moved);
+        EXPECT_EQ (kelvane::ui::BoardTestAccess::ease (v, row.target, row.rate), row.moved);
         EXPECT_FLOAT_EQ (v, row.after);
     }
 }
@@ -55,22 +55,22 @@ TEST_F (BoardTimerTest, TheTimerMovesTheModelAndPaintOnlyReadsIt)
     for (int i = 0; i < 5; ++i)
     {
         tick();
-        EXPECT_FLOAT_EQ (board->chalkStrength, 1.0f - 0.7f * board->bypassAmount);
+        EXPECT_FLOAT_EQ (probe->chalkStrength, 1.0f - 0.7f * probe->bypassAmount);
     }
 
     setParameter (Ids::analyzer, 3.0f);
-    std::fill (board->postSpectrumDb.begin(), board->postSpectrumDb.end(), -40.0f);
+    std::fill (probe->postSpectrumDb.begin(), probe->postSpectrumDb.end(), -40.0f);
     tick();
-    const auto columns = board->postSpectrumPixels;
-    const auto strips = board->spectrumStrips;
+    const auto columns = probe->postSpectrumPixels;
+    const auto strips = probe->spectrumStrips;
     ASSERT_EQ ((int) columns.size(), boardWidth);
-    board->chalkStrength = 0.5f;   // as no tick would leave it
-    const int ticks = board->tickCount;
+    probe->chalkStrength = 0.5f;   // as no tick would leave it
+    const int ticks = probe->tickCount;
     (void) paintBoard();
-    EXPECT_EQ (board->chalkStrength, 0.5f);
-    EXPECT_EQ (board->postSpectrumPixels, columns);
-    EXPECT_TRUE (board->spectrumStrips == strips);
-    EXPECT_EQ (board->tickCount, ticks);
+    EXPECT_EQ (probe->chalkStrength, 0.5f);
+    EXPECT_EQ (probe->postSpectrumPixels, columns);
+    EXPECT_TRUE (probe->spectrumStrips == strips);
+    EXPECT_EQ (probe->tickCount, ticks);
 }
 
 TEST_F (BoardTimerTest, IdleBoardRepaintsNothingUntilSomethingChanges)
@@ -80,26 +80,26 @@ TEST_F (BoardTimerTest, IdleBoardRepaintsNothingUntilSomethingChanges)
     for (int i = 0; i < 30; ++i)
     {
         tick();
-        ASSERT_FALSE (board->lastTickRepaint.whole) << "tick " << i;
-        ASSERT_FALSE (board->lastTickRepaint.abLabels);
+        ASSERT_FALSE (probe->lastTickRepaint.whole) << "tick " << i;
+        ASSERT_FALSE (probe->lastTickRepaint.abLabels);
     }
 
     // A parameter change reaches the board at the next tick through the curve key.
     setParameter (bandId (0, Ids::gain), 4.0f);
     tick();
-    EXPECT_TRUE (board->lastTickRepaint.whole);
+    EXPECT_TRUE (probe->lastTickRepaint.whole);
     ASSERT_TRUE (settle());
 
     // The dynamic range alone moves only the live-drawn handle: no repaint from the key.
     setParameter (bandId (0, Ids::dynRange), -12.0f);
     tick();
-    EXPECT_FALSE (board->lastTickRepaint.whole);
+    EXPECT_FALSE (probe->lastTickRepaint.whole);
 
     // A band with dynamics on is live every tick.
     setParameter (bandId (0, Ids::dynOn), 1.0f);
     (void) paintBoard();
     tick();
-    EXPECT_TRUE (board->lastTickRepaint.whole);
+    EXPECT_TRUE (probe->lastTickRepaint.whole);
 }
 
 TEST_F (BoardTimerTest, ABSlotChangeAloneRepaintsOnlyTheLetterStrip)
@@ -108,47 +108,55 @@ TEST_F (BoardTimerTest, ABSlotChangeAloneRepaintsOnlyTheLetterStrip)
     ASSERT_TRUE (settle());
     processor->activeABSlot = 1;
     tick();
-    EXPECT_TRUE (board->lastTickRepaint.abLabels);
-    EXPECT_FALSE (board->lastTickRepaint.whole);
-    EXPECT_EQ (board->abSlotSeen, 1);
-    EXPECT_EQ (kelvane::ui::EqDisplay::abLabelArea (572.0f), juce::Rectangle<int> (26, 510, 125, 30));
+    EXPECT_TRUE (probe->lastTickRepaint.abLabels);
+    EXPECT_FALSE (probe->lastTickRepaint.whole);
+    EXPECT_EQ (probe->abSlotSeen, 1);
+    EXPECT_EQ (kelvane::ui::BoardTestAccess::abLabelArea (572.0f), juce::Rectangle<int> (26, 510, 125, 30));
     tick();
-    EXPECT_FALSE (board->lastTickRepaint.abLabels);
+    EXPECT_FALSE (probe->lastTickRepaint.abLabels);
 }
 
 TEST_F (BoardTimerTest, BandSwitchedOffByTheHostLosesSelectionEditorAndDragWithinOneTick)
 {
     setBand (2, FilterType::bell, 1000.0f, 6.0f);
-    board->selectedBand = 2;
-    board->multiSelection.setBit (2);
+    probe->selectedBand = 2;
+    probe->multiSelection.setBit (2);
     processor->bandEngine.meteredBand = 2;
-    board->valueEditorBand = 2;
-    board->valueEditor.setVisible (true);
-    board->quickEntryText = "3k";
+    probe->valueEditorBand = 2;
+    probe->valueEditor.setVisible (true);
+    probe->quickEntryText = "3k";
 
-    board->dragBand = 2;
-    board->draggingNode = true;
-    board->groupDragBands = { 2 };
-    board->inspector.setDimmed (true);
+    probe->dragBand = 2;
+    probe->draggingNode = true;
+    probe->groupDragBands = { 2 };
+    probe->inspector.setDimmed (true);
     gestures->reset();
-    board->bandParameter (2, Ids::freq)->beginChangeGesture();
-    board->bandParameter (2, Ids::gain)->beginChangeGesture();
+    const auto node = board->nodePosition (2);
+    pointerDown (node);
+    pointerDrag (node.translated (20.0f, -20.0f));
+    ASSERT_TRUE (probe->draggingNode);
+    ASSERT_EQ (probe->dragBand, 2);
+    ASSERT_EQ (gestures->openGestures(), 2);
+    ASSERT_TRUE (probe->inspector.isDimmed());
+    probe->valueEditorBand = 2;
+    probe->valueEditor.setVisible (true);
+    probe->quickEntryText = "3k";
     processor->bandEngine.listenBand = 2;
 
     tick();
-    EXPECT_EQ (board->selectedBand, 2);   // still on: nothing happens
+    EXPECT_EQ (probe->selectedBand, 2);   // still on: nothing happens
     setParameter (bandId (2, Ids::on), 0.0f);
     tick();
-    EXPECT_EQ (board->selectedBand, -1);
-    EXPECT_TRUE (board->multiSelection.isZero());
+    EXPECT_EQ (probe->selectedBand, -1);
+    EXPECT_TRUE (probe->multiSelection.isZero());
     EXPECT_EQ (processor->bandEngine.meteredBand.load(), -1);
-    EXPECT_FALSE (board->valueEditor.isVisible());
-    EXPECT_TRUE (board->quickEntryText.isEmpty());
-    EXPECT_EQ (board->dragBand, -1);
-    EXPECT_FALSE (board->draggingNode);
+    EXPECT_FALSE (probe->valueEditor.isVisible());
+    EXPECT_TRUE (probe->quickEntryText.isEmpty());
+    EXPECT_EQ (probe->dragBand, -1);
+    EXPECT_FALSE (probe->draggingNode);
     EXPECT_EQ (gestures->openGestures(), 0);
     EXPECT_EQ (processor->bandEngine.listenBand.load(), -1);
-    EXPECT_FALSE (board->inspector.isDimmed());
+    EXPECT_FALSE (probe->inspector.isDimmed());
 }
 
 TEST_F (BoardTimerTest, DynamicGainRisesAtOnceAndFallsSmoothly)
@@ -157,61 +165,63 @@ TEST_F (BoardTimerTest, DynamicGainRisesAtOnceAndFallsSmoothly)
     setParameter (bandId (5, Ids::dynOn), 1.0f);
     processor->bandEngine.dynamicGainDb[5] = -6.0f;
     tick();
-    EXPECT_EQ (board->dynGainSmoothed[5], -6.0f);
-    EXPECT_EQ (board->dynHistory[5][board->dynHistoryIndex], -6.0f);
-    const int activeTick = board->dynLastActiveTick[5];
+    EXPECT_EQ (probe->dynGainSmoothed[5], -6.0f);
+    EXPECT_EQ (probe->dynHistory[5][probe->dynHistoryIndex], -6.0f);
+    const int activeTick = probe->dynLastActiveTick[5];
 
     processor->bandEngine.dynamicGainDb[5] = 0.0f;
     tick();
-    EXPECT_NEAR (board->dynGainSmoothed[5], -6.0f * 0.85f, 1e-5f);
+    EXPECT_NEAR (probe->dynGainSmoothed[5], -6.0f * 0.85f, 1e-5f);
     tick (60);
-    EXPECT_EQ (board->dynGainSmoothed[5], 0.0f);
-    EXPECT_GE (board->dynLastActiveTick[5], activeTick);
+    EXPECT_EQ (probe->dynGainSmoothed[5], 0.0f);
+    EXPECT_GE (probe->dynLastActiveTick[5], activeTick);
 
     // Dynamics off: the live read-out is ignored.
     setParameter (bandId (5, Ids::dynOn), 0.0f);
     processor->bandEngine.dynamicGainDb[5] = -9.0f;
     tick();
-    EXPECT_EQ (board->dynGainSmoothed[5], 0.0f);
+    EXPECT_EQ (probe->dynGainSmoothed[5], 0.0f);
 }
 
 TEST_F (BoardTimerTest, HighlightsFollowSelectionAndHoverAndSettle)
 {
     setBand (0, FilterType::bell, 500.0f, 3.0f);
-    board->selectedBand = 0;
-    board->hoveredBand = 1;
-    board->multiSelection.setBit (0);
-    board->multiSelection.setBit (3);
+    probe->selectedBand = 0;
+    probe->multiSelection.setBit (0);
+    probe->multiSelection.setBit (3);
+    pointerMove (board->nodePosition (1));
+    ASSERT_EQ (probe->hoveredBand, 1);
     tick (40);
-    EXPECT_EQ (board->selectAnim[0], 1.0f);
-    EXPECT_EQ (board->emphasisAnim[0], 1.0f);
-    EXPECT_EQ (board->hoverAnim[1], 1.0f);
-    EXPECT_EQ (board->multiSelectAnim[3], 1.0f);
-    EXPECT_EQ (board->multiSelectAnim[0], 0.0f);   // the primary is not drawn as a multi member
+    EXPECT_EQ (probe->selectAnim[0], 1.0f);
+    EXPECT_EQ (probe->emphasisAnim[0], 1.0f);
+    EXPECT_EQ (probe->hoverAnim[1], 1.0f);
+    EXPECT_EQ (probe->multiSelectAnim[3], 1.0f);
+    EXPECT_EQ (probe->multiSelectAnim[0], 0.0f);   // the primary is not drawn as a multi member
 
     // A switched-off band loses its highlight.
     setParameter (bandId (1, Ids::on), 0.0f);
     tick (40);
-    EXPECT_EQ (board->hoverAnim[1], 0.0f);
+    EXPECT_EQ (probe->hoverAnim[1], 0.0f);
 }
 
 TEST_F (BoardTimerTest, AddBandPreviewAppearsAfterThePointerRestsOnEmptyBoard)
 {
-    board->mouseOverBoard = true;
-    board->mousePosition = { 300.0f, 100.0f };
+    pointerMove ({ 300.0f, 100.0f });
+    ASSERT_EQ (probe->hoveredBand, -1);
     tick (5);
-    EXPECT_EQ (board->idleTicks, 5);
-    EXPECT_EQ (board->addPreviewAlpha, 0.0f);
+    EXPECT_EQ (probe->idleTicks, 5);
+    EXPECT_EQ (probe->addPreviewAlpha, 0.0f);
     tick();
-    EXPECT_GT (board->addPreviewAlpha, 0.0f);
+    EXPECT_GT (probe->addPreviewAlpha, 0.0f);
     tick (40);
-    EXPECT_EQ (board->addPreviewAlpha, 1.0f);
+    EXPECT_EQ (probe->addPreviewAlpha, 1.0f);
 
-    board->hoveredBand = 0;
+    pointerMove (board->nodePosition (0));
+    ASSERT_EQ (probe->hoveredBand, 0);
     tick();
-    EXPECT_EQ (board->idleTicks, 0);
+    EXPECT_EQ (probe->idleTicks, 0);
     tick (40);
-    EXPECT_EQ (board->addPreviewAlpha, 0.0f);
+    EXPECT_EQ (probe->addPreviewAlpha, 0.0f);
 }
 
 TEST_F (BoardTimerTest, EmptyBoardHintFadesInWhenNoBandIsOn)
@@ -219,27 +229,27 @@ TEST_F (BoardTimerTest, EmptyBoardHintFadesInWhenNoBandIsOn)
     for (int b = 0; b < 4; ++b)
         setParameter (bandId (b, Ids::on), 0.0f);
     tick (40);
-    EXPECT_EQ (board->emptyHintAlpha, 1.0f);
+    EXPECT_EQ (probe->emptyHintAlpha, 1.0f);
     setParameter (bandId (0, Ids::on), 1.0f);
     tick (40);
-    EXPECT_EQ (board->emptyHintAlpha, 0.0f);
+    EXPECT_EQ (probe->emptyHintAlpha, 0.0f);
 }
 
 TEST_F (BoardTimerTest, CountDownsRunOutAndTheEraserReleasesItsPicture)
 {
-    board->morphTicks = 7;
-    board->ghostTicks = 45;
-    board->toastTicks = 45;
-    board->eraserProgress = 0.0f;
-    board->eraserSnapshot = juce::Image (juce::Image::ARGB, 4, 4, true);
+    probe->morphTicks = 7;
+    probe->ghostTicks = 45;
+    probe->toastTicks = 45;
+    probe->eraserProgress = 0.0f;
+    probe->eraserSnapshot = juce::Image (juce::Image::ARGB, 4, 4, true);
     tick (22);
-    EXPECT_EQ (board->eraserProgress, -1.0f);
-    EXPECT_FALSE (board->eraserSnapshot.isValid());
+    EXPECT_EQ (probe->eraserProgress, -1.0f);
+    EXPECT_FALSE (probe->eraserSnapshot.isValid());
     tick (30);
-    EXPECT_EQ (board->morphTicks, 0);
-    EXPECT_EQ (board->ghostTicks, 0);
-    EXPECT_EQ (board->toastTicks, 0);
-    EXPECT_EQ (board->tickCount, 52);
+    EXPECT_EQ (probe->morphTicks, 0);
+    EXPECT_EQ (probe->ghostTicks, 0);
+    EXPECT_EQ (probe->toastTicks, 0);
+    EXPECT_EQ (probe->tickCount, 52);
 }
 
 TEST_F (BoardTimerTest, PrepareResetsTheAnalyzerAtTheNextTick)
@@ -248,6 +258,6 @@ TEST_F (BoardTimerTest, PrepareResetsTheAnalyzerAtTheNextTick)
     ASSERT_TRUE (settle());
     processor->prepareToPlay (96000.0, 256);
     tick();
-    EXPECT_EQ (board->analyzerGenerationSeen, processor->analyzerGeneration.load());
-    EXPECT_TRUE (board->lastTickRepaint.whole);
+    EXPECT_EQ (probe->analyzerGenerationSeen, processor->analyzerGeneration.load());
+    EXPECT_TRUE (probe->lastTickRepaint.whole);
 }

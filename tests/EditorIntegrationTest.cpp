@@ -4,6 +4,7 @@
 
 #include "TempFolder.h"
 #include "BoardPanelTestSupport.h"
+#include "BoardTestAccess.h"
 #include "ProcessorTestHelpers.h"
 #include "TopBarTestSupport.h"
 
@@ -19,7 +20,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
+using kelvane::ui::BoardTestAccess;
 using kelvane::ui::EqDisplay;
 
 namespace
@@ -58,12 +61,14 @@ protected:
         timetable = findPanel<kelvane::ui::TimetableBrowser> (*editor);
         ASSERT_TRUE (board != nullptr && bar != nullptr && topBar != nullptr && timetable != nullptr);
         board->stopTimer();
+        probe.emplace (*board);
     }
 
     void TearDown() override
     {
         if (editor != nullptr)
             processor->editorBeingDeleted (editor.get());
+        probe.reset();
         editor.reset();
         processor.reset();
         home.deleteRecursively();
@@ -107,6 +112,7 @@ protected:
     std::unique_ptr<QuorvinaQAudioProcessor> processor;
     std::unique_ptr<QuorvinaQAudioProcessorEditor> editor;
     EqDisplay* board = nullptr;
+    std::optional<BoardTestAccess> probe;
     kelvane::ui::ContextBar* bar = nullptr;
     kelvane::ui::TopBar* topBar = nullptr;
     kelvane::ui::TimetableBrowser* timetable = nullptr;
@@ -145,8 +151,8 @@ TEST_F (EditorIntegrationTest, DrawAndFreeLightsFollowTheBoardsModeWhateverChang
     EXPECT_EQ (value (0, ParameterIds::on), 0.0f);
     EXPECT_EQ (board->getToolMode(), EqDisplay::ToolMode::edit);
     expectLights (false, false);
-    EXPECT_GE (board->eraserProgress, 0.0f);
-    EXPECT_EQ (board->mascotReaction, (int) EqDisplay::MascotReactionKind::clearAll);
+    EXPECT_GE (probe->eraserProgress, 0.0f);
+    EXPECT_EQ (probe->mascotReaction, (int) EqDisplay::MascotReactionKind::clearAll);
 
     // The board's "d" and the DELTA light agree at the bar's next tick.
     const bool delta = processor->deltaMonitorEnabled.load();
@@ -166,7 +172,7 @@ TEST_F (EditorIntegrationTest, AllClearInDoodleModeWipesOnlyTheDoodles)
     click (bar->freeButton);
     // Nothing to wipe: no eraser, nothing changes.
     click (bar->clearButton);
-    EXPECT_LT (board->eraserProgress, 0.0f);
+    EXPECT_LT (probe->eraserProgress, 0.0f);
 
     const auto at = [this] (float x, float y) { return kelvane::test::mouseEventAt (*board, { x, y }, kelvane::test::leftButton, 1, { x, y }); };
     board->mouseDown (at (200.0f, 200.0f));
@@ -176,7 +182,7 @@ TEST_F (EditorIntegrationTest, AllClearInDoodleModeWipesOnlyTheDoodles)
 
     click (bar->clearButton);
     EXPECT_TRUE (decodeDoodles (processor->getDoodleData()).empty());
-    EXPECT_GE (board->eraserProgress, 0.0f);
+    EXPECT_GE (probe->eraserProgress, 0.0f);
     EXPECT_EQ (value (0, ParameterIds::on), 1.0f);
     EXPECT_EQ (value (5, ParameterIds::on), 1.0f);
     EXPECT_EQ (board->getToolMode(), EqDisplay::ToolMode::doodle);
@@ -189,8 +195,8 @@ TEST_F (EditorIntegrationTest, APresetStepOrLoadLeavesTheOldCurveAsTheGhost)
     setBand (0, 2, 1000.0f, 9.0f, 2.0f);
     tick();
     (void) board->createComponentSnapshot (board->getLocalBounds());   // the curves are built by paint
-    ASSERT_FALSE (board->sumCurve.empty());
-    const auto oldCurve = board->sumCurve;
+    ASSERT_FALSE (probe->sumCurve.empty());
+    const auto oldCurve = probe->sumCurve;
 
     struct Row { const char* what; std::function<void()> load; };
     const Row rows[] = {
@@ -213,17 +219,17 @@ TEST_F (EditorIntegrationTest, APresetStepOrLoadLeavesTheOldCurveAsTheGhost)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        board->ghostTicks = 0;
-        board->beforeCurve.clear();
-        const auto curveBefore = board->sumCurve;
+        probe->ghostTicks = 0;
+        probe->beforeCurve.clear();
+        const auto curveBefore = probe->sumCurve;
         row.load();
-        EXPECT_EQ (board->ghostTicks, 45);
-        EXPECT_EQ (board->beforeCurve, curveBefore);
+        EXPECT_EQ (probe->ghostTicks, 45);
+        EXPECT_EQ (probe->beforeCurve, curveBefore);
         // The new preset's curve is drawn against the ghost of the old one.
         tick();
         (void) board->createComponentSnapshot (board->getLocalBounds());
-        EXPECT_GT (board->ghostTicks, 0);
-        EXPECT_NE (board->sumCurve, board->beforeCurve);
+        EXPECT_GT (probe->ghostTicks, 0);
+        EXPECT_NE (probe->sumCurve, probe->beforeCurve);
     }
     EXPECT_FALSE (oldCurve.empty());
 }
@@ -238,8 +244,8 @@ TEST_F (EditorIntegrationTest, PictureOfAWorkingSession)
     setBand (4, 5, 9000.0f, 2.5f, 0.7f);
     setParameter (ParameterIds::bandParameterId (3, ParameterIds::dynOn), 1.0f);
     setParameter (ParameterIds::bandParameterId (3, ParameterIds::dynRange), -6.0f);
-    processor->apvts.state.setProperty (EqDisplay::memoKey (2), "boxy mud", nullptr);
-    processor->apvts.state.setProperty (EqDisplay::memoKey (3), "presence", nullptr);
+    processor->apvts.state.setProperty (BoardTestAccess::memoKey (2), "boxy mud", nullptr);
+    processor->apvts.state.setProperty (BoardTestAccess::memoKey (3), "presence", nullptr);
 
     // Pink-ish noise through the processor feeds the analyzer.
     juce::AudioBuffer<float> buffer (2, 512);
@@ -259,15 +265,15 @@ TEST_F (EditorIntegrationTest, PictureOfAWorkingSession)
         tick();
     }
 
-    board->selectBand (3, false);
-    board->hoveredBand = 2;   // the hovered node shows its memo too
+    probe->selectBand (3, false);
+    probe->hoveredBand = 2;   // the hovered node shows its memo too
     for (int i = 0; i < 8; ++i)
     {
-        board->inspector.timerCallback();
+        probe->inspector.timerCallback();
         tick();
     }
-    ASSERT_TRUE (board->inspector.isVisible());
-    EXPECT_EQ (board->inspector.getAlpha(), 1.0f);
+    ASSERT_TRUE (probe->inspector.isVisible());
+    EXPECT_EQ (probe->inspector.getAlpha(), 1.0f);
 
     const auto image = snapshot();
     kelvane::test::writePng (image, "editor-integrated.png");
@@ -278,7 +284,7 @@ TEST_F (EditorIntegrationTest, PictureOfAWorkingSession)
     kelvane::test::writePng (zoomed, "editor-integrated-detail.png");
 
     // The inspector stands beside its node and inside the board.
-    const auto panel = board->inspector.getBounds();
+    const auto panel = probe->inspector.getBounds();
     EXPECT_TRUE (board->getLocalBounds().contains (panel));
     EXPECT_FALSE (panel.toFloat().contains (board->nodePosition (3)));
 }

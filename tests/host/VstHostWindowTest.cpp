@@ -8,6 +8,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "../BoardTestAccess.h"
 #include "../TempFolder.h"
 #include "../PanelTestAccess.h"
 #include "../TestOutput.h"
@@ -253,6 +254,7 @@ TEST_F (VstHostWindow, DoubleClickAndDragOnTheBoardReachTheHost)
     auto* board = findBoard (*referenceEditor);
     ASSERT_NE (board, nullptr);
     board->stopTimer();
+    kelvane::ui::BoardTestAccess probe { *board };
     const auto boardArea = referenceEditor->getLocalArea (board, board->getLocalBounds());
     const auto editorSize = referenceEditor->getBounds();
 
@@ -299,7 +301,7 @@ TEST_F (VstHostWindow, DoubleClickAndDragOnTheBoardReachTheHost)
         pointer.moveTo (dragFrom + juce::Point<int> (20 * step, -8 * step));
     pointer.button (false);
     pumpMessages (300);
-    const float dbPerPixel = 2.0f * board->displayRangeDb / (float) board->getHeight();
+    const float dbPerPixel = 2.0f * probe.displayRangeDb / (float) board->getHeight();
     EXPECT_NEAR (plain (freq, ParameterIds::freq), board->xToFreq ((float) addAt.roundToInt().x + 120.0f), 40.0f);
     EXPECT_NEAR (plain (gain, ParameterIds::gain), 6.0f + 48.0f * dbPerPixel, 0.3f);
 
@@ -380,8 +382,9 @@ TEST_F (VstHostWindow, TabWhileAnInspectorKnobIsHeldKeepsTheDragOnItsOwnBand)
     ASSERT_NE (board, nullptr);
     board->stopTimer();
     const auto node = referenceEditor->getLocalPoint (board, board->nodePosition (0)).roundToInt();
-    board->selectBand (0, false);
-    const auto& knob = kelvane::ui::InspectorTestAccess (board->inspector).rangeSlider();
+    kelvane::ui::BoardTestAccess probe { *board };
+    probe.selectBand (0, false);
+    const auto& knob = kelvane::ui::InspectorTestAccess (probe.inspector).rangeSlider();
     // The middle of the dial, above the value box.
     const auto knobCentre = referenceEditor->getLocalPoint (&knob, juce::Point<int> (knob.getWidth() / 2, 16));
 

@@ -36,10 +36,12 @@ namespace kelvane::ui
 // summed response, the analyzer behind it, and the floating band inspector and value editor.
 //
 // One class, several files: this header holds every member, grouped by the file that defines
-// it, so each concern (curves, paint, nodes, gestures, band drags, analyzer, keys, menus, Draw EQ,
-// doodles) grows in its own EqDisplay*.cpp. Everything runs on the message thread. The members
-// are public because the board's concerns, its panels' wiring and its headless tests all work on
-// one model; drawing functions are const and only the timer advances ticks and eased values.
+// it, so each concern (model, timer, curves, paint, layers, nodes, gestures, band drags,
+// analyzer, keys, value editor, menus, Draw EQ, doodles) grows in its own EqDisplay*.cpp.
+// Everything runs on the message thread. The public part is what the editor and a host use: the
+// axes, the tool modes, ALL CLEAR, the curve snapshot and three callbacks, besides the component's
+// and the timer's overrides; the model is private (the tests reach it through BoardTestAccess).
+// Drawing functions are const and only the timer advances ticks and eased values.
 class EqDisplay : public juce::Component,
                   public juce::Timer
 {
@@ -141,11 +143,26 @@ public:
         }
     };
 
+    // A chalk line kept as a picture at device pixels, covering only its own bounds.
+    struct ChalkLinePicture
+    {
+        juce::Image image;
+        juce::Point<int> origin;   // the device pixel of the picture's top-left corner
+        DeviceGrid grid;
+        std::vector<juce::Point<float>> points;
+        juce::uint32 seed = 0;
+        int alpha = -1;
+        bool valid = false;
+    };
+
     //==============================================================================
-    // EqDisplay.cpp: model, axis mapping, parameter access, view settings, lifecycle.
+    // The surface the editor and a host use.
+
+    // EqDisplay.cpp: lifecycle, the tool mode, the axes and where a node lies.
     explicit EqDisplay (QuorvinaQAudioProcessor& processor);
     ~EqDisplay() override;
 
+    // Edit, Draw EQ or doodle, as the context bar shows it.
     ToolMode getToolMode() const noexcept { return toolMode; }
 
     // x of a frequency: 20 Hz at 0, 40 kHz at the width, logarithmic; clamped to that range.
@@ -158,6 +175,48 @@ public:
     // its clamp.
     float yToDb (float y) const noexcept;
 
+    // The centre of a band's node on the board.
+    juce::Point<float> nodePosition (int band) const noexcept;
+
+    // EqDisplayDrawEq.cpp and EqDisplayDoodles.cpp: the two drawing modes (switching one on
+    // switches the other off), and the doodles cleared.
+    void setDrawEqMode (bool on);
+    void setDoodleMode (bool on);
+    void clearDoodles();
+    // A doodle stroke's path on a board of a size (its points are stored as fractions of it).
+    static juce::Path doodlePath (const DoodleStroke& stroke, float width, float height);
+    // EqDisplayKeys.cpp: ALL CLEAR, every band off in one undo step.
+    void clearAllBands();
+    // EqDisplayCurves.cpp: keeps the curve as it is now, so a preset or A/B change morphs from it.
+    void snapshotCurve();
+
+    // Called when Draw EQ or doodle mode switches, and with the hint the board shows.
+    std::function<void (bool on)> onDrawModeChanged;
+    std::function<void (bool on)> onDoodleModeChanged;
+    std::function<void (const juce::String& text)> onHint;
+
+    // juce::Timer and juce::Component: the refresh (EqDisplayTimer.cpp), paint (EqDisplayPaint.cpp),
+    // the resize (EqDisplayAnalyzer.cpp), the pointer (EqDisplayGestures.cpp) and the keys
+    // (EqDisplayKeys.cpp).
+    void timerCallback() override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+
+private:
+    // The tests' and the benchmark's way into the model (tests/BoardTestAccess.h).
+    friend struct BoardTestAccess;
+
+    //==============================================================================
+    // EqDisplay.cpp: model, parameter access, view settings.
     // The host rate, 48 kHz when not known (BandRules::hostRate): the linear-phase engine's rate.
     double hostSampleRate() const noexcept;
     // The rate IIR bands run at: the host rate times the oversampling factor.
@@ -180,7 +239,6 @@ public:
     int bandType (int band) const noexcept;
     bool bandSupportsDynamics (int band) const noexcept;
     float bandGainDb (int band) const noexcept;
-    juce::Point<float> nodePosition (int band) const noexcept;
     juce::Point<float> dynTargetPosition (int band) const noexcept;
     static float bandwidthOctaves (float q) noexcept;
     float propQFactor (float gainDb) const noexcept;
@@ -206,13 +264,33 @@ public:
 
     void clearSelection();
     void closeInspector();
-
+    void loadViewSettings();
+    void reloadDoodles();
 
     //==============================================================================
-    // EqDisplayTimer.cpp: the 33 ms refresh.
-    void timerCallback() override;
+    // EqDisplayTimer.cpp: the 33 ms refresh's steps.
     // Moves v the fraction k towards t, snapping within 0.01; true when v changed.
     static bool ease (float& v, float target, float k) noexcept;
+    // The tick's steps, in the order it runs them.
+    void reloadChangedDoodles();
+    bool drainAnalyzer();
+    void stepPeakHold();
+    void stepResonanceHunter();
+    void updateSpectrumStrips();
+    void followABSlot();
+    void closeWhatSwitchedOffBandsHold();
+    void stepQuietCountDowns();
+    bool stepCountDownsWithMotion();
+    bool stepDynamicGains();
+    bool stepHighlights();
+    bool stepAddPreview();
+    void decideRepaint (bool analyzerReset, bool motion, const std::vector<SpectrumZone::Strip>& stripsBefore);
+    bool bandIsOff (int band) const;
+    bool anyBandOn() const;
+    bool analyzerMoves();
+    bool ongoingAnimation() const;
+    // True when the ongoing animation is only what holds still between ticks.
+    bool animationHoldsStill() const;
 
     //==============================================================================
     // EqDisplayCurves.cpp: band curves, the sum, ghost, morph and bridges.
@@ -251,11 +329,9 @@ public:
                        float alpha, bool live) const;
     void drawBandBridges (juce::Graphics& g) const;
     bool sumDrawnLive() const;
-    void snapshotCurve();
 
     //==============================================================================
     // EqDisplayPaint.cpp: composition, banners.
-    void paint (juce::Graphics& g) override;
     void drawABLetters (juce::Graphics& g, float h) const;
     void drawLasso (juce::Graphics& g) const;
     void drawListenFrame (juce::Graphics& g, float w, float h) const;
@@ -340,14 +416,6 @@ public:
     // EqDisplayGestures.cpp: pointer input, hit tests, selection. mouseDown, mouseDrag and
     // mouseUp only find the press state and call its step: the Draw EQ and doodle strokes, the
     // band drags (EqDisplayBandDrags.cpp), or the menu, toggle, marker and lasso steps below.
-    void mouseMove (const juce::MouseEvent& e) override;
-    void mouseExit (const juce::MouseEvent& e) override;
-    void mouseDown (const juce::MouseEvent& e) override;
-    void mouseDrag (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
-    void mouseDoubleClick (const juce::MouseEvent& e) override;
-    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
-    void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
     // The two grab points of a band without dynamics lie this far above and below its node.
     static constexpr float handleChevronOffset = 15.0f;
     int nodeAt (juce::Point<float> p, float radius) const;
@@ -410,6 +478,8 @@ public:
     bool cancelActiveDrag();
     // Writes the values of the press into the gestures the active drag holds open.
     void restoreDragStartValues();
+    // What a press records and where a node drag goes.
+    struct BandDragSteps;
 
     //==============================================================================
     // EqDisplayAnalyzer.cpp: spectra, peak hold, resonance hunter.
@@ -423,7 +493,6 @@ public:
     // The pixel columns of the spectra and the peak line, and the strips their lines reach, as
     // paint shows them; the timer calls it after each analyzer step, a resize at once.
     void updateSpectrumPixels();
-    void resized() override;
     // The post spectrum's chalk outline; its chalk goes through the raster when one is given
     // (made for g's picture).
     void drawPostSpectrum (juce::Graphics& g, ChalkRaster* raster, float width, float height) const;
@@ -447,11 +516,11 @@ public:
 
     //==============================================================================
     // EqDisplayKeys.cpp: keys, group edits, hints.
-    bool keyPressed (const juce::KeyPress& key) override;
-    void clearAllBands();
     void selectAdjacentBand (bool forward);
     juce::String hintText() const;
     void publishHint();
+    // The key handling's own steps on the model: selection edits, Escape, the view keys.
+    struct KeySteps;
 
     //==============================================================================
     // EqDisplayValueEditor.cpp: the value editor at a node and the quick entry line.
@@ -478,10 +547,11 @@ public:
     // What a shown menu calls with the picked id: nothing once the board is gone.
     std::function<void (int)> bandMenuCallback (int band);
     std::function<void (int)> canvasMenuCallback (juce::Point<float> position);
+    // What a picked id does to the bands and the view, step by step.
+    struct MenuSteps;
 
     //==============================================================================
     // EqDisplayDrawEq.cpp: Draw EQ mode and curve fitting.
-    void setDrawEqMode (bool on);
     // The pointer in Draw EQ mode: press, drag and release of one stroke.
     void startDrawnStroke (juce::Point<float> p);
     void continueDrawnStroke (juce::Point<float> p);
@@ -495,7 +565,6 @@ public:
 
     //==============================================================================
     // EqDisplayDoodles.cpp: doodles, eraser, memos.
-    void setDoodleMode (bool on);
     // The pointer in doodle mode: press, drag and release of a stroke or of the eraser.
     void startDoodleStroke (juce::Point<float> p, bool erase);
     void continueDoodleStroke (juce::Point<float> p);
@@ -504,8 +573,6 @@ public:
     void commitDoodleStroke();
     void eraseDoodleAt (juce::Point<float> position);
     void saveDoodles();
-    void clearDoodles();
-    static juce::Path doodlePath (const DoodleStroke& stroke, float width, float height);
     void renderDoodleLayer();
     void drawDoodleLayer (juce::Graphics& g, float opacity) const;
     void startEraser();
@@ -523,8 +590,6 @@ public:
 
     //==============================================================================
     // Members, in the model's order.
-    std::function<void (bool on)> onDrawModeChanged;
-    std::function<void (bool on)> onDoodleModeChanged;
     QuorvinaQAudioProcessor& processor;
     BandParams bandParams[numBands];
     float displayRangeDb = 24.0f;
@@ -661,17 +726,6 @@ public:
     mutable std::vector<juce::Point<float>> dynamicSumCache;
     mutable juce::uint64 dynamicSumKey = 0;
 
-    // A chalk line kept as a picture at device pixels, covering only its own bounds.
-    struct ChalkLinePicture
-    {
-        juce::Image image;
-        juce::Point<int> origin;   // the device pixel of the picture's top-left corner
-        DeviceGrid grid;
-        std::vector<juce::Point<float>> points;
-        juce::uint32 seed = 0;
-        int alpha = -1;
-        bool valid = false;
-    };
     // The resting sum's chalk with halo and dust, and the live sum as last drawn while it held.
     ChalkLinePicture sumChalk;
     VisibleRuns sumChalkRuns;
@@ -700,8 +754,6 @@ public:
     juce::String dateText;
     int abSlotSeen = 0;
 
-    std::function<void (const juce::String& text)> onHint;
-
     BandInspector inspector;
     NodeValueEditor valueEditor;
     int valueEditorBand = -1;
@@ -712,31 +764,6 @@ public:
     // the curves were rebuilt (each kept picture counts its own builds).
     TickRepaint lastTickRepaint;
     int curveRebuildCount = 0;
-
-private:
-    // EqDisplay.cpp.
-    void loadViewSettings();
-    void reloadDoodles();
-    // Timer steps (EqDisplayTimer.cpp), in the order the tick runs them.
-    void reloadChangedDoodles();
-    bool drainAnalyzer();
-    void stepPeakHold();
-    void stepResonanceHunter();
-    void updateSpectrumStrips();
-    void followABSlot();
-    void closeWhatSwitchedOffBandsHold();
-    void stepQuietCountDowns();
-    bool stepCountDownsWithMotion();
-    bool stepDynamicGains();
-    bool stepHighlights();
-    bool stepAddPreview();
-    void decideRepaint (bool analyzerReset, bool motion, const std::vector<SpectrumZone::Strip>& stripsBefore);
-    bool bandIsOff (int band) const;
-    bool anyBandOn() const;
-    bool analyzerMoves();
-    bool ongoingAnimation() const;
-    // True when the ongoing animation is only what holds still between ticks.
-    bool animationHoldsStill() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqDisplay)
 };

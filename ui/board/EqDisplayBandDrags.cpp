@@ -29,53 +29,57 @@ void endGesture (juce::RangedAudioParameter* param)
     if (param != nullptr)
         param->endChangeGesture();
 }
-
-// What a listen or node drag moves from: the band's frequency and gain at the press and where the
-// pointer took its node. Its gestures wait for the threshold.
-void recordNodePress (EqDisplay& board, int band, juce::Point<float> p)
-{
-    board.dragBand = band;
-    board.dragStartFreq = board.bandSettings (band).frequency;
-    board.dragStartGain = board.bandGainDb (band);
-    board.dragOffset = board.nodePosition (band) - p;
-    board.dragGesturePending = true;
-}
-
-// Where one node-drag event puts the dragged band, before the clamps.
-struct NodeTarget
-{
-    float frequency;
-    float gainDb;
-    bool snapped;
-};
-
-// Shift keeps the gain, Ctrl the frequency, Alt makes the move a quarter as large, and note snap
-// (off under Shift or Ctrl) catches the nearest equal-tempered note. The gain moves by the
-// pointer's travel from the stored gain, never from the drawn node, which stands clamped at the
-// edge when the gain lies beyond the view.
-NodeTarget nodeDragTarget (const EqDisplay& board, juce::Point<float> p, const juce::ModifierKeys& mods)
-{
-    const float dbPerPixel = 2.0f * board.displayRangeDb / (float) juce::jmax (1, board.getHeight());
-    const float startFreq = board.dragStartFreq, startGain = board.dragStartGain;
-    float f = board.xToFreq (p.x + board.dragOffset.x);
-    float g = mods.isShiftDown() ? startGain : startGain + (board.pressPosition.y - p.y) * dbPerPixel;
-    if (mods.isCommandDown())
-        f = startFreq;
-    if (mods.isAltDown())
-    {
-        f = startFreq + 0.25f * (f - startFreq);
-        g = startGain + 0.25f * (g - startGain);
-    }
-    bool snapped = false;
-    if (board.noteSnapEnabled && ! mods.isShiftDown() && ! mods.isCommandDown() && f > 0.0f)
-    {
-        const double note = std::round (12.0 * std::log2 ((double) f / 440.0) + 69.0);
-        f = (float) (440.0 * std::pow (2.0, (note - 69.0) / 12.0));
-        snapped = true;
-    }
-    return { f, g, snapped };
-}
 } // namespace
+
+// The band drags' steps on the board's model: what a press records and where a node drag goes.
+struct EqDisplay::BandDragSteps
+{
+    // What a listen or node drag moves from: the band's frequency and gain at the press and where the
+    // pointer took its node. Its gestures wait for the threshold.
+    static void recordNodePress (EqDisplay& board, int band, juce::Point<float> p)
+    {
+        board.dragBand = band;
+        board.dragStartFreq = board.bandSettings (band).frequency;
+        board.dragStartGain = board.bandGainDb (band);
+        board.dragOffset = board.nodePosition (band) - p;
+        board.dragGesturePending = true;
+    }
+
+    // Where one node-drag event puts the dragged band, before the clamps.
+    struct NodeTarget
+    {
+        float frequency;
+        float gainDb;
+        bool snapped;
+    };
+
+    // Shift keeps the gain, Ctrl the frequency, Alt makes the move a quarter as large, and note snap
+    // (off under Shift or Ctrl) catches the nearest equal-tempered note. The gain moves by the
+    // pointer's travel from the stored gain, never from the drawn node, which stands clamped at the
+    // edge when the gain lies beyond the view.
+    static NodeTarget nodeDragTarget (const EqDisplay& board, juce::Point<float> p, const juce::ModifierKeys& mods)
+    {
+        const float dbPerPixel = 2.0f * board.displayRangeDb / (float) juce::jmax (1, board.getHeight());
+        const float startFreq = board.dragStartFreq, startGain = board.dragStartGain;
+        float f = board.xToFreq (p.x + board.dragOffset.x);
+        float g = mods.isShiftDown() ? startGain : startGain + (board.pressPosition.y - p.y) * dbPerPixel;
+        if (mods.isCommandDown())
+            f = startFreq;
+        if (mods.isAltDown())
+        {
+            f = startFreq + 0.25f * (f - startFreq);
+            g = startGain + 0.25f * (g - startGain);
+        }
+        bool snapped = false;
+        if (board.noteSnapEnabled && ! mods.isShiftDown() && ! mods.isCommandDown() && f > 0.0f)
+        {
+            const double note = std::round (12.0 * std::log2 ((double) f / 440.0) + 69.0);
+            f = (float) (440.0 * std::pow (2.0, (note - 69.0) / 12.0));
+            snapped = true;
+        }
+        return { f, g, snapped };
+    }
+};
 
 //==============================================================================
 // Presses. Each records what the drag moves from; the change gestures open only once the pointer
@@ -114,7 +118,7 @@ void EqDisplay::startListenDrag (int band, juce::Point<float> p)
     selectBand (band, false);
     listening = true;
     listenGlowBand = band;
-    recordNodePress (*this, band, p);
+    BandDragSteps::recordNodePress (*this, band, p);
     processor.bandEngine.listenBand.store (band, std::memory_order_relaxed);
     startMascotReaction (MascotReactionKind::listen);
     inspector.setDimmed (true);
@@ -127,7 +131,7 @@ void EqDisplay::startNodeDrag (int band, juce::Point<float> p)
     const bool keep = multiSelection[band] && multiSelection.countNumberOfSetBits() > 1;
     selectBand (band, keep);
     draggingNode = true;
-    recordNodePress (*this, band, p);
+    BandDragSteps::recordNodePress (*this, band, p);
     groupDragBands.clear();
     groupStartFreqs.clear();
     groupStartGains.clear();
@@ -248,7 +252,7 @@ void EqDisplay::moveQDrag (juce::Point<float> p)
 void EqDisplay::moveNodeDrag (juce::Point<float> p, const juce::ModifierKeys& mods)
 {
     const int band = dragBand;
-    const auto target = nodeDragTarget (*this, p, mods);
+    const auto target = BandDragSteps::nodeDragTarget (*this, p, mods);
     const float f = juce::jlimit (20.0f, 40000.0f, target.frequency);
     const float g = juce::jlimit (-30.0f, 30.0f, target.gainDb);
     setInOpenGesture (bandParameter (band, ParameterIds::freq), f);

@@ -42,302 +42,306 @@ void writeNudged (juce::RangedAudioParameter& param, float current, float target
         value = range.snapToLegalValue (now + (target > current ? range.interval : -range.interval));
     writePlainValue (param, value);
 }
+} // namespace
 
-// Bands of the selection that are on, ascending: the multi-selection, and the primary band even
-// when a stale multi-selection lacks it.
-std::vector<int> activeSelection (const EqDisplay& board)
+// The key handling's steps on the board's model: selection edits, Escape, the view keys.
+struct EqDisplay::KeySteps
 {
-    std::vector<int> bands;
-    for (int b = 0; b < EqDisplay::numBands; ++b)
-        if ((board.multiSelection[b] || b == board.selectedBand) && EqDisplay::isOn (board.bandParams[b].on))
-            bands.push_back (b);
-    return bands;
-}
-// Escape, first that applies: cancel a drag, drop a lasso, close a value editor left without the
-// focus, fade the inspector, drop the selection.
-// False when there was nothing to cancel, so the key goes on.
-bool runEscapeChain (EqDisplay& board)
-{
-    if (board.anyDragActive())
+    // Bands of the selection that are on, ascending: the multi-selection, and the primary band even
+    // when a stale multi-selection lacks it.
+    static std::vector<int> activeSelection (const EqDisplay& board)
     {
-        board.cancelActiveDrag();
+        std::vector<int> bands;
+        for (int b = 0; b < EqDisplay::numBands; ++b)
+            if ((board.multiSelection[b] || b == board.selectedBand) && EqDisplay::isOn (board.bandParams[b].on))
+                bands.push_back (b);
+        return bands;
+    }
+    // Escape, first that applies: cancel a drag, drop a lasso, close a value editor left without the
+    // focus, fade the inspector, drop the selection.
+    // False when there was nothing to cancel, so the key goes on.
+    static bool runEscapeChain (EqDisplay& board)
+    {
+        if (board.anyDragActive())
+        {
+            board.cancelActiveDrag();
+            board.repaint();
+            return true;
+        }
+        if (board.lassoActive || board.lassoPending)
+        {
+            board.lassoActive = board.lassoPending = false;
+            board.repaint();
+            return true;
+        }
+        // The value editor sees Escape itself while it has the focus; one still open without it (a
+        // field that did not parse when the focus left) closes from here.
+        if (board.valueEditor.isVisible())
+        {
+            board.valueEditor.close();
+            return true;
+        }
+        if (board.inspector.isShown())
+        {
+            board.inspector.fadeOut();
+            return true;
+        }
+        if (board.selectedBand < 0)
+            return false;
+        board.clearSelection();
         board.repaint();
         return true;
     }
-    if (board.lassoActive || board.lassoPending)
-    {
-        board.lassoActive = board.lassoPending = false;
-        board.repaint();
-        return true;
-    }
-    // The value editor sees Escape itself while it has the focus; one still open without it (a
-    // field that did not parse when the focus left) closes from here.
-    if (board.valueEditor.isVisible())
-    {
-        board.valueEditor.close();
-        return true;
-    }
-    if (board.inspector.isShown())
-    {
-        board.inspector.fadeOut();
-        return true;
-    }
-    if (board.selectedBand < 0)
-        return false;
-    board.clearSelection();
-    board.repaint();
-    return true;
-}
 
-void deleteSelection (EqDisplay& board)
-{
-    board.endWheelGesture();
-    const auto bands = activeSelection (board);
-    if (! bands.empty())
-    {
-        board.snapshotCurve();
-        beginNamedUndoStep (board.processor, bands.size() < 2 ? "Delete band" : "Delete bands");
-        for (int b : bands)
-        {
-            board.clearMemo (b);
-            board.processor.removeBand (b);
-        }
-        endNamedUndoStep (board.processor);
-    }
-    board.clearSelection();
-    board.repaint();
-}
-
-enum class NudgeKind { frequency, q, gainOrSlope };
-
-// The parameter, its current value and the target one band gets from an arrow key.
-struct Nudge
-{
-    const char* suffix;
-    float current;
-    float target;
-};
-
-Nudge nudgeFor (const BandSettings& band, NudgeKind kind, int direction, bool fine)
-{
-    const float d = (float) direction;
-    switch (kind)
-    {
-        case NudgeKind::frequency:
-        {
-            const float hz = band.frequency;
-            const float factor = std::pow (2.0f, d / (fine ? 96.0f : 24.0f));
-            return { ParameterIds::freq, hz, juce::jlimit (20.0f, 40000.0f, hz * factor) };
-        }
-        case NudgeKind::q:
-        {
-            const float q = band.q;
-            return { ParameterIds::q, q, BandRules::clampQ (q * (direction > 0 ? 1.05f : 0.952381f)) };
-        }
-        case NudgeKind::gainOrSlope:
-            break;
-    }
-    if (BandRules::isCut (band.type))
-        return { ParameterIds::slope, (float) band.slope, (float) juce::jlimit (0, 6, band.slope + direction) };
-    const float gain = band.gainDb;
-    return { ParameterIds::gain, gain, juce::jlimit (-30.0f, 30.0f, gain + (fine ? 0.1f : 0.5f) * d) };
-}
-
-// The value toast of the primary band after a selection edit; a group edit names its size.
-void showSelectionToast (EqDisplay& board, const juce::String& frequencyText, const juce::String& detailText)
-{
-    board.showToast (board.selectedBand, frequencyText, detailText, board.multiSelection.countNumberOfSetBits());
-}
-
-// Arrow keys. One band moves inside the held-open wheel gesture, so a held key is one host
-// gesture; a group moves band by band, each with its own gesture.
-void nudgeSelection (EqDisplay& board, NudgeKind kind, int direction, bool fine)
-{
-    const int p = board.selectedBand;
-    if (board.multiSelection.countNumberOfSetBits() < 2)
-    {
-        const auto nudge = nudgeFor (board.bandSettings (p), kind, direction, fine);
-        if (board.beginWheelGesture (p, nudge.suffix))
-            if (auto* param = board.bandParameter (p, nudge.suffix))
-                writeNudged (*param, nudge.current, nudge.target);
-    }
-    else
+    static void deleteSelection (EqDisplay& board)
     {
         board.endWheelGesture();
-        for (int b : activeSelection (board))
+        const auto bands = activeSelection (board);
+        if (! bands.empty())
         {
-            const auto nudge = nudgeFor (board.bandSettings (b), kind, direction, fine);
-            if (auto* param = board.bandParameter (b, nudge.suffix))
+            board.snapshotCurve();
+            beginNamedUndoStep (board.processor, bands.size() < 2 ? "Delete band" : "Delete bands");
+            for (int b : bands)
             {
-                param->beginChangeGesture();
-                writeNudged (*param, nudge.current, nudge.target);
-                param->endChangeGesture();
+                board.clearMemo (b);
+                board.processor.removeBand (b);
+            }
+            endNamedUndoStep (board.processor);
+        }
+        board.clearSelection();
+        board.repaint();
+    }
+
+    enum class NudgeKind { frequency, q, gainOrSlope };
+
+    // The parameter, its current value and the target one band gets from an arrow key.
+    struct Nudge
+    {
+        const char* suffix;
+        float current;
+        float target;
+    };
+
+    static Nudge nudgeFor (const BandSettings& band, NudgeKind kind, int direction, bool fine)
+    {
+        const float d = (float) direction;
+        switch (kind)
+        {
+            case NudgeKind::frequency:
+            {
+                const float hz = band.frequency;
+                const float factor = std::pow (2.0f, d / (fine ? 96.0f : 24.0f));
+                return { ParameterIds::freq, hz, juce::jlimit (20.0f, 40000.0f, hz * factor) };
+            }
+            case NudgeKind::q:
+            {
+                const float q = band.q;
+                return { ParameterIds::q, q, BandRules::clampQ (q * (direction > 0 ? 1.05f : 0.952381f)) };
+            }
+            case NudgeKind::gainOrSlope:
+                break;
+        }
+        if (BandRules::isCut (band.type))
+            return { ParameterIds::slope, (float) band.slope, (float) juce::jlimit (0, 6, band.slope + direction) };
+        const float gain = band.gainDb;
+        return { ParameterIds::gain, gain, juce::jlimit (-30.0f, 30.0f, gain + (fine ? 0.1f : 0.5f) * d) };
+    }
+
+    // The value toast of the primary band after a selection edit; a group edit names its size.
+    static void showSelectionToast (EqDisplay& board, const juce::String& frequencyText, const juce::String& detailText)
+    {
+        board.showToast (board.selectedBand, frequencyText, detailText, board.multiSelection.countNumberOfSetBits());
+    }
+
+    // Arrow keys. One band moves inside the held-open wheel gesture, so a held key is one host
+    // gesture; a group moves band by band, each with its own gesture.
+    static void nudgeSelection (EqDisplay& board, NudgeKind kind, int direction, bool fine)
+    {
+        const int p = board.selectedBand;
+        if (board.multiSelection.countNumberOfSetBits() < 2)
+        {
+            const auto nudge = nudgeFor (board.bandSettings (p), kind, direction, fine);
+            if (board.beginWheelGesture (p, nudge.suffix))
+                if (auto* param = board.bandParameter (p, nudge.suffix))
+                    writeNudged (*param, nudge.current, nudge.target);
+        }
+        else
+        {
+            board.endWheelGesture();
+            for (int b : activeSelection (board))
+            {
+                const auto nudge = nudgeFor (board.bandSettings (b), kind, direction, fine);
+                if (auto* param = board.bandParameter (b, nudge.suffix))
+                {
+                    param->beginChangeGesture();
+                    writeNudged (*param, nudge.current, nudge.target);
+                    param->endChangeGesture();
+                }
             }
         }
-    }
 
-    const auto band = board.bandSettings (p);
-    if (kind == NudgeKind::q)
-        showSelectionToast (board, {}, EqDisplay::qToastText (band.q));
-    else
-    {
-        const bool slopeShown = kind == NudgeKind::gainOrSlope && BandRules::isCut (band.type);
-        showSelectionToast (board, formatFrequency (band.frequency),
-                            slopeShown ? juce::String (filterSlopeNames[band.slope]) : "  " + formatGain (band.gainDb));
-    }
-    // A slope step can bring or drop the brickwall warning.
-    board.publishHint();
-    board.repaint();
-}
-
-void toggleSelectionBypass (EqDisplay& board)
-{
-    board.endWheelGesture();
-    const float newBypass = EqDisplay::isOn (board.bandParams[board.selectedBand].bypass) ? 0.0f : 1.0f;
-    for (int b : activeSelection (board))
-        board.setBandParameter (b, ParameterIds::bypass, newBypass);
-    board.repaint();
-}
-
-void cycleSelectionType (EqDisplay& board, int direction)
-{
-    board.endWheelGesture();
-    const auto bands = activeSelection (board);
-    if (! bands.empty())
-    {
-        beginNamedUndoStep (board.processor, "Cycle filter type");
-        for (int b : bands)
+        const auto band = board.bandSettings (p);
+        if (kind == NudgeKind::q)
+            showSelectionToast (board, {}, EqDisplay::qToastText (band.q));
+        else
         {
-            const int type = board.bandType (b);
-            board.setBandParameter (b, ParameterIds::type, (float) ((type + direction + 8) % 8));
+            const bool slopeShown = kind == NudgeKind::gainOrSlope && BandRules::isCut (band.type);
+            showSelectionToast (board, formatFrequency (band.frequency),
+                                slopeShown ? juce::String (filterSlopeNames[band.slope]) : "  " + formatGain (band.gainDb));
         }
-        endNamedUndoStep (board.processor);
-
-        const int p = board.selectedBand;
-        showSelectionToast (board, formatFrequency (board.bandSettings (p).frequency), filterTypeNames[board.bandType (p)]);
-    }
-    // A new type can make the selection a cut, which the hint mentions.
-    board.publishHint();
-    board.repaint();
-}
-
-void undoOrRedo (EqDisplay& board, bool redo)
-{
-    board.endWheelGesture();
-    (void) board.processor.apvts.copyState();
-    board.snapshotCurve();
-    if (redo)
-        board.processor.undoManager.redo();
-    else
-        board.processor.undoManager.undo();
-    board.repaint();
-}
-
-bool isLetter (const juce::KeyPress& key, char lower)
-{
-    const auto character = key.getTextCharacter();
-    return character == lower || character == lower - 'a' + 'A';
-}
-
-// In Draw EQ and doodle mode only Return and Escape are used: they go back to editing.
-bool leaveToolModeKey (EqDisplay& board, const juce::KeyPress& key)
-{
-    const int code = key.getKeyCode();
-    if (code != juce::KeyPress::escapeKey && code != juce::KeyPress::returnKey)
-        return false;
-    if (board.getToolMode() == EqDisplay::ToolMode::doodle)
-        board.setDoodleMode (false);
-    else
-        board.setDrawEqMode (false);
-    return true;
-}
-
-// The view keys, which touch no band: freeze, delta monitor, peak hold. False for any other key.
-bool viewKey (EqDisplay& board, const juce::KeyPress& key)
-{
-    if (key.getModifiers().isCommandDown())
-        return false;
-    if (isLetter (key, 'f'))
-    {
-        board.analyzerFrozen = ! board.analyzerFrozen;
+        // A slope step can bring or drop the brickwall warning.
+        board.publishHint();
         board.repaint();
-        return true;
     }
-    if (isLetter (key, 'd'))
+
+    static void toggleSelectionBypass (EqDisplay& board)
     {
-        auto& delta = board.processor.deltaMonitorEnabled;
-        delta.exchange (! delta.load());
+        board.endWheelGesture();
+        const float newBypass = EqDisplay::isOn (board.bandParams[board.selectedBand].bypass) ? 0.0f : 1.0f;
+        for (int b : activeSelection (board))
+            board.setBandParameter (b, ParameterIds::bypass, newBypass);
         board.repaint();
-        return true;
     }
-    if (isLetter (key, 'p'))
+
+    static void cycleSelectionType (EqDisplay& board, int direction)
     {
-        board.setPeakHold (! board.peakHoldEnabled);
+        board.endWheelGesture();
+        const auto bands = activeSelection (board);
+        if (! bands.empty())
+        {
+            beginNamedUndoStep (board.processor, "Cycle filter type");
+            for (int b : bands)
+            {
+                const int type = board.bandType (b);
+                board.setBandParameter (b, ParameterIds::type, (float) ((type + direction + 8) % 8));
+            }
+            endNamedUndoStep (board.processor);
+
+            const int p = board.selectedBand;
+            showSelectionToast (board, formatFrequency (board.bandSettings (p).frequency), filterTypeNames[board.bandType (p)]);
+        }
+        // A new type can make the selection a cut, which the hint mentions.
+        board.publishHint();
+        board.repaint();
+    }
+
+    static void undoOrRedo (EqDisplay& board, bool redo)
+    {
+        board.endWheelGesture();
+        (void) board.processor.apvts.copyState();
+        board.snapshotCurve();
+        if (redo)
+            board.processor.undoManager.redo();
+        else
+            board.processor.undoManager.undo();
+        board.repaint();
+    }
+
+    static bool isLetter (const juce::KeyPress& key, char lower)
+    {
+        const auto character = key.getTextCharacter();
+        return character == lower || character == lower - 'a' + 'A';
+    }
+
+    // In Draw EQ and doodle mode only Return and Escape are used: they go back to editing.
+    static bool leaveToolModeKey (EqDisplay& board, const juce::KeyPress& key)
+    {
+        const int code = key.getKeyCode();
+        if (code != juce::KeyPress::escapeKey && code != juce::KeyPress::returnKey)
+            return false;
+        if (board.getToolMode() == EqDisplay::ToolMode::doodle)
+            board.setDoodleMode (false);
+        else
+            board.setDrawEqMode (false);
         return true;
     }
-    return false;
-}
 
-// Only ASCII digits: the parsers read no other digits.
-bool isQuickEntryCharacter (juce::juce_wchar c)
-{
-    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-}
+    // The view keys, which touch no band: freeze, delta monitor, peak hold. False for any other key.
+    static bool viewKey (EqDisplay& board, const juce::KeyPress& key)
+    {
+        if (key.getModifiers().isCommandDown())
+            return false;
+        if (isLetter (key, 'f'))
+        {
+            board.analyzerFrozen = ! board.analyzerFrozen;
+            board.repaint();
+            return true;
+        }
+        if (isLetter (key, 'd'))
+        {
+            auto& delta = board.processor.deltaMonitorEnabled;
+            delta.exchange (! delta.load());
+            board.repaint();
+            return true;
+        }
+        if (isLetter (key, 'p'))
+        {
+            board.setPeakHold (! board.peakHoldEnabled);
+            return true;
+        }
+        return false;
+    }
 
-// The edit a key makes to the bands: undo and redo with or without a selection, the selection's
-// keys only with one. Empty when the key is none of them (the board leaves it unused).
-std::function<void()> bandEditFor (EqDisplay& board, const juce::KeyPress& key)
-{
-    const int code = key.getKeyCode();
-    const auto mods = key.getModifiers();
-    const bool ctrl = mods.isCommandDown(), shift = mods.isShiftDown();
-    EqDisplay* const b = &board;
+    // Only ASCII digits: the parsers read no other digits.
+    static bool isQuickEntryCharacter (juce::juce_wchar c)
+    {
+        return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    }
 
-    if (ctrl && (code == 'Z' || code == 'z'))
-        return [b, shift] { undoOrRedo (*b, shift); };
-    if (board.selectedBand < 0 || board.selectedBand >= EqDisplay::numBands)
+    // The edit a key makes to the bands: undo and redo with or without a selection, the selection's
+    // keys only with one. Empty when the key is none of them (the board leaves it unused).
+    static std::function<void()> bandEditFor (EqDisplay& board, const juce::KeyPress& key)
+    {
+        const int code = key.getKeyCode();
+        const auto mods = key.getModifiers();
+        const bool ctrl = mods.isCommandDown(), shift = mods.isShiftDown();
+        EqDisplay* const b = &board;
+
+        if (ctrl && (code == 'Z' || code == 'z'))
+            return [b, shift] { undoOrRedo (*b, shift); };
+        if (board.selectedBand < 0 || board.selectedBand >= EqDisplay::numBands)
+            return {};
+
+        if (code == juce::KeyPress::tabKey)
+            return [b, shift] { b->selectAdjacentBand (! shift); };
+        if (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey)
+            return [b] { deleteSelection (*b); };
+        if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey)
+        {
+            const int direction = code == juce::KeyPress::rightKey ? 1 : -1;
+            return [b, direction, shift] { nudgeSelection (*b, NudgeKind::frequency, direction, shift); };
+        }
+        if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
+        {
+            const auto kind = mods.isAltDown() ? NudgeKind::q : NudgeKind::gainOrSlope;
+            const int direction = code == juce::KeyPress::upKey ? 1 : -1;
+            return [b, kind, direction, shift] { nudgeSelection (*b, kind, direction, shift); };
+        }
+        if (isLetter (key, 'b'))
+            return [b] { toggleSelectionBypass (*b); };
+        if (! ctrl && isLetter (key, 't'))
+            return [b, shift] { cycleSelectionType (*b, shift ? -1 : 1); };
+        if (const auto character = key.getTextCharacter(); isQuickEntryCharacter (character) && ! board.valueEditor.isVisible())
+            return [b, character] { b->openQuickEntry (character); };
         return {};
-
-    if (code == juce::KeyPress::tabKey)
-        return [b, shift] { b->selectAdjacentBand (! shift); };
-    if (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey)
-        return [b] { deleteSelection (*b); };
-    if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey)
-    {
-        const int direction = code == juce::KeyPress::rightKey ? 1 : -1;
-        return [b, direction, shift] { nudgeSelection (*b, NudgeKind::frequency, direction, shift); };
     }
-    if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
-    {
-        const auto kind = mods.isAltDown() ? NudgeKind::q : NudgeKind::gainOrSlope;
-        const int direction = code == juce::KeyPress::upKey ? 1 : -1;
-        return [b, kind, direction, shift] { nudgeSelection (*b, kind, direction, shift); };
-    }
-    if (isLetter (key, 'b'))
-        return [b] { toggleSelectionBypass (*b); };
-    if (! ctrl && isLetter (key, 't'))
-        return [b, shift] { cycleSelectionType (*b, shift ? -1 : 1); };
-    if (const auto character = key.getTextCharacter(); isQuickEntryCharacter (character) && ! board.valueEditor.isVisible())
-        return [b, character] { b->openQuickEntry (character); };
-    return {};
-}
-} // namespace
+};
 
 //==============================================================================
 bool EqDisplay::keyPressed (const juce::KeyPress& key)
 {
     if (toolMode != ToolMode::edit)
-        return leaveToolModeKey (*this, key);
+        return KeySteps::leaveToolModeKey (*this, key);
     // Keys the open memo's text field leaves unused (Tab) rise to the board; they must not move
     // the selection or edit bands behind the memo being written.
     if (memoEditor.isVisible())
         return false;
     if (key.getKeyCode() == juce::KeyPress::escapeKey)
-        return runEscapeChain (*this);
-    if (viewKey (*this, key))
+        return KeySteps::runEscapeChain (*this);
+    if (KeySteps::viewKey (*this, key))
         return true;
 
-    const auto edit = bandEditFor (*this, key);
+    const auto edit = KeySteps::bandEditFor (*this, key);
     if (edit == nullptr)
         return false;
     // Mid-drag the pointer owns the dragged bands: a key that would edit or reselect bands, or

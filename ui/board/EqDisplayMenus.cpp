@@ -63,15 +63,185 @@ juce::Component* menuParentFor (juce::Component& board)
             return c;
     return board.getTopLevelComponent();
 }
-
-bool freeBandExists (const EqDisplay& board)
-{
-    for (const auto& bp : board.bandParams)
-        if (bp.on != nullptr && ! EqDisplay::isOn (bp.on))
-            return true;
-    return false;
-}
 } // namespace
+
+// The menus' steps on the board's model: what a picked id does to the bands and the view.
+struct EqDisplay::MenuSteps
+{
+    static bool freeBandExists (const EqDisplay& board)
+    {
+        for (const auto& bp : board.bandParams)
+            if (bp.on != nullptr && ! EqDisplay::isOn (bp.on))
+                return true;
+        return false;
+    }
+
+    // Type, channel, slope and the dynamics switch: one gesture each, and the old curve stays as a
+    // fading ghost. False when the id is none of them.
+    static bool applyShapeEdit (EqDisplay& board, int b, int result)
+    {
+        const char* suffix = nullptr;
+        float value = 0.0f;
+        if (result >= MenuId::typeFirst && result < MenuId::typeFirst + 8)
+        {
+            suffix = ParameterIds::type;
+            value = (float) (result - MenuId::typeFirst);
+        }
+        else if (result >= MenuId::channelFirst && result < MenuId::channelFirst + 5)
+        {
+            suffix = ParameterIds::channel;
+            value = (float) (result - MenuId::channelFirst);
+        }
+        else if (result >= MenuId::slopeFirst && result < MenuId::slopeFirst + 7)
+        {
+            suffix = ParameterIds::slope;
+            value = (float) (result - MenuId::slopeFirst);
+        }
+        else if (result == MenuId::dynamicEq)
+        {
+            suffix = ParameterIds::dynOn;
+            value = EqDisplay::isOn (board.bandParams[b].dynOn) ? 0.0f : 1.0f;
+        }
+        else
+            return false;
+        board.snapshotCurve();
+        board.setBandParameter (b, suffix, value);
+        return true;
+    }
+
+    static void deleteBandFromMenu (EqDisplay& board, int b)
+    {
+        board.snapshotCurve();
+        board.clearMemo (b);
+        board.processor.removeBand (b);
+        // Unnamed, but the memo and the band still go into one step together.
+        (void) board.processor.apvts.copyState();
+        if (b == board.selectedBand)
+            board.clearSelection();
+    }
+
+    // A copy of the band about two semitones higher, with every setting but on, bypass, frequency
+    // and gain, selected; nothing when every band is in use.
+    static void duplicateBand (EqDisplay& board, int b)
+    {
+        if (! freeBandExists (board))
+            return;
+        auto& processor = board.processor;
+        board.snapshotCurve();
+        beginNamedUndoStep (processor, "Duplicate band");
+        const auto source = board.bandSettings (b);
+        const float f = juce::jlimit (20.0f, 40000.0f, source.frequency * 1.12f);
+        const int n = processor.addBand (f, source.gainDb);
+        if (n >= 0)
+        {
+            for (const char* suffix : duplicatedSuffixes)
+                if (const auto* raw = processor.apvts.getRawParameterValue (ParameterIds::bandParameterId (b, suffix)))
+                    board.setBandParameter (n, suffix, raw->load (std::memory_order_relaxed));
+            board.selectNewBand (n);
+        }
+        endNamedUndoStep (processor);
+    }
+
+    // Gain edits open their step only when the gain really changes under its interval.
+    static void setGainAsStep (EqDisplay& board, int b, const char* name, float newGain)
+    {
+        auto* param = board.bandParameter (b, ParameterIds::gain);
+        if (param == nullptr)
+            return;
+        const float current = board.bandSettings (b).gainDb;
+        if (param->getNormalisableRange().snapToLegalValue (newGain) == current)
+            return;
+        board.snapshotCurve();
+        beginNamedUndoStep (board.processor, name);
+        board.setBandParameter (b, ParameterIds::gain, newGain);
+        endNamedUndoStep (board.processor);
+    }
+    // The band menu's commands below its sub-menus; nothing for any other id.
+    static void applyBandCommand (EqDisplay& board, int b, int result)
+    {
+        switch (result)
+        {
+            case MenuId::deleteBand:    deleteBandFromMenu (board, b); break;
+            case MenuId::duplicateBand: duplicateBand (board, b); break;
+            case MenuId::invertGain:    setGainAsStep (board, b, "Invert gain", -board.bandSettings (b).gainDb); break;
+            case MenuId::resetGain:     setGainAsStep (board, b, "Reset gain", 0.0f); break;
+            case MenuId::writeMemo:     board.openMemoEditor (b); break;
+            case MenuId::eraseMemo:     board.eraseMemo (b); break;
+            default: break;
+        }
+    }
+
+    // A recipe's band, set up as one named undo step and selected; nothing when every band is in use.
+    static void addRecipe (EqDisplay& board, const EqDisplay::Recipe& r)
+    {
+        if (! freeBandExists (board))
+            return;
+        board.endWheelGesture();
+        beginNamedUndoStep (board.processor, juce::String ("Add recipe: ") + r.name);
+        const int index = board.processor.addBand (r.frequency, r.gain);
+        if (index >= 0)
+        {
+            board.setBandParameter (index, ParameterIds::type, (float) r.type);
+            board.setBandParameter (index, ParameterIds::q, r.q);
+            if (BandRules::isCut (r.type))
+                board.setBandParameter (index, ParameterIds::slope, (float) r.slope);
+            if (r.dynamics)
+            {
+                board.setBandParameter (index, ParameterIds::dynOn, 1.0f);
+                board.setBandParameter (index, ParameterIds::dynAuto, 1.0f);
+                board.setBandParameter (index, ParameterIds::dynRange, r.range);
+            }
+            board.selectNewBand (index);
+        }
+        endNamedUndoStep (board.processor);
+    }
+
+    // The board menu's view settings: analyzer mode, freeze, peak hold, note snap, resonance hunter,
+    // mascot reactions, display range and analyzer channel. False for any other id.
+    static bool applyViewSetting (EqDisplay& board, int result)
+    {
+        auto& processor = board.processor;
+        if (result >= MenuId::analyzerFirst && result < MenuId::analyzerFirst + 4)
+        {
+            if (auto* param = processor.apvts.getParameter (ParameterIds::analyzer))
+            {
+                param->beginChangeGesture();
+                writePlainValue (*param, (float) (result - MenuId::analyzerFirst));
+                param->endChangeGesture();
+            }
+        }
+        else if (result == MenuId::freezeAnalyzer)
+            board.analyzerFrozen = ! board.analyzerFrozen;
+        else if (result == MenuId::peakHold)
+            board.setPeakHold (! board.peakHoldEnabled);
+        else if (result == MenuId::noteSnap)
+        {
+            board.noteSnapEnabled = ! board.noteSnapEnabled;
+            processor.apvts.state.setProperty ("noteSnap", board.noteSnapEnabled, nullptr);
+            board.publishHint();
+        }
+        else if (result == MenuId::resonanceHunter)
+            board.setResonanceHunter (! board.resonanceHunterEnabled);
+        else if (result == MenuId::mascotReactions)
+        {
+            const bool wasOn = board.mascotReactionsEnabled;
+            board.mascotReactionsEnabled = ! wasOn;
+            processor.apvts.state.setProperty ("mascotReactions", board.mascotReactionsEnabled, nullptr);
+            if (wasOn)
+                board.mascotTicks = 0;
+        }
+        else if (result >= MenuId::rangeFirst && result < MenuId::rangeFirst + 3)
+        {
+            const float ranges[] { 6.0f, 12.0f, 24.0f };
+            board.setDisplayRange (ranges[result - MenuId::rangeFirst]);
+        }
+        else if (result >= MenuId::analyzerChannelFirst && result < MenuId::analyzerChannelFirst + 3)
+            processor.analyzerChannel.exchange (result - MenuId::analyzerChannelFirst);
+        else
+            return false;
+        return true;
+    }
+};
 
 //==============================================================================
 juce::PopupMenu EqDisplay::buildBandMenu (int band) const
@@ -211,104 +381,6 @@ void EqDisplay::showCanvasMenu (juce::Point<float> position, juce::Point<int> sc
 }
 
 //==============================================================================
-namespace
-{
-// Type, channel, slope and the dynamics switch: one gesture each, and the old curve stays as a
-// fading ghost. False when the id is none of them.
-bool applyShapeEdit (EqDisplay& board, int b, int result)
-{
-    const char* suffix = nullptr;
-    float value = 0.0f;
-    if (result >= MenuId::typeFirst && result < MenuId::typeFirst + 8)
-    {
-        suffix = ParameterIds::type;
-        value = (float) (result - MenuId::typeFirst);
-    }
-    else if (result >= MenuId::channelFirst && result < MenuId::channelFirst + 5)
-    {
-        suffix = ParameterIds::channel;
-        value = (float) (result - MenuId::channelFirst);
-    }
-    else if (result >= MenuId::slopeFirst && result < MenuId::slopeFirst + 7)
-    {
-        suffix = ParameterIds::slope;
-        value = (float) (result - MenuId::slopeFirst);
-    }
-    else if (result == MenuId::dynamicEq)
-    {
-        suffix = ParameterIds::dynOn;
-        value = EqDisplay::isOn (board.bandParams[b].dynOn) ? 0.0f : 1.0f;
-    }
-    else
-        return false;
-    board.snapshotCurve();
-    board.setBandParameter (b, suffix, value);
-    return true;
-}
-
-void deleteBandFromMenu (EqDisplay& board, int b)
-{
-    board.snapshotCurve();
-    board.clearMemo (b);
-    board.processor.removeBand (b);
-    // Unnamed, but the memo and the band still go into one step together.
-    (void) board.processor.apvts.copyState();
-    if (b == board.selectedBand)
-        board.clearSelection();
-}
-
-// A copy of the band about two semitones higher, with every setting but on, bypass, frequency
-// and gain, selected; nothing when every band is in use.
-void duplicateBand (EqDisplay& board, int b)
-{
-    if (! freeBandExists (board))
-        return;
-    auto& processor = board.processor;
-    board.snapshotCurve();
-    beginNamedUndoStep (processor, "Duplicate band");
-    const auto source = board.bandSettings (b);
-    const float f = juce::jlimit (20.0f, 40000.0f, source.frequency * 1.12f);
-    const int n = processor.addBand (f, source.gainDb);
-    if (n >= 0)
-    {
-        for (const char* suffix : duplicatedSuffixes)
-            if (const auto* raw = processor.apvts.getRawParameterValue (ParameterIds::bandParameterId (b, suffix)))
-                board.setBandParameter (n, suffix, raw->load (std::memory_order_relaxed));
-        board.selectNewBand (n);
-    }
-    endNamedUndoStep (processor);
-}
-
-// Gain edits open their step only when the gain really changes under its interval.
-void setGainAsStep (EqDisplay& board, int b, const char* name, float newGain)
-{
-    auto* param = board.bandParameter (b, ParameterIds::gain);
-    if (param == nullptr)
-        return;
-    const float current = board.bandSettings (b).gainDb;
-    if (param->getNormalisableRange().snapToLegalValue (newGain) == current)
-        return;
-    board.snapshotCurve();
-    beginNamedUndoStep (board.processor, name);
-    board.setBandParameter (b, ParameterIds::gain, newGain);
-    endNamedUndoStep (board.processor);
-}
-// The band menu's commands below its sub-menus; nothing for any other id.
-void applyBandCommand (EqDisplay& board, int b, int result)
-{
-    switch (result)
-    {
-        case MenuId::deleteBand:    deleteBandFromMenu (board, b); break;
-        case MenuId::duplicateBand: duplicateBand (board, b); break;
-        case MenuId::invertGain:    setGainAsStep (board, b, "Invert gain", -board.bandSettings (b).gainDb); break;
-        case MenuId::resetGain:     setGainAsStep (board, b, "Reset gain", 0.0f); break;
-        case MenuId::writeMemo:     board.openMemoEditor (b); break;
-        case MenuId::eraseMemo:     board.eraseMemo (b); break;
-        default: break;
-    }
-}
-} // namespace
-
 void EqDisplay::handleBandMenuResult (int b, int result)
 {
     if (b < 0 || b >= numBands)
@@ -325,89 +397,15 @@ void EqDisplay::handleBandMenuResult (int b, int result)
     // A menu edit is never part of a pending wheel or nudge burst.
     endWheelGesture();
 
-    if (! applyShapeEdit (*this, b, result))
-        applyBandCommand (*this, b, result);
+    if (! MenuSteps::applyShapeEdit (*this, b, result))
+        MenuSteps::applyBandCommand (*this, b, result);
     repaint();
 }
-
-namespace
-{
-// A recipe's band, set up as one named undo step and selected; nothing when every band is in use.
-void addRecipe (EqDisplay& board, const EqDisplay::Recipe& r)
-{
-    if (! freeBandExists (board))
-        return;
-    board.endWheelGesture();
-    beginNamedUndoStep (board.processor, juce::String ("Add recipe: ") + r.name);
-    const int index = board.processor.addBand (r.frequency, r.gain);
-    if (index >= 0)
-    {
-        board.setBandParameter (index, ParameterIds::type, (float) r.type);
-        board.setBandParameter (index, ParameterIds::q, r.q);
-        if (BandRules::isCut (r.type))
-            board.setBandParameter (index, ParameterIds::slope, (float) r.slope);
-        if (r.dynamics)
-        {
-            board.setBandParameter (index, ParameterIds::dynOn, 1.0f);
-            board.setBandParameter (index, ParameterIds::dynAuto, 1.0f);
-            board.setBandParameter (index, ParameterIds::dynRange, r.range);
-        }
-        board.selectNewBand (index);
-    }
-    endNamedUndoStep (board.processor);
-}
-
-// The board menu's view settings: analyzer mode, freeze, peak hold, note snap, resonance hunter,
-// mascot reactions, display range and analyzer channel. False for any other id.
-bool applyViewSetting (EqDisplay& board, int result)
-{
-    auto& processor = board.processor;
-    if (result >= MenuId::analyzerFirst && result < MenuId::analyzerFirst + 4)
-    {
-        if (auto* param = processor.apvts.getParameter (ParameterIds::analyzer))
-        {
-            param->beginChangeGesture();
-            writePlainValue (*param, (float) (result - MenuId::analyzerFirst));
-            param->endChangeGesture();
-        }
-    }
-    else if (result == MenuId::freezeAnalyzer)
-        board.analyzerFrozen = ! board.analyzerFrozen;
-    else if (result == MenuId::peakHold)
-        board.setPeakHold (! board.peakHoldEnabled);
-    else if (result == MenuId::noteSnap)
-    {
-        board.noteSnapEnabled = ! board.noteSnapEnabled;
-        processor.apvts.state.setProperty ("noteSnap", board.noteSnapEnabled, nullptr);
-        board.publishHint();
-    }
-    else if (result == MenuId::resonanceHunter)
-        board.setResonanceHunter (! board.resonanceHunterEnabled);
-    else if (result == MenuId::mascotReactions)
-    {
-        const bool wasOn = board.mascotReactionsEnabled;
-        board.mascotReactionsEnabled = ! wasOn;
-        processor.apvts.state.setProperty ("mascotReactions", board.mascotReactionsEnabled, nullptr);
-        if (wasOn)
-            board.mascotTicks = 0;
-    }
-    else if (result >= MenuId::rangeFirst && result < MenuId::rangeFirst + 3)
-    {
-        const float ranges[] { 6.0f, 12.0f, 24.0f };
-        board.setDisplayRange (ranges[result - MenuId::rangeFirst]);
-    }
-    else if (result >= MenuId::analyzerChannelFirst && result < MenuId::analyzerChannelFirst + 3)
-        processor.analyzerChannel.exchange (result - MenuId::analyzerChannelFirst);
-    else
-        return false;
-    return true;
-}
-} // namespace
 
 void EqDisplay::handleCanvasMenuResult (juce::Point<float> position, int result)
 {
     if (result >= MenuId::recipeFirst && result < MenuId::recipeFirst + 5)
-        addRecipe (*this, recipes[result - MenuId::recipeFirst]);
+        MenuSteps::addRecipe (*this, recipes[result - MenuId::recipeFirst]);
     else if (result == MenuId::addBandHere)
     {
         endWheelGesture();
@@ -417,7 +415,7 @@ void EqDisplay::handleCanvasMenuResult (juce::Point<float> position, int result)
             selectNewBand (index);
     }
     else
-        (void) applyViewSetting (*this, result);
+        (void) MenuSteps::applyViewSetting (*this, result);
     repaint();
 }
 } // namespace kelvane::ui
