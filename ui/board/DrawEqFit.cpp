@@ -95,141 +95,175 @@ DrawTarget targetFromCurve (const std::vector<float>& curve, float width, float 
 }
 
 //==============================================================================
-std::vector<FittedBand> fitResidual (const DrawTarget& target, GridDb residual, bool proportionalQ,
-                                     const GridResponse& response)
+namespace
 {
-    std::vector<FittedBand> bands;
-    if (! target.valid)
-        return bands;
-
-    const auto& mask = target.mask;
-    const int lo = target.lo, hi = target.hi;
+// One fit of a residual: the bands taken so far, each subtracted from the residual as it is
+// taken, so every step reads what the bands before it left.
+class ResidualFit
+{
+public:
+    ResidualFit (const DrawTarget& drawn, const GridDb& residualDb, const GridResponse& bandResponse)
+        : target (drawn), residual (residualDb), response (bandResponse)
+    {
+    }
 
     // Smoothing from the unsmoothed values, only where the whole window is drawn.
+    void smoothWhereDrawn()
     {
         const GridDb raw = residual;
-        for (int i = std::max (lo, 2); i <= std::min (hi, gridSize - 3); ++i)
-            if (mask[(size_t) i - 2] && mask[(size_t) i] && mask[(size_t) i + 2])
+        for (int i = std::max (target.lo, 2); i <= std::min (target.hi, gridSize - 3); ++i)
+            if (drawn (i - 2) && drawn (i) && drawn (i + 2))
                 residual[(size_t) i] = (raw[(size_t) i - 2] + 2.0f * raw[(size_t) i - 1] + 3.0f * raw[(size_t) i]
                                         + 2.0f * raw[(size_t) i + 1] + raw[(size_t) i + 2]) / 9.0f;
     }
 
+    // Edge bands: a cut for a deep drop (below -14 dB on average), else a shelf above 1.5 dB.
+    void fitEdgeBands()
+    {
+        const int lo = target.lo, hi = target.hi;
+        if (lo <= 12)
+            fitEdge (meanOver (lo, std::min (lo + 12, hi)), lo, hi, +1, FilterType::lowCut, FilterType::lowShelf);
+        if (hi >= 227)
+            fitEdge (meanOver (std::max (lo, hi - 12), hi), hi, lo, -1, FilterType::highCut, FilterType::highShelf);
+    }
+
+    // Bells at the largest remaining deviation, as wide as the deviation stays above half its peak.
+    void fitBells (bool proportionalQ)
+    {
+        firstBell = bands.size();
+        for (int n = 0; n < 10; ++n)
+        {
+            int m = -1;
+            float peak = 0.0f;
+            for (int i = target.lo; i <= target.hi; ++i)
+                if (drawn (i) && (m < 0 || std::abs (value (i)) > peak))
+                {
+                    m = i;
+                    peak = std::abs (value (i));
+                }
+            if (m < 0 || peak < 0.75f)
+                break;
+
+            const float half = peak / 2.0f;
+            int a = m, b = m;
+            while (a > target.lo && drawn (a - 1) && std::abs (value (a - 1)) > half)
+                --a;
+            while (b < target.hi && drawn (b + 1) && std::abs (value (b + 1)) > half)
+                ++b;
+
+            const float gain = limitGain (value (m));
+            // The processor widens low-gain bells by this factor; dividing it out keeps the measured width.
+            const float k = proportionalQ ? BandRules::proportionalQFactor (gain) : 1.0f;
+            const float fm = gridFrequency (m);
+            const float q = fm / std::max (0.05f * fm, gridFrequency (b) - gridFrequency (a)) / k;
+            append (FilterType::bell, m, gain, juce::jlimit (0.4f, 12.0f, q));
+        }
+    }
+
+    // Refinement: the bells overlap, so each takes 0.7 of what is left at its centre.
+    void refineBells()
+    {
+        for (int pass = 0; pass < 3; ++pass)
+            for (size_t j = firstBell; j < bands.size(); ++j)
+            {
+                auto& bell = bands[j];
+                const int i = gridPointOf (bell.frequencyHz);
+                if (! drawn (i))
+                    continue;
+                const float delta = 0.7f * value (i);
+                if (std::abs (delta) < 0.05f)
+                    continue;
+                bell.gainDb = limitGain (bell.gainDb + delta);
+                subtract ({ FilterType::bell, bell.frequencyHz, delta, bell.q });
+            }
+    }
+
+    // The bands, less the bells too faint to hear.
+    std::vector<FittedBand> takeBands()
+    {
+        bands.erase (std::remove_if (bands.begin() + (std::ptrdiff_t) firstBell, bands.end(),
+                                     [] (const FittedBand& band) { return std::abs (band.gainDb) < 0.5f; }),
+                     bands.end());
+        return std::move (bands);
+    }
+
+private:
+    const DrawTarget& target;
+    GridDb residual;
+    const GridResponse& response;
+    std::vector<FittedBand> bands;
+    size_t firstBell = 0;
+    GridDb bandDb {};
+
+    static float limitGain (float db) noexcept { return juce::jlimit (-maxFittedGainDb, maxFittedGainDb, db); }
+
+    bool drawn (int i) const noexcept { return target.mask[(size_t) i]; }
+
     // The residual as the fit reads it: 0 off the stroke, and 0 where the stroke lies on the
     // bottom edge and the response is already below it.
-    auto value = [&] (int i) -> float
+    float value (int i) const noexcept
     {
-        if (! mask[(size_t) i])
+        if (! drawn (i))
             return 0.0f;
         const float v = residual[(size_t) i];
         return target.onBottomEdge[(size_t) i] && v > 0.0f ? 0.0f : v;
-    };
+    }
 
-    GridDb bandDb {};
-    auto subtract = [&] (const FittedBand& band)
-    {
-        response (band, bandDb);
-        for (int i = 0; i < gridSize; ++i)
-            residual[(size_t) i] -= bandDb[(size_t) i];
-    };
-    auto append = [&] (int type, int point, float gainDb, float q)
-    {
-        const FittedBand band { type, gridFrequency (point), gainDb, q };
-        bands.push_back (band);
-        subtract (band);
-    };
-    auto meanOver = [&] (int from, int to)
+    float meanOver (int from, int to) const noexcept
     {
         float sum = 0.0f;
         for (int i = from; i <= to; ++i)
             sum += value (i);
         return sum / (float) (to - from + 1);
-    };
+    }
 
-    // Edge bands: a cut for a deep drop (below -14 dB on average), else a shelf above 1.5 dB.
-    if (lo <= 12)
+    void subtract (const FittedBand& band)
     {
-        const float mean = meanOver (lo, std::min (lo + 12, hi));
-        int o = lo;
+        response (band, bandDb);
+        for (int i = 0; i < gridSize; ++i)
+            residual[(size_t) i] -= bandDb[(size_t) i];
+    }
+
+    void append (int type, int point, float gainDb, float q)
+    {
+        const FittedBand band { type, gridFrequency (point), gainDb, q };
+        bands.push_back (band);
+        subtract (band);
+    }
+
+    // One edge's band, walking inwards from `start` (by `step`, never past `stop`) to where the
+    // drop ends (a cut) or falls below half the edge's mean (a shelf).
+    void fitEdge (float mean, int start, int stop, int step, int cutType, int shelfType)
+    {
+        int o = start;
         if (mean < -14.0f)
         {
-            while (o < hi && value (o) < -6.0f)
-                ++o;
-            append (FilterType::lowCut, o, 0.0f, 0.707f);
+            while (o != stop && value (o) < -6.0f)
+                o += step;
+            append (cutType, o, 0.0f, 0.707f);
         }
         else if (std::abs (mean) > 1.5f)
         {
-            while (o < hi && std::abs (value (o)) > std::abs (mean) / 2.0f)
-                ++o;
-            append (FilterType::lowShelf, o, juce::jlimit (-maxFittedGainDb, maxFittedGainDb, mean), 0.707f);
+            while (o != stop && std::abs (value (o)) > std::abs (mean) / 2.0f)
+                o += step;
+            append (shelfType, o, limitGain (mean), 0.707f);
         }
     }
-    if (hi >= 227)
-    {
-        const float mean = meanOver (std::max (lo, hi - 12), hi);
-        int o = hi;
-        if (mean < -14.0f)
-        {
-            while (o > lo && value (o) < -6.0f)
-                --o;
-            append (FilterType::highCut, o, 0.0f, 0.707f);
-        }
-        else if (std::abs (mean) > 1.5f)
-        {
-            while (o > lo && std::abs (value (o)) > std::abs (mean) / 2.0f)
-                --o;
-            append (FilterType::highShelf, o, juce::jlimit (-maxFittedGainDb, maxFittedGainDb, mean), 0.707f);
-        }
-    }
+};
+} // namespace
 
-    // Bells at the largest remaining deviation, as wide as the deviation stays above half its peak.
-    const size_t firstBell = bands.size();
-    for (int n = 0; n < 10; ++n)
-    {
-        int m = -1;
-        float peak = 0.0f;
-        for (int i = lo; i <= hi; ++i)
-            if (mask[(size_t) i] && (m < 0 || std::abs (value (i)) > peak))
-            {
-                m = i;
-                peak = std::abs (value (i));
-            }
-        if (m < 0 || peak < 0.75f)
-            break;
+std::vector<FittedBand> fitResidual (const DrawTarget& target, GridDb residual, bool proportionalQ,
+                                     const GridResponse& response)
+{
+    if (! target.valid)
+        return {};
 
-        const float half = peak / 2.0f;
-        int a = m, b = m;
-        while (a > lo && mask[(size_t) a - 1] && std::abs (value (a - 1)) > half)
-            --a;
-        while (b < hi && mask[(size_t) b + 1] && std::abs (value (b + 1)) > half)
-            ++b;
-
-        const float gain = juce::jlimit (-maxFittedGainDb, maxFittedGainDb, value (m));
-        // The processor widens low-gain bells by this factor; dividing it out keeps the measured width.
-        const float k = proportionalQ ? BandRules::proportionalQFactor (gain) : 1.0f;
-        const float fm = gridFrequency (m);
-        const float q = fm / std::max (0.05f * fm, gridFrequency (b) - gridFrequency (a)) / k;
-        append (FilterType::bell, m, gain, juce::jlimit (0.4f, 12.0f, q));
-    }
-
-    // Refinement: the bells overlap, so each takes 0.7 of what is left at its centre.
-    for (int pass = 0; pass < 3; ++pass)
-        for (size_t j = firstBell; j < bands.size(); ++j)
-        {
-            auto& bell = bands[j];
-            const int i = gridPointOf (bell.frequencyHz);
-            if (! mask[(size_t) i])
-                continue;
-            const float delta = 0.7f * value (i);
-            if (std::abs (delta) < 0.05f)
-                continue;
-            bell.gainDb = juce::jlimit (-maxFittedGainDb, maxFittedGainDb, bell.gainDb + delta);
-            subtract ({ FilterType::bell, bell.frequencyHz, delta, bell.q });
-        }
-
-    bands.erase (std::remove_if (bands.begin() + (std::ptrdiff_t) firstBell, bands.end(),
-                                 [] (const FittedBand& band) { return std::abs (band.gainDb) < 0.5f; }),
-                 bands.end());
-    return bands;
+    ResidualFit fit (target, residual, response);
+    fit.smoothWhereDrawn();
+    fit.fitEdgeBands();
+    fit.fitBells (proportionalQ);
+    fit.refineBells();
+    return fit.takeBands();
 }
 
 //==============================================================================

@@ -332,6 +332,12 @@ private:
 
     //==============================================================================
     // EqDisplayPaint.cpp: composition, banners.
+    // paint's steps after the board is put together: the curves, nodes, previews, readouts and
+    // banners of edit and Draw EQ mode; the drawn Draw EQ line, its fading fit and the chalk
+    // stick; the doodles with the stroke in progress and the stick.
+    void drawBandsAndReadouts (juce::Graphics& g, const DeviceGrid& grid) const;
+    void drawDrawEqStrokes (juce::Graphics& g) const;
+    void drawDoodleStrokes (juce::Graphics& g) const;
     void drawABLetters (juce::Graphics& g, float h) const;
     void drawLasso (juce::Graphics& g) const;
     void drawListenFrame (juce::Graphics& g, float w, float h) const;

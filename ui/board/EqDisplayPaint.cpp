@@ -61,71 +61,82 @@ void EqDisplay::paint (juce::Graphics& g)
         drawMascotReaction (g);
 
     if (! doodling)
-    {
-        drawBandCurves (g, grid);
-        drawBandBridges (g);
-        drawDoodleLayer (g, 0.55f);
-        for (int b = 0; b < numBands; ++b)
-            if (isOn (bandParams[b].on))
-                drawDynamicHandle (g, b);
-        for (int b = 0; b < numBands; ++b)
-            if (isOn (bandParams[b].on))
-            {
-                drawNode (g, b, bandSettings (b).channel);
-                drawMemoLabel (g, b);
-            }
-        drawEmptyHint (g, w);
-        drawAddBandPreview (g);
-        drawQuickEntryPreview (g, w);
-        drawCrosshair (g, w, h);
-        drawValueToast (g);
-        drawDragReadout (g);
-        if (lassoActive)
-            drawLasso (g);
-        if (listenGlow > 0.02f)
-            drawListenFrame (g, w, h);
-        if (analyzerFrozen)
-            drawFrozenBanner (g, w);
-        if (processor.deltaMonitorEnabled.load (std::memory_order_relaxed))
-            drawDeltaBanner (g, w);
-        if (inspector.isVisible())
-            drawInspectorShadow (g);
-    }
-
+        drawBandsAndReadouts (g, grid);
     if (bypassAmount > 0.05f)
         drawBypassedBanner (g, w);
-    if (drawFitTicks >= 1 && ! drawFitCurve.empty())
-        drawChalkStroke (g, drawnCurvePath (drawFitCurve), Palette::chalkWhite.withAlpha ((float) drawFitTicks / 20.0f),
-                         3.0f, (juce::uint32) drawStrokeCount * 977u, true);
-    if (toolMode == ToolMode::drawEq)
-    {
-        if (! drawnCurve.empty())
-            drawChalkStroke (g, drawnCurvePath (drawnCurve), Palette::chalkWhite, 3.0f,
-                             (juce::uint32) drawStrokeCount * 977u, true);
-        if (mouseOverBoard)
-        {
-            drawChalkStick (g, mousePosition, Palette::chalkWhite, -0.55f);
-            if (drawingCurve)
-                drawChalkDust (g, mousePosition, 8.0f, 6, Palette::chalkWhite,
-                               (juce::uint32) drawStrokeCount * 131u + (juce::uint32) tickCount, 0.8f);
-        }
-    }
+    drawDrawEqStrokes (g);
     if (doodling)
-    {
-        const juce::Colour yellowChalk (0xffe8d06bu);
-        drawDoodleLayer (g, 1.0f);
-        if (! currentDoodle.points.empty())
-            drawChalkStroke (g, doodlePath (currentDoodle, w, h), yellowChalk, 2.6f, (juce::uint32) currentDoodle.seed, true);
-        if (mouseOverBoard)
-        {
-            drawChalkStick (g, mousePosition, yellowChalk, -0.55f);
-            if (doodleDrawing)
-                drawChalkDust (g, mousePosition, 8.0f, 6, yellowChalk,
-                               (juce::uint32) currentDoodle.seed * 131u + (juce::uint32) tickCount, 0.8f);
-        }
-    }
+        drawDoodleStrokes (g);
     if (eraserProgress >= 0.0f)
         drawEraser (g, w, h);
+}
+
+void EqDisplay::drawBandsAndReadouts (juce::Graphics& g, const DeviceGrid& grid) const
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+    drawBandCurves (g, grid);
+    drawBandBridges (g);
+    drawDoodleLayer (g, 0.55f);
+    for (int b = 0; b < numBands; ++b)
+        if (isOn (bandParams[b].on))
+            drawDynamicHandle (g, b);
+    for (int b = 0; b < numBands; ++b)
+        if (isOn (bandParams[b].on))
+        {
+            drawNode (g, b, bandSettings (b).channel);
+            drawMemoLabel (g, b);
+        }
+    drawEmptyHint (g, w);
+    drawAddBandPreview (g);
+    drawQuickEntryPreview (g, w);
+    drawCrosshair (g, w, h);
+    drawValueToast (g);
+    drawDragReadout (g);
+    if (lassoActive)
+        drawLasso (g);
+    if (listenGlow > 0.02f)
+        drawListenFrame (g, w, h);
+    if (analyzerFrozen)
+        drawFrozenBanner (g, w);
+    if (processor.deltaMonitorEnabled.load (std::memory_order_relaxed))
+        drawDeltaBanner (g, w);
+    if (inspector.isVisible())
+        drawInspectorShadow (g);
+}
+
+void EqDisplay::drawDrawEqStrokes (juce::Graphics& g) const
+{
+    const auto seed = (juce::uint32) drawStrokeCount * 977u;
+    if (drawFitTicks >= 1 && ! drawFitCurve.empty())
+        drawChalkStroke (g, drawnCurvePath (drawFitCurve), Palette::chalkWhite.withAlpha ((float) drawFitTicks / 20.0f),
+                         3.0f, seed, true);
+    if (toolMode != ToolMode::drawEq)
+        return;
+    if (! drawnCurve.empty())
+        drawChalkStroke (g, drawnCurvePath (drawnCurve), Palette::chalkWhite, 3.0f, seed, true);
+    if (mouseOverBoard)
+    {
+        drawChalkStick (g, mousePosition, Palette::chalkWhite, -0.55f);
+        if (drawingCurve)
+            drawChalkDust (g, mousePosition, 8.0f, 6, Palette::chalkWhite,
+                           (juce::uint32) drawStrokeCount * 131u + (juce::uint32) tickCount, 0.8f);
+    }
+}
+
+void EqDisplay::drawDoodleStrokes (juce::Graphics& g) const
+{
+    const juce::Colour yellowChalk (0xffe8d06bu);
+    drawDoodleLayer (g, 1.0f);
+    if (! currentDoodle.points.empty())
+        drawChalkStroke (g, doodlePath (currentDoodle, (float) getWidth(), (float) getHeight()), yellowChalk, 2.6f,
+                         (juce::uint32) currentDoodle.seed, true);
+    if (mouseOverBoard)
+    {
+        drawChalkStick (g, mousePosition, yellowChalk, -0.55f);
+        if (doodleDrawing)
+            drawChalkDust (g, mousePosition, 8.0f, 6, yellowChalk,
+                           (juce::uint32) currentDoodle.seed * 131u + (juce::uint32) tickCount, 0.8f);
+    }
 }
 
 //==============================================================================
