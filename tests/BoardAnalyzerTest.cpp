@@ -540,13 +540,15 @@ TEST_F (BoardAnalyzerTest, CutResonanceWithEveryBandOnOnlyRemovesTheMarker)
 {
     for (int b = 0; b < Ids::numBands; ++b)
         setParameter (bandId (b, Ids::on), 1.0f);
+    probe->setResonanceHunter (true);
     probe->resonancePicks[0] = { 50, 1171.875f, -30.0f, 12.0f, 0.9f };
     probe->resonancePicks[1] = { 100, 2343.75f, -35.0f, 15.0f, 0.8f };
     probe->resonancePicks[2] = { 200, 4687.5f, -40.0f, 10.0f, 0.7f };
     probe->resonancePickCount = 3;
     probe->resonancePersistence[100] = 0.8f;
     probe->resonanceFlags[100] = true;
-    probe->hoveredResonance = 2;
+    pointerMove (probe->resonanceMarkerCentre (probe->resonancePicks[2], (float) boardHeight));
+    ASSERT_EQ (probe->hoveredResonance, 2);
 
     flushToUndo();
     processor->undoManager.clearUndoHistory();
@@ -634,12 +636,7 @@ TEST_F (BoardAnalyzerTest, ChannelTagAndLegendDrawInTheirOwnPlace)
         processor->analyzerChannel = 0;
         const auto before = paintBoard();
         processor->analyzerChannel = r.channel;
-        const auto after = paintBoard();
-        juce::Rectangle<int> changed;
-        for (int y = 0; y < before.getHeight(); ++y)
-            for (int x = 0; x < before.getWidth(); ++x)
-                if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
-                    changed = changed.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : changed.getUnion ({ x, y, 1, 1 });
+        const auto changed = kelvane::test::diffBounds (before, paintBoard());
         EXPECT_FALSE (changed.isEmpty());
         EXPECT_TRUE (r.area.contains (changed)) << changed.toString();
     }
@@ -647,52 +644,61 @@ TEST_F (BoardAnalyzerTest, ChannelTagAndLegendDrawInTheirOwnPlace)
 
 TEST_F (BoardAnalyzerTest, CrosshairOnlyOverFreeBoardWithTheAnalyzerOn)
 {
-    struct Row { const char* what; int mode; std::function<void()> change; bool drawn; };
+    // The pointer comes onto the board (a move, or a press and drag) and leaves it again; the
+    // crosshair is the full-height line at the pointer, so the column there differs between the
+    // two pictures at the top and bottom edges exactly when it is drawn.
+    const juce::Point<float> free { 640.0f, 300.0f };
+    struct Row { const char* what; int mode; std::function<juce::Point<float>()> enter; bool drawn; };
     const Row rows[] = {
-        { "pointer over the board", 3, [] {}, true },
-        { "Pre only: no level, still a crosshair", 1, [] {}, true },
-        { "analyzer Off", 0, [] {}, false },
-        { "over a node", 3, [this] { probe->hoveredBand = 0; }, false },
-        { "over a dynamic handle", 3, [this] { probe->hoveredDynHandle = 1; }, false },
-        { "dragging a node", 3, [this] { probe->draggingNode = true; }, false },
+        { "pointer over the board", 3, [&] { pointerMove (free); return free; }, true },
+        { "Pre only: no level, still a crosshair", 1, [&] { pointerMove (free); return free; }, true },
+        { "analyzer Off", 0, [&] { pointerMove (free); return free; }, false },
+        { "over a node", 3, [this] { pointerMove (board->nodePosition (0)); return board->nodePosition (0); }, false },
+        { "over a dynamic handle", 3, [this]
+          {
+              // A range of +12 dB puts the handle well clear of its node.
+              setParameter (bandId (1, Ids::dynOn), 1.0f);
+              setParameter (bandId (1, Ids::dynRange), 12.0f);
+              pointerMove (probe->dynTargetPosition (1));
+              return probe->dynTargetPosition (1);
+          }, false },
+        { "dragging a node", 3, [&] { pointerDown (board->nodePosition (0)); pointerDrag (free); return free; }, false },
     };
-    const juce::Point<float> pointer { 640.0f, 300.0f };
     for (const auto& r : rows)
     {
         SCOPED_TRACE (r.what);
         openBoard();
         setMode (r.mode);
         feed (5, sineFrame (100, 0.5f), sineFrame (100, 0.5f));
-        probe->mousePosition = pointer;
-        r.change();
-        probe->mouseOverBoard = false;
-        const auto before = paintBoard();
-        probe->mouseOverBoard = true;
-        const auto after = paintBoard();
-        juce::Rectangle<int> changed;
-        for (int y = 0; y < before.getHeight(); ++y)
-            for (int x = 0; x < before.getWidth(); ++x)
-                if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
-                    changed = changed.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : changed.getUnion ({ x, y, 1, 1 });
-        EXPECT_EQ (! changed.isEmpty(), r.drawn) << changed.toString();
+        const auto at = r.enter();
+        ASSERT_EQ (probe->hoveredBand >= 0 || probe->hoveredDynHandle >= 0 || probe->draggingNode, ! r.drawn && r.mode != 0);
+        const auto over = paintBoard();
+        if (probe->draggingNode)
+            pointerUp();
+        board->mouseExit (kelvane::test::mouseEventAt (*board, at));
+        const auto away = paintBoard();
+
+        const int x = (int) at.x;
+        const bool line = over.getPixelAt (x, 2) != away.getPixelAt (x, 2)
+                          && over.getPixelAt (x, boardHeight - 3) != away.getPixelAt (x, boardHeight - 3);
+        EXPECT_EQ (line, r.drawn);
         if (r.drawn)
         {
-            // The full-height line at the pointer and the read-out box to its right, above it.
+            // Over free board nothing else changes: the line at the pointer and the read-out box to
+            // its right, above it.
+            const auto changed = kelvane::test::diffBounds (over, away);
             EXPECT_EQ (changed.getY(), 0);
             EXPECT_EQ (changed.getBottom(), boardHeight);
             EXPECT_EQ (changed.getX(), 640);
             EXPECT_GT (changed.getRight(), 640 + 12 + 60);
         }
     }
+    // Off the left edge the line stays at x = 0.
     setMode (3);
-    probe->mousePosition = { -20.0f, 300.0f };   // off the left edge: the line stays at x = 0
-    probe->hoveredBand = probe->hoveredDynHandle = -1;
-    probe->draggingNode = false;
-    probe->mouseOverBoard = false;
-    const auto before = paintBoard();
-    probe->mouseOverBoard = true;
-    const auto after = paintBoard();
-    EXPECT_NE (before.getPixelAt (0, 100), after.getPixelAt (0, 100));
+    pointerMove ({ -20.0f, 300.0f });
+    const auto over = paintBoard();
+    board->mouseExit (kelvane::test::mouseEventAt (*board, { -20.0f, 300.0f }));
+    EXPECT_NE (over.getPixelAt (0, 100), paintBoard().getPixelAt (0, 100));
 }
 
 // The largest difference of any colour channel between two pictures of one size.
@@ -821,11 +827,10 @@ TEST_F (BoardAnalyzerTest, Pictures)
     probe->setResonanceHunter (true);
     feedScene (70);
     EXPECT_GE (probe->resonancePickCount, 2);
-    probe->hoveredResonance = 0;
-    probe->mouseOverBoard = true;
-    probe->mousePosition = { board->freqToX (220.0f * 48000.0f / 2048.0f), 300.0f };
+    pointerMove (probe->resonanceMarkerCentre (probe->resonancePicks[0], (float) boardHeight));
+    EXPECT_EQ (probe->hoveredResonance, 0);
     kelvane::test::writePng (paintBoard(), "board-resonance-picks.png");
     // Crosshair near the right edge: the read-out box flips to the left of the line.
-    probe->mousePosition = { (float) boardWidth - 30.0f, 120.0f };
+    pointerMove ({ (float) boardWidth - 30.0f, 120.0f });
     kelvane::test::writePng (paintBoard(), "board-analyzer-crosshair-right.png");
 }

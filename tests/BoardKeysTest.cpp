@@ -534,20 +534,18 @@ TEST_F (BoardKeysTest, KeysDuringADragActPassOnOrAreRefusedByTheKeyMap)
     const Drag drags[] = {
         { "node drag", [this] { pointerDown (board->nodePosition (0)); }, &probe->draggingNode },
         { "listen drag", [&] { pointerDown (board->nodePosition (0), altButton); }, &probe->listening },
-        // The 't' above made band 0 a notch, which has no handle to press: this drag is planted.
-        { "handle drag", [this] { probe->dragBand = 0; probe->draggingDynHandle = probe->dynGesturePending = true; },
-          &probe->draggingDynHandle },
+        { "handle drag", [this] { pointerDown (chevronAbove (0)); }, &probe->draggingDynHandle },
         { "Q drag", [this] { pointerDown (onCurve (0, -60.0f)); }, &probe->qDragging },
     };
     for (const auto& drag : drags)
     {
         SCOPED_TRACE (drag.name);
         switchEveryBandOff();
-        setBand (0, FilterType::bell, 1000.0f, 0.0f);
+        setBand (0, FilterType::lowShelf, 1000.0f, 6.0f);
         setBand (1, FilterType::bell, 4000.0f, 0.0f);
         select (0);
         startCleanHistory();
-        press (textKey ('t'));   // something an undo could take back
+        press (textKey ('t'));   // something an undo could take back: the shelf becomes a bell
         flushToUndo();
         probe->analyzerFrozen = false;
         processor->deltaMonitorEnabled.store (false);
@@ -564,11 +562,11 @@ TEST_F (BoardKeysTest, KeysDuringADragActPassOnOrAreRefusedByTheKeyMap)
         }
         // Nothing touched the bands or the selection...
         EXPECT_EQ (gestures->totalBegins(), 0);
-        EXPECT_EQ ((int) value (0, Ids::type), FilterType::notch);
+        EXPECT_EQ ((int) value (0, Ids::type), FilterType::bell);
         EXPECT_EQ (value (0, Ids::on), 1.0f);
         EXPECT_LT (value (0, Ids::bypass), 0.5f);
         EXPECT_NEAR (value (0, Ids::freq), 1000.0f, 0.5f);
-        EXPECT_NEAR (value (0, Ids::gain), 0.0f, 1e-4f);
+        EXPECT_NEAR (value (0, Ids::gain), 6.0f, 1e-4f);
         EXPECT_FALSE (probe->valueEditor.isVisible());
         EXPECT_EQ (probe->selectedBand, 0);
         EXPECT_TRUE (*drag.flag);
@@ -824,9 +822,12 @@ TEST_F (BoardKeysTest, HintsBySituation)
 
 TEST_F (BoardKeysTest, HintsNameTheResonanceCut)
 {
-    probe->resonancePicks[1].prominenceDb = 10.0f;
+    probe->setResonanceHunter (true);
+    probe->resonancePicks[0] = { 50, 1171.875f, -30.0f, 12.0f, 0.9f };
+    probe->resonancePicks[1] = { 100, 2343.75f, -35.0f, 10.0f, 0.8f };
     probe->resonancePickCount = 2;
-    probe->hoveredResonance = 1;
+    pointerMove (probe->resonanceMarkerCentre (probe->resonancePicks[1], (float) boardHeight));
+    ASSERT_EQ (probe->hoveredResonance, 1);
     const float cut = BoardTestAccess::resonanceCutGain (probe->resonancePicks[1]);
     EXPECT_EQ (probe->hintText(), "click: cut this resonance (" + juce::String (cut, 1) + " dB)");
 }

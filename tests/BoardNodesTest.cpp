@@ -227,7 +227,7 @@ TEST_F (BoardNodesTest, PictureOfNodesWithDynamics)
         setParameter (bandId (b, ParameterIds::dynRange), b == 0 ? 6.0f : -8.0f);
     }
     probe->selectBand (1, false);
-    probe->hoveredDynHandle = 4;   // a band without dynamics: chevrons and their label
+    pointerMove (chevronAbove (4));   // a band without dynamics: chevrons and their label
     for (int t = 0; t < 120; ++t)
     {
         for (int b : { 0, 1, 3 })

@@ -12,6 +12,7 @@
 namespace
 {
 using kelvane::test::BoardTest;
+using kelvane::test::diffBounds;
 using kelvane::test::writePng;
 using kelvane::test::recordFills;
 using kelvane::test::RecordedFill;
@@ -20,23 +21,6 @@ using kelvane::ui::EqDisplay;
 using kelvane::ui::VisibleRuns;
 namespace Ids = ParameterIds;
 
-// The smallest rectangle holding every pixel that differs; empty when the images are equal.
-juce::Rectangle<int> diffBounds (const juce::Image& a, const juce::Image& b)
-{
-    int x0 = a.getWidth(), y0 = a.getHeight(), x1 = -1, y1 = -1;
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (da.getPixelColour (x, y) != db.getPixelColour (x, y))
-            {
-                x0 = std::min (x0, x);
-                y0 = std::min (y0, y);
-                x1 = std::max (x1, x);
-                y1 = std::max (y1, y);
-            }
-    return x1 < 0 ? juce::Rectangle<int>() : juce::Rectangle<int> (x0, y0, x1 - x0 + 1, y1 - y0 + 1);
-}
 } // namespace
 
 class BoardPaintTest : public BoardTest
@@ -266,12 +250,12 @@ TEST_F (BoardPaintTest, PicturesOfTheBoardStates)
     setParameter (Ids::globalBypass, 0.0f);
     tick (20);
 
-    probe->listening = true;
-    probe->listenGlowBand = 3;
+    // Alt held on band 3's node listens to it; the release ends it.
+    pointerDown (node3, kelvane::test::leftButton.withFlags (juce::ModifierKeys::altModifier));
     tick (20);
     const auto listen = paintBoard();
     writePng (listen, "board-listen.png");
-    probe->listening = false;
+    pointerUp();
     tick (20);
     const auto listened = paintBoard();
     // A frame round the whole board and the band's column; both go when listening ends.

@@ -62,7 +62,6 @@ struct BoardTestAccess
         , toastFlashTicks (b.toastFlashTicks)
         , draggingNode (b.draggingNode)
         , draggingDynHandle (b.draggingDynHandle)
-        , dynGesturePending (b.dynGesturePending)
         , dragBand (b.dragBand)
         , readoutTicks (b.readoutTicks)
         , readoutBand (b.readoutBand)
@@ -94,13 +93,11 @@ struct BoardTestAccess
         , morphTicks (b.morphTicks)
         , ghostTicks (b.ghostTicks)
         , listening (b.listening)
-        , listenGlowBand (b.listenGlowBand)
         , qDragging (b.qDragging)
         , multiSelection (b.multiSelection)
         , multiSelectAnim (b.multiSelectAnim)
         , lassoActive (b.lassoActive)
         , lassoPending (b.lassoPending)
-        , groupDragBands (b.groupDragBands)
         , quickEntryText (b.quickEntryText)
         , toolMode (b.toolMode)
         , drawnCurve (b.drawnCurve)
@@ -269,7 +266,6 @@ public:
     decltype (EqDisplay::toastFlashTicks)& toastFlashTicks;
     decltype (EqDisplay::draggingNode)& draggingNode;
     decltype (EqDisplay::draggingDynHandle)& draggingDynHandle;
-    decltype (EqDisplay::dynGesturePending)& dynGesturePending;
     decltype (EqDisplay::dragBand)& dragBand;
     decltype (EqDisplay::readoutTicks)& readoutTicks;
     decltype (EqDisplay::readoutBand)& readoutBand;
@@ -301,13 +297,11 @@ public:
     decltype (EqDisplay::morphTicks)& morphTicks;
     decltype (EqDisplay::ghostTicks)& ghostTicks;
     decltype (EqDisplay::listening)& listening;
-    decltype (EqDisplay::listenGlowBand)& listenGlowBand;
     decltype (EqDisplay::qDragging)& qDragging;
     decltype (EqDisplay::multiSelection)& multiSelection;
     decltype (EqDisplay::multiSelectAnim)& multiSelectAnim;
     decltype (EqDisplay::lassoActive)& lassoActive;
     decltype (EqDisplay::lassoPending)& lassoPending;
-    decltype (EqDisplay::groupDragBands)& groupDragBands;
     decltype (EqDisplay::quickEntryText)& quickEntryText;
     decltype (EqDisplay::toolMode)& toolMode;
     decltype (EqDisplay::drawnCurve)& drawnCurve;

@@ -116,6 +116,24 @@ inline int differingPixelsNear (const juce::Image& a, const juce::Image& b, juce
     return n;
 }
 
+// The smallest rectangle holding every pixel that differs; empty when the images are equal.
+inline juce::Rectangle<int> diffBounds (const juce::Image& a, const juce::Image& b)
+{
+    int x0 = a.getWidth(), y0 = a.getHeight(), x1 = -1, y1 = -1;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (da.getPixelColour (x, y) != db.getPixelColour (x, y))
+            {
+                x0 = std::min (x0, x);
+                y0 = std::min (y0, y);
+                x1 = std::max (x1, x);
+                y1 = std::max (y1, y);
+            }
+    return x1 < 0 ? juce::Rectangle<int>() : juce::Rectangle<int> (x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+}
+
 class BoardTest : public ::testing::Test
 {
 protected:

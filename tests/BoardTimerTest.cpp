@@ -126,10 +126,6 @@ TEST_F (BoardTimerTest, BandSwitchedOffByTheHostLosesSelectionEditorAndDragWithi
     probe->valueEditor.setVisible (true);
     probe->quickEntryText = "3k";
 
-    probe->dragBand = 2;
-    probe->draggingNode = true;
-    probe->groupDragBands = { 2 };
-    probe->inspector.setDimmed (true);
     gestures->reset();
     const auto node = board->nodePosition (2);
     pointerDown (node);

@@ -266,7 +266,7 @@ TEST_F (EditorIntegrationTest, PictureOfAWorkingSession)
     }
 
     probe->selectBand (3, false);
-    probe->hoveredBand = 2;   // the hovered node shows its memo too
+    board->mouseMove (kelvane::test::mouseEventAt (*board, board->nodePosition (2)));   // a hovered node shows its memo too
     for (int i = 0; i < 8; ++i)
     {
         probe->inspector.timerCallback();

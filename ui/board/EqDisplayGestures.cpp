@@ -100,15 +100,11 @@ int EqDisplay::resonanceAt (juce::Point<float> p) const
     if (processor.analyzerGeneration.load (std::memory_order_relaxed) != analyzerGenerationSeen
         || ! resonanceHunterEnabled || resonancePickCount <= 0)
         return -1;
-    const float h = (float) getHeight();
     int found = -1;
     float best = 14.0f;
-    for (int i = 0; i < juce::jmin (resonancePickCount, 5); ++i)
+    for (int i = 0; i < juce::jmin (resonancePickCount, SpectrumAnalysis::maxPicks); ++i)
     {
-        const auto& pick = resonancePicks[i];
-        const float t = juce::jlimit (-90.0f, 6.0f, tiltCompensate (pick.levelDb, pick.frequencyHz));
-        const juce::Point<float> marker { freqToX (pick.frequencyHz), 0.04f * h + (6.0f - t) * 0.96f * h / 96.0f };
-        const float d = p.getDistanceFrom (marker);
+        const float d = p.getDistanceFrom (resonanceMarkerCentre (resonancePicks[i], (float) getHeight()));
         if (d < best)
         {
             best = d;
