@@ -7,8 +7,6 @@
 #include <cmath>
 #include <limits>
 
-using namespace BandDynamics;
-
 // What the steps of one dynamics pass share: the block, the coefficients they work out only when
 // something needs them (a block of plain bands costs no exp at all) and each detecting band's
 // attack and release in samples.
@@ -36,8 +34,8 @@ struct BandEngine::DynamicsBlock
     {
         if (defaultAttack < 0.0f)
         {
-            defaultAttack = timeCoefficient (4.0, fs);
-            defaultRelease = timeCoefficient (60.0, fs);
+            defaultAttack = BandDynamics::timeCoefficient (4.0, fs);
+            defaultRelease = BandDynamics::timeCoefficient (60.0, fs);
         }
     }
 };
@@ -107,8 +105,8 @@ void BandEngine::queueBandDetector (int b, const BandSettings& s, DynamicsBlock&
     d.rightState[1] = band.detectorFilters[1].s2;
     d.envelope = band.envelope;
     block.needDefaultTimes();
-    d.attack = manualTimes ? timeCoefficient (attackMs, fs) : block.defaultAttack;
-    d.release = manualTimes ? timeCoefficient (releaseMs, fs) : block.defaultRelease;
+    d.attack = manualTimes ? BandDynamics::timeCoefficient (attackMs, fs) : block.defaultAttack;
+    d.release = manualTimes ? BandDynamics::timeCoefficient (releaseMs, fs) : block.defaultRelease;
     d.inputLimit = 10.0f;
     detectorOfBand[b] = detectors.add (d);
 }
@@ -120,7 +118,7 @@ float BandEngine::runDetectors (const float* left, const float* right, DynamicsB
         // Only band detectors read the broadband level: while none runs, the broadband detector
         // rests and fades like an idle band envelope, so plain bands pay nothing for it.
         broadbandEnvelope = block.decayed (broadbandEnvelope, 1.0e-8f);
-        return levelDb (broadbandEnvelope);
+        return BandDynamics::levelDb (broadbandEnvelope);
     }
 
     DetectorBank::Detector broadband;
@@ -146,16 +144,17 @@ float BandEngine::runDetectors (const float* left, const float* right, DynamicsB
         band.detectorFilters[1].s2 = d.rightState[1];
         band.envelope = d.envelope;
     }
-    return levelDb (broadbandEnvelope);
+    return BandDynamics::levelDb (broadbandEnvelope);
 }
 
 void BandEngine::updateDynamicGain (int b, const BandSettings& s, float broadbandLevelDb, DynamicsBlock& block) noexcept
 {
     auto& band = bands[b];
-    const float bandLevel = levelDb (band.envelope);
+    const float bandLevel = BandDynamics::levelDb (band.envelope);
     bandLevelDb[b].store (bandLevel, std::memory_order_relaxed);
     const float rel = bandLevel - broadbandLevelDb;
-    LevelTracker { band.trackedLevelDb, band.trackerValid, band.trackerHoldSamples }.update (rel, broadbandLevelDb, block.n, block.fs);
+    BandDynamics::LevelTracker { band.trackedLevelDb, band.trackerValid, band.trackerHoldSamples }
+        .update (rel, broadbandLevelDb, block.n, block.fs);
 
     const float current = dynamicGainDb[b].load (std::memory_order_relaxed);
     if (! s.dynamicsOn)
@@ -170,17 +169,17 @@ void BandEngine::updateDynamicGain (int b, const BandSettings& s, float broadban
     bool silent;
     if (s.dynamicsAuto)
     {
-        threshold = automaticThresholdDb (band.trackedLevelDb, range);
+        threshold = BandDynamics::automaticThresholdDb (band.trackedLevelDb, range);
         compared = rel;
-        silent = broadbandLevelDb < silenceDb;
+        silent = broadbandLevelDb < BandDynamics::silenceDb;
     }
     else
     {
         threshold = std::isfinite (s.thresholdDb) ? s.thresholdDb : -20.0f;
         compared = bandLevel;
-        silent = bandLevel < silenceDb;
+        silent = bandLevel < BandDynamics::silenceDb;
     }
-    const float target = silent ? 0.0f : targetGainDb (compared, threshold, range);
-    dynamicGainDb[b].store (gainAfterBlock (current, target, block.attackSamples[b], block.releaseSamples[b], block.n),
-                            std::memory_order_relaxed);
+    const float target = silent ? 0.0f : BandDynamics::targetGainDb (compared, threshold, range);
+    const float gain = BandDynamics::gainAfterBlock (current, target, block.attackSamples[b], block.releaseSamples[b], block.n);
+    dynamicGainDb[b].store (gain, std::memory_order_relaxed);
 }
