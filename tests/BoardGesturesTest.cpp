@@ -25,14 +25,16 @@ public:
         ++count;
         return false;
     }
-    bool invalidate (const juce::Rectangle<int>&) override
+    bool invalidate (const juce::Rectangle<int>& area) override
     {
-        ++count;
+        ++parts;
+        partArea += area.getWidth() * area.getHeight();
         return false;
     }
     void releaseResources() override {}
 
-    int count = 0;
+    int count = 0;   // repaints of the whole board
+    int parts = 0, partArea = 0;
 };
 
 class BoardGestureTest : public kelvane::test::BoardTest
@@ -156,14 +158,22 @@ TEST_F (BoardGestureTest, HoverRepaintsOnlyWhenWhatIsUnderThePointerChanges)
     board->setCachedComponentImage (repaints);   // the board owns it
     const auto p = node (0);
     board->mouseMove (event ({ 40.0f, 40.0f }, {}));
-    repaints->count = 0;
+    repaints->count = repaints->parts = repaints->partArea = 0;
+
+    // On the empty board only the crosshair moves: it asks for the strips it covered and covers.
     board->mouseMove (event ({ 42.0f, 41.0f }, {}));
     EXPECT_EQ (repaints->count, 0);
+    EXPECT_GE (repaints->parts, 1);
+    EXPECT_LT (repaints->partArea, boardWidth * boardHeight / 8);
     board->mouseMove (event (p, {}));
     EXPECT_EQ (repaints->count, 1);
     EXPECT_EQ (probe->hoveredBand, 0);
+
+    // On the node nothing follows the pointer.
+    repaints->parts = 0;
     board->mouseMove (event (p.translated (2.0f, 1.0f), {}));
     EXPECT_EQ (repaints->count, 1);
+    EXPECT_EQ (repaints->parts, 0);
 }
 
 TEST_F (BoardGestureTest, ABandWhoseOnIsExactlyOneHalfIsNeitherHitNorWritten)

@@ -279,14 +279,33 @@ void BandInspector::placeNear (juce::Point<int> node, juce::Rectangle<int> area)
         placedBand = bandIndex;
 
     placedPosition = position;
-    connectorOnRight = placeRight;
     const int yi = juce::roundToInt (position.y);
+    const bool connectorMoved = connectorOnRight != placeRight || nodeOffsetY != node.y - yi;
+    connectorOnRight = placeRight;
     nodeOffsetY = node.y - yi;
 
     // Called on every board tick: leave the component alone once the glide has settled.
     const juce::Rectangle<int> bounds (juce::roundToInt (position.x), yi, panelWidth, h);
     if (bounds != getBounds())
         setBounds (bounds);
+    else if (connectorMoved)
+        frameChanged();
+}
+
+void BandInspector::frameChanged()
+{
+    if (onFrameChanged != nullptr)
+        onFrameChanged();
+}
+
+void BandInspector::moved() { frameChanged(); }
+
+void BandInspector::visibilityChanged() { frameChanged(); }
+
+void BandInspector::alphaChanged()
+{
+    juce::Component::alphaChanged();
+    frameChanged();
 }
 
 void BandInspector::showBand (int band)
@@ -439,6 +458,7 @@ void BandInspector::resized()
 
     place (10, driveSlider, driveCaption);
     place (10 + knobColumnStep, characterSlider, characterCaption);
+    frameChanged();
 }
 
 juce::String BandInspector::titleText() const

@@ -47,6 +47,10 @@ public:
 
     // Called by the close button; the board sets it.
     std::function<void()> onClose;
+    // Called when what the board draws around the panel (its shadow and the connector to the
+    // node) moves or fades: the panel moved, was resized, shown, hidden or faded, or the
+    // connector changed side or height. The board sets it.
+    std::function<void()> onFrameChanged;
 
     // Shows a band the board selected. A new band (or the same one while hidden) unpins the
     // panel, rebuilds everything for the band and fades in, from nothing when hidden; the band
@@ -81,6 +85,9 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void moved() override;
+    void visibilityChanged() override;
+    void alphaChanged() override;
     void timerCallback() override;
 
 private:
@@ -114,6 +121,7 @@ private:
     void configureKnob (FineDragSlider& knob, const juce::String& caption, const juce::String& suffix, int decimals,
                         juce::Colour fill, const juce::String& tooltip);
     void dropAttachments();
+    void frameChanged();
     void stepFade (const PointerState& pointer);
     void stepAutoHide (const PointerState& pointer);
 

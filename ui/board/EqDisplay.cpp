@@ -87,6 +87,7 @@ EqDisplay::EqDisplay (QuorvinaQAudioProcessor& p)
 
     addChildComponent (inspector);
     inspector.onClose = [this] { closeInspector(); };
+    inspector.onFrameChanged = [this] { repaintChangedMarks(); };
 
     addChildComponent (valueEditor);
     valueEditor.onCommit = [this] (NodeValueEditor::Field field, float value) { commitValueEdit (field, value); };
@@ -130,6 +131,7 @@ EqDisplay::~EqDisplay()
     memoEditor.onEscapeKey = nullptr;
     valueEditor.onClosed = nullptr;
     inspector.onClose = nullptr;
+    inspector.onFrameChanged = nullptr;
 }
 
 void EqDisplay::loadViewSettings()

@@ -118,9 +118,26 @@ public:
         bool whole = false;
         bool abLabels = false;
         juce::RectangleList<int> spectrum;   // where the moving analyzer changed the board
+        juce::RectangleList<int> marks;      // what changed marks covered and cover now
 
         // True when any part of the board was asked to repaint.
-        bool any() const noexcept { return whole || abLabels || ! spectrum.isEmpty(); }
+        bool any() const noexcept { return whole || abLabels || ! spectrum.isEmpty() || ! marks.isEmpty(); }
+    };
+
+    // The things drawn over the board that move, appear and go away between whole repaints:
+    // each is drawn by one function, and the board repaints what a mark covered and covers now
+    // whenever its drawing changes (EqDisplayMarks.cpp).
+    enum class Mark : int
+    {
+        emptyHint, addPreview, quickEntryPreview, crosshair, valueToast, dragReadout, lasso, listenFrame,
+        frozenBanner, deltaBanner, inspectorFrame, bypassedBanner, memoLabels, analyzerLabels, count
+    };
+
+    // A mark as it was last asked to be painted: the key of its drawing and where it lies.
+    struct ShownMark
+    {
+        juce::uint64 look = 0;
+        juce::RectangleList<int> area;
     };
 
     // A picture of the board kept at the device pixels it was made for, with the key of what it
@@ -288,9 +305,8 @@ private:
     bool bandIsOff (int band) const;
     bool anyBandOn() const;
     bool analyzerMoves();
-    bool ongoingAnimation() const;
-    // True when the ongoing animation is only what holds still between ticks.
-    bool animationHoldsStill() const;
+    // True while the board is redrawn whole at every tick: during a drag and in the drawing modes.
+    bool redrawsEveryTick() const;
 
     //==============================================================================
     // EqDisplayCurves.cpp: band curves, the sum, ghost, morph and bridges.
@@ -366,6 +382,15 @@ private:
                             juce::Point<int> origin = {}, float opacity = 1.0f);
     // The analyzer mode paint shows: Off (0) while a new generation is not yet taken.
     int shownAnalyzerMode() const noexcept;
+
+    //==============================================================================
+    // EqDisplayMarks.cpp: the marks over the board.
+    // Draws one mark as paint draws it (nothing where paint would not draw it).
+    void drawMark (juce::Graphics& g, Mark mark) const;
+    // Draws every mark into a recorder and repaints what a changed one covered and covers now;
+    // when the whole board is asked to repaint anyway it only notes them. Every input handler
+    // that moves a mark, the timer and the inspector's changes of frame call it.
+    void repaintChangedMarks (bool wholeAsked = false);
 
     //==============================================================================
     // EqDisplayLayers.cpp: the pictures of what holds still, kept at device pixels.
@@ -612,6 +637,7 @@ private:
     std::vector<float> postSpectrumDb, preSpectrumDb;
     std::vector<float> peakHoldDb;
     int analyzerModeSeen = -1, analyzerChannelSeen = -1;
+    int analyzerModeDrawn = -1;   // the mode the last tick's repaint showed
     int analyzerGenerationSeen = 0;
     bool analyzerSilent = false;
     // The spectra and the peak line as pixel columns, and the strips of rows their lines reach,
@@ -765,6 +791,9 @@ private:
     int valueEditorBand = -1;
     juce::TextEditor memoEditor;
     int memoBand = -1;
+
+    // Each mark as last asked to be painted (EqDisplayMarks.cpp).
+    ShownMark shownMarks[(size_t) Mark::count];
 
     // Read-outs for tests and the benchmark: what the last tick asked to repaint, and how often
     // the curves were rebuilt (each kept picture counts its own builds).

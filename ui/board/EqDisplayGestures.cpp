@@ -165,6 +165,8 @@ void EqDisplay::mouseMove (const juce::MouseEvent& e)
         inspector.fadeIn();
     }
     updateCursor();
+    // The crosshair and the add preview follow the pointer.
+    repaintChangedMarks();
 }
 
 void EqDisplay::mouseExit (const juce::MouseEvent&)
@@ -178,6 +180,7 @@ void EqDisplay::mouseExit (const juce::MouseEvent&)
         publishHint();
     }
     repaint();
+    repaintChangedMarks (true);
 }
 
 void EqDisplay::modifierKeysChanged (const juce::ModifierKeys&)

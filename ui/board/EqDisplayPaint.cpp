@@ -62,8 +62,7 @@ void EqDisplay::paint (juce::Graphics& g)
 
     if (! doodling)
         drawBandsAndReadouts (g, grid);
-    if (bypassAmount > 0.05f)
-        drawBypassedBanner (g, w);
+    drawMark (g, Mark::bypassedBanner);
     drawDrawEqStrokes (g);
     if (doodling)
         drawDoodleStrokes (g);
@@ -73,7 +72,6 @@ void EqDisplay::paint (juce::Graphics& g)
 
 void EqDisplay::drawBandsAndReadouts (juce::Graphics& g, const DeviceGrid& grid) const
 {
-    const float w = (float) getWidth(), h = (float) getHeight();
     drawBandCurves (g, grid);
     drawBandBridges (g);
     drawDoodleLayer (g, 0.55f);
@@ -86,22 +84,10 @@ void EqDisplay::drawBandsAndReadouts (juce::Graphics& g, const DeviceGrid& grid)
             drawNode (g, b, bandSettings (b).channel);
             drawMemoLabel (g, b);
         }
-    drawEmptyHint (g, w);
-    drawAddBandPreview (g);
-    drawQuickEntryPreview (g, w);
-    drawCrosshair (g, w, h);
-    drawValueToast (g);
-    drawDragReadout (g);
-    if (lassoActive)
-        drawLasso (g);
-    if (listenGlow > 0.02f)
-        drawListenFrame (g, w, h);
-    if (analyzerFrozen)
-        drawFrozenBanner (g, w);
-    if (processor.deltaMonitorEnabled.load (std::memory_order_relaxed))
-        drawDeltaBanner (g, w);
-    if (inspector.isVisible())
-        drawInspectorShadow (g);
+    for (const auto mark : { Mark::emptyHint, Mark::addPreview, Mark::quickEntryPreview, Mark::crosshair, Mark::valueToast,
+                             Mark::dragReadout, Mark::lasso, Mark::listenFrame, Mark::frozenBanner, Mark::deltaBanner,
+                             Mark::inspectorFrame })
+        drawMark (g, mark);
 }
 
 void EqDisplay::drawDrawEqStrokes (juce::Graphics& g) const

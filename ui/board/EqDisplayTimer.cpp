@@ -245,15 +245,20 @@ bool EqDisplay::stepAddPreview()
     return ease (addPreviewAlpha, idleTicks >= 6 ? 1.0f : 0.0f, 0.22f);
 }
 
-// The whole board repaints on a reset, motion, animation or a curve key the paint has not drawn
-// yet; when only the analyzer moved, what its lines covered before and cover now is enough (with
-// the crosshair's read-out of the level under the pointer).
+// The whole board repaints on a reset, motion, a drag or drawing mode, a new analyzer mode or a
+// curve key the paint has not drawn yet; when only the analyzer moved, what its lines covered
+// before and cover now is enough (with the crosshair's read-out of the level under the pointer).
+// The marks over the board (previews, crosshair, toasts, banners, the inspector's frame) ask for
+// their own areas whenever their drawing changes.
 void EqDisplay::decideRepaint (bool analyzerReset, bool motion, const std::vector<SpectrumZone::Strip>& stripsBefore)
 {
     const bool analyzerMoving = analyzerMoves();
-    const bool animating = ongoingAnimation() && ! animationHoldsStill();
     const bool curvesStale = stateHash ((float) getWidth(), (float) getHeight(), effectiveSampleRate()) != lastCurveHash;
-    if (analyzerReset || motion || animating || curvesStale)
+    // Another mode draws another spectrum (or none) over the whole board.
+    const int mode = shownAnalyzerMode();
+    const bool newAnalyzerMode = mode != analyzerModeDrawn;
+    analyzerModeDrawn = mode;
+    if (analyzerReset || motion || redrawsEveryTick() || curvesStale || newAnalyzerMode)
         lastTickRepaint.whole = true;
     else if (analyzerMoving)
     {
@@ -272,6 +277,7 @@ void EqDisplay::decideRepaint (bool analyzerReset, bool motion, const std::vecto
     }
     if (lastTickRepaint.whole)
         repaint();
+    repaintChangedMarks (lastTickRepaint.whole);
 }
 
 bool EqDisplay::analyzerMoves()
@@ -296,20 +302,10 @@ bool EqDisplay::analyzerMoves()
     return moves;
 }
 
-bool EqDisplay::animationHoldsStill() const
+bool EqDisplay::redrawsEveryTick() const
 {
-    // A fully shown add preview and an open inspector beside the selected band change nothing
-    // from one tick to the next: they move with the pointer or a value, which repaint themselves.
-    return ! anyDragActive() && toolMode == ToolMode::edit && ! lassoActive && ! lassoPending && toastTicks < 1
-           && toastFlashTicks < 1 && listenGlow <= 0.001f && emptyHintAlpha <= 0.02f
-           && (addPreviewAlpha <= 0.001f || addPreviewAlpha == 1.0f);
-}
-
-bool EqDisplay::ongoingAnimation() const
-{
-    const bool idle = ! anyDragActive() && toolMode == ToolMode::edit && ! lassoActive && ! lassoPending
-                      && toastTicks < 1 && toastFlashTicks < 1 && listenGlow <= 0.001f && addPreviewAlpha <= 0.001f
-                      && emptyHintAlpha <= 0.02f && (selectedBand < 0 || ! inspector.isVisible());
-    return ! idle;
+    // A drag changes the bands and their handles under the pointer; the drawing modes draw the
+    // chalk stick and its dust at the pointer.
+    return anyDragActive() || toolMode != ToolMode::edit;
 }
 } // namespace kelvane::ui

@@ -1,0 +1,88 @@
+#include "ui/board/EqDisplay.h"
+
+#include "processor/QuorvinaQAudioProcessor.h"
+#include "ui/chalk/CoverageRecorder.h"
+
+namespace kelvane::ui
+{
+void EqDisplay::drawMark (juce::Graphics& g, Mark mark) const
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+    // Doodle mode hides everything but the bypass banner.
+    if (toolMode == ToolMode::doodle && mark != Mark::bypassedBanner)
+        return;
+    switch (mark)
+    {
+        case Mark::emptyHint: drawEmptyHint (g, w); break;
+        case Mark::addPreview: drawAddBandPreview (g); break;
+        case Mark::quickEntryPreview: drawQuickEntryPreview (g, w); break;
+        case Mark::crosshair: drawCrosshair (g, w, h); break;
+        case Mark::valueToast: drawValueToast (g); break;
+        case Mark::dragReadout: drawDragReadout (g); break;
+        case Mark::lasso:
+            if (lassoActive)
+                drawLasso (g);
+            break;
+        case Mark::listenFrame:
+            if (listenGlow > 0.02f)
+                drawListenFrame (g, w, h);
+            break;
+        case Mark::frozenBanner:
+            if (analyzerFrozen)
+                drawFrozenBanner (g, w);
+            break;
+        case Mark::deltaBanner:
+            if (processor.deltaMonitorEnabled.load (std::memory_order_relaxed))
+                drawDeltaBanner (g, w);
+            break;
+        case Mark::inspectorFrame:
+            if (inspector.isVisible())
+                drawInspectorShadow (g);
+            break;
+        case Mark::bypassedBanner:
+            if (bypassAmount > 0.05f)
+                drawBypassedBanner (g, w);
+            break;
+        case Mark::memoLabels:
+            // Paint draws each label right after its node; here they only say where they lie.
+            for (int b = 0; b < numBands; ++b)
+                if (isOn (bandParams[b].on))
+                    drawMemoLabel (g, b);
+            break;
+        case Mark::analyzerLabels:
+            // Drawn into the board's pictures with the grid; a change shows once its area repaints.
+            if (shownAnalyzerMode() == 3)
+                drawAnalyzerLegend (g);
+            drawAnalyzerChannelTag (g);
+            break;
+        case Mark::count: break;
+    }
+}
+
+void EqDisplay::repaintChangedMarks (bool wholeAsked)
+{
+    for (int m = 0; m < (int) Mark::count; ++m)
+    {
+        CoverageRecorder recorder (getLocalBounds());
+        {
+            juce::Graphics g (recorder);
+            drawMark (g, (Mark) m);
+        }
+        auto& shown = shownMarks[m];
+        if (recorder.look() == shown.look)
+            continue;
+        auto area = recorder.area();
+        if (! wholeAsked)
+        {
+            // What it covered, and what it covers now.
+            for (const auto* list : { &shown.area, &area })
+                for (const auto& r : *list)
+                {
+                    repaint (r);
+                    lastTickRepaint.marks.add (r);
+                }
+        }
+        shown = { recorder.look(), std::move (area) };
+    }
+}
+} // namespace kelvane::ui

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace kelvane::ui
+{
+// A graphics context that draws nothing. It keeps what a drawing would cover (every operation's
+// bounds, widened for anti-aliasing and rounded out to cells of a few units; a large path, such
+// as a curve across the board, as just the cells its outline crosses) and a key of everything it
+// would draw (operations, shapes, fills, fonts, glyphs and transforms), so a caller can tell
+// whether a drawing changed and which area it covered, from the drawing code itself: no second
+// copy of its geometry to drift apart from it.
+//
+//     CoverageRecorder recorder (getLocalBounds());
+//     { juce::Graphics g (recorder); drawSomething (g); }
+//     recorder.look(), recorder.area()
+class CoverageRecorder : public juce::LowLevelGraphicsContext
+{
+public:
+    // Drawing beyond `limits` (the component's own bounds, in its units) covers nothing.
+    explicit CoverageRecorder (juce::Rectangle<int> limits);
+
+    // Everything drawn so far, as a key: equal keys, equal pictures.
+    juce::uint64 look() const noexcept { return key; }
+    // Where it was drawn: whole cells, merged into few rectangles, within the limits.
+    juce::RectangleList<int> area() const;
+    // True when nothing visible was drawn.
+    bool isEmpty() const noexcept { return ! anyCovered; }
+
+    // The size of a cell, in units.
+    static constexpr int cellSize = 8;
+
+    //==============================================================================
+    bool isVectorDevice() const override { return false; }
+    void setOrigin (juce::Point<int>) override;
+    void addTransform (const juce::AffineTransform&) override;
+    float getPhysicalPixelScaleFactor() override;
+    bool clipToRectangle (const juce::Rectangle<int>&) override;
+    bool clipToRectangleList (const juce::RectangleList<int>&) override;
+    void excludeClipRectangle (const juce::Rectangle<int>&) override {}
+    void clipToPath (const juce::Path&, const juce::AffineTransform&) override;
+    void clipToImageAlpha (const juce::Image&, const juce::AffineTransform&) override;
+    bool clipRegionIntersects (const juce::Rectangle<int>&) override;
+    juce::Rectangle<int> getClipBounds() const override;
+    bool isClipEmpty() const override;
+    void saveState() override;
+    void restoreState() override;
+    void beginTransparencyLayer (float opacity) override;
+    void endTransparencyLayer() override;
+    void setFill (const juce::FillType&) override;
+    void setOpacity (float) override;
+    void setInterpolationQuality (juce::Graphics::ResamplingQuality) override;
+    void fillRect (const juce::Rectangle<int>&, bool replaceExistingContents) override;
+    void fillRect (const juce::Rectangle<float>&) override;
+    void fillRectList (const juce::RectangleList<float>&) override;
+    void fillPath (const juce::Path&, const juce::AffineTransform&) override;
+    void drawImage (const juce::Image&, const juce::AffineTransform&) override;
+    void drawLine (const juce::Line<float>&) override;
+    void setFont (const juce::Font&) override;
+    const juce::Font& getFont() override;
+    void drawGlyph (int glyphNumber, const juce::AffineTransform&) override;
+
+private:
+    struct State
+    {
+        juce::AffineTransform transform;
+        juce::Rectangle<float> clip;   // in the recorder's own units
+        juce::FillType fill;
+        float opacity = 1.0f;
+        juce::Font font;
+    };
+
+    // True when the current fill puts anything on screen; adds the fill to the key.
+    bool fillShows();
+    void addWord (juce::uint64 word) noexcept;
+    void addFloat (float value) noexcept;
+    void addTransformToKey (const juce::AffineTransform& t) noexcept;
+    // Marks the cells an area in the recorder's units touches (widened for anti-aliasing).
+    void cover (juce::Rectangle<float> area);
+    // A large path: the cells its shape reaches, found on a grid of cells.
+    void coverPath (const juce::Path& path, const juce::AffineTransform& toUnits);
+
+    juce::Rectangle<int> limits;
+    int columns = 0, rows = 0;
+    std::vector<juce::uint8> cells;
+    bool anyCovered = false;
+    juce::uint64 key = 14695981039346656037ull;
+    State state;
+    std::vector<State> saved;
+};
+} // namespace kelvane::ui
