@@ -2,7 +2,9 @@
 // real X input: a double-click on the empty board adds a band, a drag moves it, and the host sees
 // the new values and one change gesture per touched parameter and action; Tab while an inspector
 // knob is held leaves the drag on its band; on a first run the lesson takes Escape before any
-// click and records itself as done in the settings file.
+// click and records itself as done in the settings file. Three everyday pointer sessions (strokes
+// across the empty board, a rest until the add preview shows and a move on, a node dragged and the
+// pointer gone from the board) leave on screen what a whole repaint of the board draws.
 // Needs a display: scripts/test.sh runs it under xvfb-run; without one it is skipped.
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include "../BoardTestAccess.h"
 #include "../TempFolder.h"
 #include "../PanelTestAccess.h"
+#include "../PictureDifference.h"
 #include "../TestOutput.h"
 #include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
@@ -22,6 +25,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -110,6 +114,29 @@ public:
         button (false);
     }
 
+    // A motion or a press sent and taken in by the X server, with no time given to the editor.
+    void jumpTo (juce::Point<int> p)
+    {
+        XTestFakeMotionEvent (display, -1, p.x, p.y, CurrentTime);
+        XSync (display, False);
+    }
+
+    void press (bool down)
+    {
+        XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
+        XSync (display, False);
+    }
+
+    // Where the pointer is on the screen.
+    juce::Point<int> position()
+    {
+        Window root = 0, child = 0;
+        int x = 0, y = 0, inChildX = 0, inChildY = 0;
+        unsigned int buttons = 0;
+        XQueryPointer (display, DefaultRootWindow (display), &root, &child, &x, &y, &inChildX, &inChildY, &buttons);
+        return { x, y };
+    }
+
     // A key pressed and released, delivered wherever the X input focus sends it.
     void key (KeySym symbol)
     {
@@ -175,6 +202,82 @@ int indexOf (juce::AudioProcessor& p, const juce::String& name)
             return i;
     return -1;
 }
+
+// A hand at the pace of the editor scripts that replay a user's session in a real window: every
+// action ends with 50 ms of the message loop, a move goes in steps 10 ms apart, a click presses
+// for 40 ms, a drag presses, holds 50 ms and moves in steps 15 ms apart. The board's timer, its
+// eases and its idle count-downs see the events at the times a session gives them. Points are in
+// the window, whose top-left corner is given.
+class PacedHand
+{
+public:
+    PacedHand (FakePointer& p, juce::Point<int> windowOrigin) : pointer (p), origin (windowOrigin) {}
+
+    // To a point along the line from where the pointer is, in `steps` motion events.
+    void move (juce::Point<int> to, int steps)
+    {
+        const auto from = pointer.position(), end = origin + to;
+        for (int i = 1; i < steps; ++i)
+        {
+            const auto t = (double) i / steps;
+            pointer.jumpTo (from + juce::Point<int> ((int) std::lround ((end.x - from.x) * t), (int) std::lround ((end.y - from.y) * t)));
+            pumpMessages (10);
+        }
+        pointer.jumpTo (end);
+        pumpMessages (actionEnd);
+    }
+
+    void click (juce::Point<int> at)
+    {
+        pointer.jumpTo (origin + at);
+        pumpMessages (30);
+        pointer.press (true);
+        pumpMessages (40);
+        pointer.press (false);
+        pumpMessages (10 + actionEnd);
+    }
+
+    void drag (juce::Point<int> from, juce::Point<int> to, int steps)
+    {
+        pointer.jumpTo (origin + from);
+        pumpMessages (40);
+        pointer.press (true);
+        pumpMessages (50);
+        for (int i = 1; i <= steps; ++i)
+        {
+            const auto t = (double) i / steps;
+            const auto p = from.toDouble() + (to - from).toDouble() * t;
+            pointer.jumpTo (origin + juce::Point<int> ((int) std::floor (p.x + 0.5), (int) std::floor (p.y + 0.5)));
+            pumpMessages (15);
+        }
+        pumpMessages (30);
+        pointer.press (false);
+        pumpMessages (20 + actionEnd);
+    }
+
+    void wait (int milliseconds) { pumpMessages (milliseconds + actionEnd); }
+
+private:
+    static constexpr int actionEnd = 50;
+    FakePointer& pointer;
+    juce::Point<int> origin;
+};
+
+// Where the board lies inside the editor, from an editor made in-process by the same code.
+juce::Rectangle<int> boardAreaInEditor()
+{
+    QuorvinaQAudioProcessor reference;
+    std::unique_ptr<juce::AudioProcessorEditor> referenceEditor (reference.createEditor());
+    juce::Rectangle<int> area;
+    if (auto* board = findBoard (*referenceEditor))
+    {
+        board->stopTimer();
+        area = referenceEditor->getLocalArea (board, board->getLocalBounds());
+    }
+    reference.editorBeingDeleted (referenceEditor.get());
+    return area;
+}
+
 // A real window on the display: the bundle loaded as a host loads it, in a home of its own so
 // the settings file starts as the test wants it.
 class VstHostWindow : public ::testing::Test
@@ -215,16 +318,42 @@ protected:
         instance->prepareToPlay (48000.0, 512);
     }
 
-    // The editor in a borderless top-level window at (40, 40), as a host without a window
+    // The editor in a borderless top-level window at editorTopLeft, as a host without a window
     // manager shows it, given time to come up.
     void openEditor()
     {
         editor.reset (instance->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
-        editor->setTopLeftPosition (40, 40);
+        editor->setTopLeftPosition (editorTopLeft);
         editor->addToDesktop (0);
         editor->setVisible (true);
         pumpMessages (1500);
+    }
+
+    // What a recorded session starts from: the lesson done, the bundle loaded (with the analyzer
+    // set, when a setting is given) and the editor open at its design size, in which the session's
+    // points lie. The sessions ran with the window in the top-left corner of a fresh 1920 x 1200
+    // display, whose pointer starts in the middle of the screen: it rests on the board at
+    // (960, 600) in the window when the editor opens. Finds where the board lies in the editor.
+    void openSession (const juce::String& analyzer)
+    {
+        kelvane::ui::markLessonDone();
+        boardInEditor = boardAreaInEditor();
+        ASSERT_FALSE (boardInEditor.isEmpty());
+        loadInstance();
+        if (HasFatalFailure())
+            return;
+        if (analyzer.isNotEmpty())
+            setHostParameter ("Analyzer", analyzer);
+        if (HasFatalFailure())
+            return;
+        FakePointer pointer;
+        pointer.jumpTo (editorTopLeft + juce::Point<int> (960, 600));
+        openEditor();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ (editor->getWidth(), 1400);
+        ASSERT_EQ (editor->getHeight(), 680);
     }
 
     void writeScreenshot (FakePointer& pointer, const juce::String& name)
@@ -234,6 +363,66 @@ protected:
         kelvane::test::writePng (shot, name);
     }
 
+    // Sets a host parameter to the value whose text is given, as a host's automation lane would.
+    void setHostParameter (const juce::String& name, const juce::String& text)
+    {
+        const int index = indexOf (*instance, name);
+        ASSERT_GE (index, 0) << name;
+        auto* param = instance->getParameters()[index];
+        param->setValueNotifyingHost (param->getValueForText (text));
+        ASSERT_EQ (param->getCurrentValueAsText(), text) << name;
+    }
+
+    // The window is grabbed as the action left it, repainted whole and grabbed again: the board
+    // must look the same in both, or the screen holds a picture of something that moved or went
+    // away. Writes both grabs and a third marking where they differ (<stem>-<action>.png,
+    // <stem>-repainted.png, <stem>-differences.png).
+    void expectBoardAsAWholeRepaintDrawsIt (FakePointer& pointer, const juce::String& stem, const juce::String& action)
+    {
+        // A partial repaint may blend anti-aliased edges at its clip a few levels differently from
+        // a whole one; a picture left behind differs by far more.
+        constexpr int tolerance = 24;
+        // A stale stroke or read-out covers thousands of pixels; a few hundred stray edge pixels
+        // are no picture a user would see.
+        constexpr int allowedPixels = 200;
+
+        auto grabEditor = [&]
+        {
+            pumpMessages (20);
+            return pointer.grab (editor->getScreenBounds());
+        };
+        const auto afterAction = grabEditor();
+        repaintWholeEditor();
+        const auto repainted = grabEditor();
+
+        kelvane::test::writePng (afterAction, stem + "-" + action + ".png");
+        kelvane::test::writePng (repainted, stem + "-repainted.png");
+        kelvane::test::writePng (kelvane::test::markDifferences (afterAction, repainted, boardInEditor, tolerance),
+                                 stem + "-differences.png");
+        const auto difference = kelvane::test::differenceBeyond (afterAction, repainted, boardInEditor, tolerance);
+        RecordProperty ("boardPixelsDiffering", difference.pixels);
+        EXPECT_LE (difference.pixels, allowedPixels)
+            << difference.pixels << " board pixels differ from a whole repaint by more than " << tolerance
+            << " levels, within x y w h " << difference.bounds.toString() << " of the editor; see " << stem << "-*.png";
+    }
+
+    // The host resizes the editor a quarter larger and back, with the pauses a session gives it,
+    // as a user dragging a host window's corner would: the plug-in lays out again and repaints
+    // everything. (Repainting the host's editor component would not do: the plug-in draws into an
+    // X window of its own inside the host's, which that repaint never reaches; an X expose of that
+    // window gives the same picture as the resize.)
+    void repaintWholeEditor()
+    {
+        const int width = editor->getWidth(), height = editor->getHeight();
+        pumpMessages (50);
+        editor->setSize (width * 5 / 4, height * 5 / 4);
+        pumpMessages (1300);
+        editor->setSize (width, height);
+        pumpMessages (1800);
+    }
+
+    const juce::Point<int> editorTopLeft { 40, 40 };
+    juce::Rectangle<int> boardInEditor;   // where the board lies, for a session's grabs
     juce::File home;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
@@ -432,4 +621,70 @@ TEST_F (VstHostWindow, TabWhileAnInspectorKnobIsHeldKeepsTheDragOnItsOwnBand)
     hostGestures.reset();
     reference.editorBeingDeleted (referenceEditor.get());
     referenceEditor.reset();
+}
+
+// Strokes across the empty board, with rests between: the crosshair and its read-out move with the
+// pointer, and no earlier one stays on the board beside the current one. The analyzer keeps its
+// default, Pre+Post; no audio runs, which for the analyzer is the silence a session plays: nothing
+// to draw.
+TEST_F (VstHostWindow, CrosshairStrokesAcrossTheBoardLeaveNoEarlierReadOutBehind)
+{
+    FakePointer pointer;
+    ASSERT_TRUE (pointer.usable()) << "no XTest on this display";
+    openSession ({});
+    if (HasFatalFailure())
+        return;
+
+    PacedHand hand (pointer, editor->getScreenPosition());
+    hand.wait (1500);
+    hand.move ({ 400, 400 }, 5);
+    hand.wait (1500);
+    hand.move ({ 500, 300 }, 6);
+    hand.wait (300);
+    hand.move ({ 700, 250 }, 6);
+    hand.wait (1500);
+    expectBoardAsAWholeRepaintDrawsIt (pointer, "host-window-crosshair", "moved");
+}
+
+// A click on empty board, a rest until the add-band preview shows, then two moves with rests: the
+// preview curve and its target mark follow the pointer and stay nowhere it was before.
+TEST_F (VstHostWindow, AddPreviewFollowsThePointerAndLeavesNothingBehind)
+{
+    FakePointer pointer;
+    ASSERT_TRUE (pointer.usable()) << "no XTest on this display";
+    openSession ("Off");
+    if (HasFatalFailure())
+        return;
+
+    PacedHand hand (pointer, editor->getScreenPosition());
+    hand.wait (1500);
+    hand.click ({ 1000, 560 });
+    hand.wait (600);
+    hand.move ({ 650, 100 }, 6);
+    hand.wait (1500);
+    hand.move ({ 760, 140 }, 6);
+    hand.wait (1500);
+    expectBoardAsAWholeRepaintDrawsIt (pointer, "host-window-preview", "moved");
+}
+
+// Band 2 selected by a click, its node dragged up and right, a long rest, then the pointer off the
+// board to the window's far corner: the inspector fades out and takes its shadow and connector
+// with it.
+TEST_F (VstHostWindow, InspectorFadingOutLeavesNoShadowOnTheBoard)
+{
+    FakePointer pointer;
+    ASSERT_TRUE (pointer.usable()) << "no XTest on this display";
+    openSession ("Off");
+    if (HasFatalFailure())
+        return;
+
+    PacedHand hand (pointer, editor->getScreenPosition());
+    hand.wait (1500);
+    hand.click ({ 550, 330 });
+    hand.wait (1000);
+    hand.drag ({ 550, 330 }, { 900, 200 }, 25);
+    hand.wait (9000);
+    hand.move ({ 1399, 679 }, 8);
+    hand.wait (1500);
+    expectBoardAsAWholeRepaintDrawsIt (pointer, "host-window-shadow", "left");
 }
