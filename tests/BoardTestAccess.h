@@ -27,6 +27,8 @@ struct BoardTestAccess
     using DrawFit = EqDisplay::DrawFit;
     using FitResponseContext = EqDisplay::FitResponseContext;
     using TickRepaint = EqDisplay::TickRepaint;
+    using Mark = EqDisplay::Mark;
+    using ShownMark = EqDisplay::ShownMark;
     using KeptPicture = EqDisplay::KeptPicture;
     using ChalkLinePicture = EqDisplay::ChalkLinePicture;
     using ComposedPart = EqDisplay::ComposedPart;
@@ -203,6 +205,7 @@ struct BoardTestAccess
     {
         return board.resonanceMarkerCentre (pick, height);
     }
+    bool crosshairShown() const noexcept { return board.crosshairShown(); }
     juce::String hintText() const { return board.hintText(); }
     void publishHint() { board.publishHint(); }
     void commitValueEdit (NodeValueEditor::Field field, float value) { board.commitValueEdit (field, value); }

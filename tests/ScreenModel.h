@@ -5,44 +5,12 @@
 // with a fresh whole paint of the same state. A partial repaint that leaves anything behind (a
 // read-out that moved, a shadow of a panel that went away) shows as pixels that differ.
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "PictureDifference.h"
 
-#include <algorithm>
-#include <cstdlib>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace kelvane::test
 {
-// Pixels of two pictures of one size whose largest channel difference exceeds a threshold, and
-// the bounds of those pixels.
-struct PictureDifference
-{
-    int pixels = 0;
-    juce::Rectangle<int> bounds;
-};
-
-inline PictureDifference differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area,
-                                          int threshold = 24)
-{
-    PictureDifference d;
-    area = area.getIntersection (a.getBounds()).getIntersection (b.getBounds());
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-        {
-            const auto p = da.getPixelColour (x, y), q = db.getPixelColour (x, y);
-            const int most = std::max ({ std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
-                                         std::abs (p.getBlue() - q.getBlue()) });
-            if (most > threshold)
-            {
-                ++d.pixels;
-                d.bounds = d.bounds.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1)
-                                              : d.bounds.getUnion (juce::Rectangle<int> (x, y, 1, 1));
-            }
-        }
-    return d;
-}
-
 // The kept picture of a top-level component (one without a window). Every repaint the component
 // or its children ask for reaches the top-level component's cached image, which this model puts
 // in place to record the area instead of painting; paintAsked then paints the component into
@@ -85,11 +53,12 @@ public:
         return image;
     }
 
-    // The kept picture against a fresh whole paint, within an area of the component.
-    PictureDifference compareWithWholePaint (juce::Rectangle<int> area, juce::Image* whole = nullptr) const
+    // The kept picture against a fresh whole paint, within an area of the component: the pixels
+    // that differ by more than `tolerance` levels in some channel.
+    PictureDifference compareWithWholePaint (juce::Rectangle<int> area, int tolerance, juce::Image* whole = nullptr) const
     {
         auto fresh = wholePaint();
-        const auto d = differingPixels (screen, fresh, area);
+        const auto d = differenceBeyond (screen, fresh, area, tolerance);
         if (whole != nullptr)
             *whole = fresh;
         return d;

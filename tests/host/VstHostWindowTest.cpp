@@ -669,7 +669,10 @@ TEST_F (VstHostWindow, AddPreviewFollowsThePointerAndLeavesNothingBehind)
 
 // Band 2 selected by a click, its node dragged up and right, a long rest, then the pointer off the
 // board to the window's far corner: the inspector fades out and takes its shadow and connector
-// with it.
+// with it. While the pointer rests on the selected node the panel hides after its 3.5 s without
+// use and comes straight back (resting on the node brings it back), so the rest ends wherever in
+// that cycle it falls; the grab waits until the panel that was up when the pointer left has
+// certainly faded, instead of catching it half-way (and the whole repaint a second later without it).
 TEST_F (VstHostWindow, InspectorFadingOutLeavesNoShadowOnTheBoard)
 {
     FakePointer pointer;
@@ -685,6 +688,6 @@ TEST_F (VstHostWindow, InspectorFadingOutLeavesNoShadowOnTheBoard)
     hand.drag ({ 550, 330 }, { 900, 200 }, 25);
     hand.wait (9000);
     hand.move ({ 1399, 679 }, 8);
-    hand.wait (1500);
+    hand.wait (4500);
     expectBoardAsAWholeRepaintDrawsIt (pointer, "host-window-shadow", "left");
 }

@@ -332,8 +332,12 @@ bool EqDisplay::beginWheelGesture (int band, const juce::String& suffix)
 void EqDisplay::endWheelGesture()
 {
     if (wheelGestureBand >= 0)
+    {
         if (auto* param = bandParameter (wheelGestureBand, wheelGestureParam))
             param->endChangeGesture();
+        // The sum, drawn live during the burst, rests in its chalk picture again.
+        repaint();
+    }
     wheelGestureBand = -1;
     wheelGestureParam = {};
     wheelGestureTicks = 0;

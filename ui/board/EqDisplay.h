@@ -130,7 +130,8 @@ public:
     enum class Mark : int
     {
         emptyHint, addPreview, quickEntryPreview, crosshair, valueToast, dragReadout, lasso, listenFrame,
-        frozenBanner, deltaBanner, inspectorFrame, bypassedBanner, memoLabels, analyzerLabels, count
+        frozenBanner, deltaBanner, inspectorFrame, bypassedBanner, memoLabels, dynamicsOfferLabel, analyzerLabels,
+        count
     };
 
     // A mark as it was last asked to be painted: the key of its drawing and where it lies.
@@ -434,7 +435,12 @@ private:
     void drawRangeHandle (juce::Graphics& g, int band, juce::Colour colour, juce::Point<float> node,
                           juce::Point<float> target) const;
     void drawDynamicTrace (juce::Graphics& g, int band, juce::Point<float> node, juce::Point<float> target) const;
+    // True when a band's handle offers dynamics (its chevrons and label) instead of its range.
+    bool offersDynamics (int band) const noexcept;
     void drawDynamicsOffer (juce::Graphics& g, int band, juce::Colour colour, juce::Point<float> node) const;
+    // "DRAG FOR DYNAMIC EQ" while the band's handle is hovered (not over the band's toast or the
+    // inspector).
+    void drawDynamicsOfferLabel (juce::Graphics& g, int band, juce::Colour colour, juce::Point<float> node) const;
     void drawMemoLabel (juce::Graphics& g, int band) const;
     void drawValueToast (juce::Graphics& g) const;
     void drawDragReadout (juce::Graphics& g) const;
@@ -638,6 +644,7 @@ private:
     std::vector<float> peakHoldDb;
     int analyzerModeSeen = -1, analyzerChannelSeen = -1;
     int analyzerModeDrawn = -1;   // the mode the last tick's repaint showed
+    int shimmerTicks = 0;         // ticks the analyzer moved: the post outline's chalk follows them
     int analyzerGenerationSeen = 0;
     bool analyzerSilent = false;
     // The spectra and the peak line as pixel columns, and the strips of rows their lines reach,

@@ -300,7 +300,9 @@ void EqDisplay::drawPostSpectrum (juce::Graphics& g, ChalkRaster* raster, float 
     if (n < 2 || (int) pixels.size() != n)
         return;
 
-    // The chalk outline follows every third column; its seed moves every 8 ticks, so it shimmers.
+    // The chalk outline follows every third column; its seed moves every 8 ticks of a moving
+    // analyzer, so it shimmers while the spectrum moves and holds still with it (silent or frozen,
+    // the board repaints nothing, and a repaint of any part of it draws the same outline).
     juce::Path outline;
     for (int i = 0; i < n; i += 3)
     {
@@ -311,7 +313,7 @@ void EqDisplay::drawPostSpectrum (juce::Graphics& g, ChalkRaster* raster, float 
             outline.lineTo (p);
     }
     const auto colour = Palette::chalkWhite.withAlpha ((juce::uint8) 102);
-    const auto seed = (juce::uint32) (tickCount / 8) ^ 0xA11CEu;
+    const auto seed = (juce::uint32) (shimmerTicks / 8) ^ 0xA11CEu;
     if (raster != nullptr)
         drawChalkStroke (g, *raster, outline, colour, 1.2f, seed, true);
     else

@@ -2,6 +2,7 @@
 
 #include "processor/QuorvinaQAudioProcessor.h"
 #include "ui/chalk/CoverageRecorder.h"
+#include "ui/chalk/Palette.h"
 
 namespace kelvane::ui
 {
@@ -48,6 +49,11 @@ void EqDisplay::drawMark (juce::Graphics& g, Mark mark) const
             for (int b = 0; b < numBands; ++b)
                 if (isOn (bandParams[b].on))
                     drawMemoLabel (g, b);
+            break;
+        case Mark::dynamicsOfferLabel:
+            // Paint draws it with its band's handle.
+            if (const int b = hoveredDynHandle; b >= 0 && b < numBands && offersDynamics (b))
+                drawDynamicsOfferLabel (g, b, tintForBypass (bandColour (b)), nodePosition (b));
             break;
         case Mark::analyzerLabels:
             // Drawn into the board's pictures with the grid; a change shows once its area repaints.

@@ -217,7 +217,7 @@ void EqDisplay::drawDynamicHandle (juce::Graphics& g, int band) const
         return;
     const auto colour = tintForBypass (bandColour (band));
     const auto node = nodePosition (band);
-    if (! isOn (bp.dynOn))
+    if (offersDynamics (band))
     {
         drawDynamicsOffer (g, band, colour, node);
         return;
@@ -299,6 +299,12 @@ void EqDisplay::drawDynamicTrace (juce::Graphics& g, int band, juce::Point<float
     g.strokePath (trace, juce::PathStrokeType (1.0f));
 }
 
+bool EqDisplay::offersDynamics (int band) const noexcept
+{
+    const auto& bp = bandParams[band];
+    return isOn (bp.on) && bandSupportsDynamics (band) && ! isOn (bp.bypass) && ! isOn (bp.dynOn);
+}
+
 // With dynamics off, an emphasised node offers them: a chevron above and below it, and the
 // words when the pointer is on a chevron.
 void EqDisplay::drawDynamicsOffer (juce::Graphics& g, int band, juce::Colour colour, juce::Point<float> node) const
@@ -328,8 +334,14 @@ void EqDisplay::drawDynamicsOffer (juce::Graphics& g, int band, juce::Colour col
         }
     }
 
+    drawDynamicsOfferLabel (g, band, colour, node);
+}
+
+void EqDisplay::drawDynamicsOfferLabel (juce::Graphics& g, int band, juce::Colour colour, juce::Point<float> node) const
+{
+    const float emphasis = emphasisAnim[band];
     const bool toastShowsBand = toastTicks >= 1 && toastBand == band;
-    if (! handleHovered || toastShowsBand)
+    if (emphasis <= 0.02f || hoveredDynHandle != band || toastShowsBand)
         return;
     const float w = (float) getWidth(), h = (float) getHeight();
     float x = node.x - 70.0f;

@@ -253,6 +253,8 @@ bool EqDisplay::stepAddPreview()
 void EqDisplay::decideRepaint (bool analyzerReset, bool motion, const std::vector<SpectrumZone::Strip>& stripsBefore)
 {
     const bool analyzerMoving = analyzerMoves();
+    if (analyzerMoving)
+        ++shimmerTicks;
     const bool curvesStale = stateHash ((float) getWidth(), (float) getHeight(), effectiveSampleRate()) != lastCurveHash;
     // Another mode draws another spectrum (or none) over the whole board.
     const int mode = shownAnalyzerMode();
