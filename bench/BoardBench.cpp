@@ -67,6 +67,73 @@ const BenchSection boardTimerSection ("40 board: timer tick and curve key", []
     std::printf ("%-28s %9.2f\n", "stateHash", hash);
 });
 
+// The pointer over the empty board: the add preview and the crosshair follow it, and each move
+// asks to repaint only what they covered and cover now.
+const BenchSection boardPointerSection ("42 board: pointer over the empty board", []
+{
+    std::printf ("board 1300 x 572, 8 bells on, analyzer Pre+Post and silent, add preview shown\n");
+    auto p = makeProcessorWithBells (8);
+    setParameter (*p, ParameterIds::analyzer, 3.0f);
+    kelvane::ui::EqDisplay board (*p);
+    kelvane::ui::BoardTestAccess probe { board };
+    board.stopTimer();
+    board.setBounds (0, 0, 1300, 572);
+    juce::Image image (juce::Image::RGB, 1300, 572, true);
+    auto moveTo = [&board] (juce::Point<float> at)
+    { board.mouseMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                         &board, &board, juce::Time(), at, juce::Time(), 0, false)); };
+    moveTo ({ 650.0f, 120.0f });
+    for (int i = 0; i < 30; ++i)
+    {
+        board.timerCallback();
+        juce::Graphics g (image);
+        board.paint (g);
+    }
+
+    int whole = 0;
+    juce::int64 tickArea = 0;
+    const double resting = microsecondsPerCall (std::getenv ("BENCH_LONG") ? 100000 : 2000, [&]
+    {
+        board.timerCallback();
+        whole += probe.lastTickRepaint.whole ? 1 : 0;
+        for (const auto& r : probe.lastTickRepaint.marks)
+            tickArea += r.getWidth() * r.getHeight();
+    });
+    std::printf ("%-44s %9.2f us   (whole-board repaints asked: %d, mark pixels asked: %lld, of 10000 ticks)\n",
+                 "resting: timer tick", resting, whole, (long long) tickArea);
+
+    // Moves along a short stroke and back; each asks for the preview's and the crosshair's areas.
+    juce::int64 moveArea = 0;
+    int moves = 0, step = 0;
+    juce::RectangleList<int> asked;
+    const double move = microsecondsPerCall (500, [&]
+    {
+        probe.lastTickRepaint = {};
+        const float x = 650.0f + 3.0f * (float) (step++ % 40);
+        moveTo ({ x, 120.0f + 0.5f * (float) (step % 40) });
+        for (const auto& r : probe.lastTickRepaint.marks)
+            moveArea += r.getWidth() * r.getHeight();
+        asked = probe.lastTickRepaint.marks;
+        ++moves;
+    });
+    std::printf ("%-44s %9.2f us   (asks for %.1f %% of the board per move, %d rectangles)\n", "moving: mouse move with its marks",
+                 move, 100.0 * (double) moveArea / (double) moves / (1300.0 * 572.0), asked.getNumRectangles());
+
+    const double paintAsked = microsecondsPerCall (200, [&]
+    {
+        juce::Graphics g (image);
+        g.reduceClipRegion (asked);
+        board.paint (g);
+    });
+    std::printf ("%-44s %9.2f us\n", "moving: paint of one move's areas", paintAsked);
+    const double paintWhole = microsecondsPerCall (50, [&]
+    {
+        juce::Graphics g (image);
+        board.paint (g);
+    });
+    std::printf ("%-44s %9.2f us\n", "moving: paint of the whole board (for scale)", paintWhole);
+});
+
 void paintInto (kelvane::ui::EqDisplay& board, juce::Image& image)
 {
     juce::Graphics g (image);

@@ -472,24 +472,41 @@ void EqDisplay::drawDragReadout (juce::Graphics& g) const
 //==============================================================================
 namespace
 {
-// Magnitude in dB of a previewed band at hz, as the board draws the band once it exists.
-float previewDb (const PreviewBand& band, double hz, double rate, double hostRate, int kernelLength, bool propQ)
+// A previewed band's response, as the board draws the band once it exists: its linear-phase
+// picture, or its IIR sections, designed once for every point of the curve.
+class PreviewResponse
 {
+public:
+    PreviewResponse (const PreviewBand& band, double sampleRate, double hostSampleRate, int kernel, bool propQ)
+        : rate (sampleRate), hostRate (hostSampleRate), kernelLength (kernel), linearPhase (band.linearPhase)
+    {
+        settings.on = true;
+        settings.type = band.type;
+        settings.frequency = band.freq;
+        settings.gainDb = band.gain;
+        settings.q = band.q;
+        settings.slope = band.slope;
+        settings.proportionalQ = propQ;
+        if (! linearPhase)
+            BandRules::designSections (settings, rate, sections, &count);
+    }
+
+    // Magnitude in dB at hz.
+    float dbAt (double hz) const
+    {
+        if (linearPhase)
+            return (float) BandRules::magnitudeToDb (settings.linearPhaseMagnitudeAt (hz, hostRate, kernelLength));
+        return (float) BandRules::magnitudeToDb (bandMagnitudeAt (sections, count, juce::jmin (0.47 * rate, hz), rate));
+    }
+
+private:
     BandSettings settings;
-    settings.on = true;
-    settings.type = band.type;
-    settings.frequency = band.freq;
-    settings.gainDb = band.gain;
-    settings.q = band.q;
-    settings.slope = band.slope;
-    settings.proportionalQ = propQ;
-    if (band.linearPhase)
-        return (float) BandRules::magnitudeToDb (settings.linearPhaseMagnitudeAt (hz, hostRate, kernelLength));
     BiquadSection sections[maxBandSections];
     int count = 0;
-    BandRules::designSections (settings, rate, sections, &count);
-    return (float) BandRules::magnitudeToDb (bandMagnitudeAt (sections, count, juce::jmin (0.47 * rate, hz), rate));
-}
+    double rate, hostRate;
+    int kernelLength;
+    bool linearPhase;
+};
 } // namespace
 
 void EqDisplay::drawAddBandPreview (juce::Graphics& g) const
@@ -508,15 +525,14 @@ void EqDisplay::drawAddBandPreview (juce::Graphics& g) const
     band.q = shape.q;
     band.linearPhase = isOn (phaseParam);
 
-    const double rate = effectiveSampleRate(), hostRate = hostSampleRate();
-    const int kernelLength = band.linearPhase ? linearPhaseLength() : 0;
-    const bool propQ = isOn (propQParam);
+    const PreviewResponse response (band, effectiveSampleRate(), hostSampleRate(), band.linearPhase ? linearPhaseLength() : 0,
+                                    isOn (propQParam));
     juce::Path curve;
     const double lo = std::log10 (20.0), hi = std::log10 (40000.0);
     for (float x = 0.0f; x <= w; x += 4.0f)
     {
         const double hz = std::pow (10.0, lo + juce::jlimit (0.0, 1.0, (double) x / juce::jmax (1.0, (double) w)) * (hi - lo));
-        const float y = dbToY (previewDb (band, hz, rate, hostRate, kernelLength, propQ));
+        const float y = dbToY (response.dbAt (hz));
         if (x == 0.0f)
             curve.startNewSubPath (x, y);
         else
@@ -569,13 +585,12 @@ void EqDisplay::drawQuickEntryPreview (juce::Graphics& g, float width) const
     band.q = entry.hasQ ? entry.q : BandRules::clampQ (current.q);
     band.linearPhase = isLinearPhaseBand (b);
 
-    const double rate = effectiveSampleRate(), hostRate = hostSampleRate();
-    const int kernelLength = band.linearPhase ? linearPhaseLength() : 0;
-    const bool propQ = isOn (propQParam);
+    const PreviewResponse response (band, effectiveSampleRate(), hostSampleRate(), band.linearPhase ? linearPhaseLength() : 0,
+                                    isOn (propQParam));
     juce::Path curve;
     for (float x = 0.0f; x <= width; x += 3.0f)
     {
-        const float y = dbToY (previewDb (band, xToFreq (x), rate, hostRate, kernelLength, propQ));
+        const float y = dbToY (response.dbAt (xToFreq (x)));
         if (x == 0.0f)
             curve.startNewSubPath (x, y);
         else

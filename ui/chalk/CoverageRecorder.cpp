@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 
 namespace kelvane::ui
@@ -26,22 +27,20 @@ bool isSane (juce::Rectangle<float> r) noexcept
 // The outline of a glyph at height 1, with the font's whole line above and below its baseline
 // (so the glyphs of one line cover one band), per typeface and glyph: outlines cost a font
 // lookup each, and the same few glyphs are drawn again and again.
-juce::Rectangle<float> glyphBox (const juce::Font& font, int glyphNumber)
+juce::Rectangle<float> glyphBox (juce::Typeface& typeface, int glyphNumber)
 {
     thread_local std::unordered_map<juce::uint64, juce::Rectangle<float>> boxes;
-    auto* typeface = font.getTypefacePtr().get();
-    if (typeface == nullptr)
-        return {};
-    const auto name = (juce::uint64) (juce::uint32) (typeface->getName() + typeface->getStyle()).hashCode();
-    const auto k = ((juce::uint64) reinterpret_cast<std::uintptr_t> (typeface) * 1099511628211ull) ^ (name << 20)
-                   ^ (juce::uint64) (juce::uint32) glyphNumber;
+    const float ascent = typeface.getAscent(), descent = typeface.getDescent();
+    juce::uint32 ascentBits;
+    std::memcpy (&ascentBits, &ascent, sizeof (ascentBits));
+    const auto k = ((juce::uint64) reinterpret_cast<std::uintptr_t> (&typeface) * 0x9E3779B97F4A7C15ull)
+                   ^ ((juce::uint64) ascentBits << 24) ^ (juce::uint64) (juce::uint32) glyphNumber;
     if (const auto found = boxes.find (k); found != boxes.end())
         return found->second;
 
     juce::Path outline;
-    typeface->getOutlineForGlyph (glyphNumber, outline);
+    typeface.getOutlineForGlyph (glyphNumber, outline);
     auto box = outline.getBounds();
-    const float ascent = typeface->getAscent(), descent = typeface->getDescent();
     if (! box.isEmpty())
         box = box.getUnion ({ box.getX(), -ascent, box.getWidth(), ascent + descent });
     if (boxes.size() > 4096)
@@ -87,8 +86,16 @@ CoverageRecorder::CoverageRecorder (juce::Rectangle<int> area) : limits (area)
 {
     columns = (juce::jmax (0, limits.getWidth()) + cellSize - 1) / cellSize;
     rows = (juce::jmax (0, limits.getHeight()) + cellSize - 1) / cellSize;
-    cells.assign ((size_t) (columns * rows), 0);
     state.clip = limits.toFloat();
+}
+
+juce::uint8* CoverageRecorder::cellRow (int row)
+{
+    // Made at the first cover: most drawings recorded draw nothing.
+    if (cells.empty())
+        cells.assign ((size_t) (columns * rows), 0);
+    anyCovered = true;
+    return &cells[(size_t) (row * columns)];
 }
 
 juce::RectangleList<int> CoverageRecorder::area() const
@@ -96,46 +103,79 @@ juce::RectangleList<int> CoverageRecorder::area() const
     juce::RectangleList<int> result;
     if (! anyCovered)
         return result;
-    // Runs of cells along each row, each grown downwards while the rows below hold the same run.
-    std::vector<juce::uint8> taken (cells.size(), 0);
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < columns;)
-        {
-            const auto at = [this] (int cx, int cy) { return cells[(size_t) (cy * columns + cx)] != 0; };
-            if (! at (x, y) || taken[(size_t) (y * columns + x)] != 0)
+    // Each column of cells as the rows from its first to its last covered cell; neighbouring
+    // columns joined while that adds little area: a line of text is one rectangle, a curve across
+    // the board a staircase along its course.
+    std::vector<juce::Rectangle<int>> runs;
+    juce::Rectangle<int> run;
+    int runCells = 0;
+    auto flush = [&]
+    {
+        if (! run.isEmpty())
+            runs.push_back (run);
+        run = {};
+        runCells = 0;
+    };
+    for (int x = 0; x < columns; ++x)
+    {
+        int top = rows, bottom = 0;
+        for (int y = 0; y < rows; ++y)
+            if (cells[(size_t) (y * columns + x)] != 0)
             {
-                ++x;
-                continue;
+                top = juce::jmin (top, y);
+                bottom = y + 1;
             }
-            int end = x;
-            while (end < columns && at (end, y) && taken[(size_t) (y * columns + end)] == 0)
-                ++end;
-            int bottom = y + 1;
-            auto sameRun = [&] (int cy)
-            {
-                for (int cx = x; cx < end; ++cx)
-                    if (! at (cx, cy) || taken[(size_t) (cy * columns + cx)] != 0)
-                        return false;
-                return (x == 0 || ! at (x - 1, cy)) && (end == columns || ! at (end, cy));
-            };
-            while (bottom < rows && sameRun (bottom))
-                ++bottom;
-            for (int cy = y; cy < bottom; ++cy)
-                for (int cx = x; cx < end; ++cx)
-                    taken[(size_t) (cy * columns + cx)] = 1;
-            result.addWithoutMerging (juce::Rectangle<int> (limits.getX() + x * cellSize, limits.getY() + y * cellSize,
-                                                            (end - x) * cellSize, (bottom - y) * cellSize)
-                                          .getIntersection (limits));
-            x = end;
+        if (bottom <= top)
+        {
+            flush();
+            continue;
         }
+        const juce::Rectangle<int> column (x, top, 1, bottom - top);
+        const auto joined = run.isEmpty() ? column : run.getUnion (column);
+        // A joined rectangle may hold a quarter more than its columns, and two cells of slack.
+        if (! run.isEmpty() && joined.getWidth() * joined.getHeight() > (runCells + column.getHeight()) * 5 / 4 + 2)
+        {
+            flush();
+            run = column;
+        }
+        else
+            run = joined;
+        runCells += column.getHeight();
+    }
+    flush();
+
+    // A window paints every repaint under one clip made of all its rectangles, and each shape it
+    // draws there visits every one: the staircase becomes a few steps, joining the neighbours that
+    // add the least area.
+    while (runs.size() > (size_t) maxRectangles)
+    {
+        size_t best = 0;
+        int bestAdded = std::numeric_limits<int>::max();
+        for (size_t i = 0; i + 1 < runs.size(); ++i)
+        {
+            const auto joined = runs[i].getUnion (runs[i + 1]);
+            const int added = joined.getWidth() * joined.getHeight() - runs[i].getWidth() * runs[i].getHeight()
+                              - runs[i + 1].getWidth() * runs[i + 1].getHeight();
+            if (added < bestAdded)
+            {
+                bestAdded = added;
+                best = i;
+            }
+        }
+        runs[best] = runs[best].getUnion (runs[best + 1]);
+        runs.erase (runs.begin() + (std::ptrdiff_t) best + 1);
+    }
+    for (const auto& r : runs)
+        result.addWithoutMerging ((r * cellSize + limits.getPosition()).getIntersection (limits));
     return result;
 }
 
 //==============================================================================
 void CoverageRecorder::addWord (juce::uint64 word) noexcept
 {
-    for (int i = 0; i < 8; ++i)
-        key = (key ^ ((word >> (8 * i)) & 0xffu)) * 1099511628211ull;
+    // A multiply and a shift per word: a drawing's key tells changes apart, it guards nothing.
+    key = (key ^ word) * 0x9E3779B97F4A7C15ull;
+    key ^= key >> 29;
 }
 
 void CoverageRecorder::addFloat (float value) noexcept
@@ -193,8 +233,7 @@ void CoverageRecorder::cover (juce::Rectangle<float> area)
     const int x0 = (pixels.getX() - limits.getX()) / cellSize, x1 = (pixels.getRight() - limits.getX() - 1) / cellSize;
     const int y0 = (pixels.getY() - limits.getY()) / cellSize, y1 = (pixels.getBottom() - limits.getY() - 1) / cellSize;
     for (int y = y0; y <= y1; ++y)
-        std::memset (&cells[(size_t) (y * columns + x0)], 1, (size_t) (x1 - x0 + 1));
-    anyCovered = true;
+        std::memset (cellRow (y) + x0, 1, (size_t) (x1 - x0 + 1));
 }
 
 void CoverageRecorder::coverPath (const juce::Path& p, const juce::AffineTransform& toUnits)
@@ -209,7 +248,7 @@ void CoverageRecorder::coverPath (const juce::Path& p, const juce::AffineTransfo
                                  .getIntersection ({ 0, 0, columns, rows });
     if (clipInCells.isEmpty())
         return;
-    std::vector<juce::uint8> reached (cells.size(), 0);
+    std::vector<juce::uint8> reached ((size_t) (columns * rows), 0);
     CellMarker marker { reached, columns, rows };
     juce::EdgeTable (clipInCells, p, toCells).iterate (marker);
     for (int y = 0; y < rows; ++y)
@@ -218,10 +257,7 @@ void CoverageRecorder::coverPath (const juce::Path& p, const juce::AffineTransfo
                 for (int cy = juce::jmax (0, y - 1); cy <= juce::jmin (rows - 1, y + 1); ++cy)
                     for (int cx = juce::jmax (0, x - 1); cx <= juce::jmin (columns - 1, x + 1); ++cx)
                         if (clipInCells.contains (cx, cy))
-                        {
-                            cells[(size_t) (cy * columns + cx)] = 1;
-                            anyCovered = true;
-                        }
+                            cellRow (cy)[cx] = 1;
 }
 
 //==============================================================================
@@ -401,11 +437,14 @@ void CoverageRecorder::drawGlyph (int glyphNumber, const juce::AffineTransform& 
     const auto toUnits = juce::AffineTransform::scale (font.getHeight() * font.getHorizontalScale(), font.getHeight())
                              .followedBy (t)
                              .followedBy (state.transform);
+    auto* typeface = font.getTypefacePtr().get();
     addWord (glyph);
     addWord ((juce::uint64) (juce::uint32) glyphNumber);
-    addWord ((juce::uint64) (juce::uint32) (font.getTypefaceName() + font.getTypefaceStyle()).hashCode());
+    addWord ((juce::uint64) reinterpret_cast<std::uintptr_t> (typeface));
     addTransformToKey (toUnits);
-    const auto box = glyphBox (font, glyphNumber);
+    if (typeface == nullptr)
+        return;
+    const auto box = glyphBox (*typeface, glyphNumber);
     if (! box.isEmpty())
         cover (box.transformedBy (toUnits));
 }

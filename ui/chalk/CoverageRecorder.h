@@ -24,13 +24,14 @@ public:
 
     // Everything drawn so far, as a key: equal keys, equal pictures.
     juce::uint64 look() const noexcept { return key; }
-    // Where it was drawn: whole cells, merged into few rectangles, within the limits.
+    // Where it was drawn: whole cells, merged into at most maxRectangles, within the limits.
     juce::RectangleList<int> area() const;
     // True when nothing visible was drawn.
     bool isEmpty() const noexcept { return ! anyCovered; }
 
-    // The size of a cell, in units.
+    // The size of a cell, in units, and the most rectangles an area is made of.
     static constexpr int cellSize = 8;
+    static constexpr int maxRectangles = 3;
 
     //==============================================================================
     bool isVectorDevice() const override { return false; }
@@ -81,6 +82,8 @@ private:
     void cover (juce::Rectangle<float> area);
     // A large path: the cells its shape reaches, found on a grid of cells.
     void coverPath (const juce::Path& path, const juce::AffineTransform& toUnits);
+    // The cells of a row, made at the first cover; marks the drawing as covering something.
+    juce::uint8* cellRow (int row);
 
     juce::Rectangle<int> limits;
     int columns = 0, rows = 0;
