@@ -35,6 +35,7 @@ struct BoardTestAccess
 
     explicit BoardTestAccess (EqDisplay& b)
         : board (b)
+        , bandParams (b.bandParams)
         , displayRangeDb (b.displayRangeDb)
         , peakHoldEnabled (b.peakHoldEnabled)
         , noteSnapEnabled (b.noteSnapEnabled)
@@ -72,6 +73,7 @@ struct BoardTestAccess
         , mascotTicks (b.mascotTicks)
         , mascotReaction (b.mascotReaction)
         , wheelGestureBand (b.wheelGestureBand)
+        , linResParam (b.linResParam)
         , bypassAmount (b.bypassAmount)
         , chalkStrength (b.chalkStrength)
         , selectAnim (b.selectAnim)
@@ -239,6 +241,7 @@ private:
     EqDisplay& board;
 
 public:
+    decltype (EqDisplay::bandParams)& bandParams;
     decltype (EqDisplay::displayRangeDb)& displayRangeDb;
     decltype (EqDisplay::peakHoldEnabled)& peakHoldEnabled;
     decltype (EqDisplay::noteSnapEnabled)& noteSnapEnabled;
@@ -276,6 +279,7 @@ public:
     decltype (EqDisplay::mascotTicks)& mascotTicks;
     decltype (EqDisplay::mascotReaction)& mascotReaction;
     decltype (EqDisplay::wheelGestureBand)& wheelGestureBand;
+    decltype (EqDisplay::linResParam)& linResParam;
     decltype (EqDisplay::bypassAmount)& bypassAmount;
     decltype (EqDisplay::chalkStrength)& chalkStrength;
     decltype (EqDisplay::selectAnim)& selectAnim;
