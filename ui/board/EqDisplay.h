@@ -259,7 +259,9 @@ private:
     // 6, 12 or 24, whichever is nearest (ties go up).
     static float snapDisplayRange (float db) noexcept;
 
-    // FNV-1a over everything the curves are drawn from; equal keys mean the cached curves hold.
+    // The curve key: everything the curves are drawn from, in the 32-bit form of the picture key
+    // (PictureKey.h); equal keys mean the cached curves hold. Its value seeds the curves' chalk,
+    // so what it gives for an input must never change.
     juce::uint32 stateHash (float width, float height, double rate) const noexcept;
 
     void clearSelection();
