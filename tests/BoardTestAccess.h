@@ -119,7 +119,6 @@ struct BoardTestAccess
         , lastCurveHash (b.lastCurveHash)
         , bandCurvePaths (b.bandCurvePaths)
         , sumChalk (b.sumChalk)
-        , sumChalkBuildCount (b.sumChalkBuildCount)
         , boardLayer (b.boardLayer)
         , underLayer (b.underLayer)
         , postUnderLayer (b.postUnderLayer)
@@ -325,7 +324,6 @@ public:
     decltype (EqDisplay::lastCurveHash)& lastCurveHash;
     decltype (EqDisplay::bandCurvePaths)& bandCurvePaths;
     decltype (EqDisplay::sumChalk)& sumChalk;
-    decltype (EqDisplay::sumChalkBuildCount)& sumChalkBuildCount;
     decltype (EqDisplay::boardLayer)& boardLayer;
     decltype (EqDisplay::underLayer)& underLayer;
     decltype (EqDisplay::postUnderLayer)& postUnderLayer;
