@@ -540,7 +540,7 @@ TEST_F (BoardModelTest, ReopenedBoardShowsTheStoredDoodlesAndCountsTheirPoints)
     openBoard();
     EXPECT_EQ (probe->doodleStrokes.size(), 3u);
     EXPECT_EQ (probe->doodlePointTotal, 4 + 5 + 6);
-    EXPECT_TRUE (probe->doodleLayerDirty);
+    EXPECT_FALSE (probe->doodleLayer.holds (probe->doodleLayerKey (probe->doodleLayer.grid)));
 
     // A change on the processor side reaches an open board at the next tick.
     strokes.pop_back();

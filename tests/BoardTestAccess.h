@@ -114,8 +114,8 @@ struct BoardTestAccess
         , doodleErasing (b.doodleErasing)
         , doodlePointTotal (b.doodlePointTotal)
         , doodleVersionSeen (b.doodleVersionSeen)
+        , doodleEdits (b.doodleEdits)
         , doodleLayer (b.doodleLayer)
-        , doodleLayerDirty (b.doodleLayerDirty)
         , lastCurveHash (b.lastCurveHash)
         , bandCurvePaths (b.bandCurvePaths)
         , sumChalk (b.sumChalk)
@@ -226,6 +226,7 @@ struct BoardTestAccess
     void commitDoodleStroke() { board.commitDoodleStroke(); }
     void eraseDoodleAt (juce::Point<float> position) { board.eraseDoodleAt (position); }
     void renderDoodleLayer() { board.renderDoodleLayer(); }
+    juce::uint64 doodleLayerKey (const DeviceGrid& grid) const noexcept { return board.doodleLayerKey (grid); }
     static juce::String memoKey (int band) { return EqDisplay::memoKey (band); }
     juce::String getMemo (int band) const { return board.getMemo (band); }
     void setMemo (int band, const juce::String& text) { board.setMemo (band, text); }
@@ -319,8 +320,8 @@ public:
     decltype (EqDisplay::doodleErasing)& doodleErasing;
     decltype (EqDisplay::doodlePointTotal)& doodlePointTotal;
     decltype (EqDisplay::doodleVersionSeen)& doodleVersionSeen;
+    decltype (EqDisplay::doodleEdits)& doodleEdits;
     decltype (EqDisplay::doodleLayer)& doodleLayer;
-    decltype (EqDisplay::doodleLayerDirty)& doodleLayerDirty;
     decltype (EqDisplay::lastCurveHash)& lastCurveHash;
     decltype (EqDisplay::bandCurvePaths)& bandCurvePaths;
     decltype (EqDisplay::sumChalk)& sumChalk;

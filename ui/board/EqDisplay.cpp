@@ -152,7 +152,7 @@ void EqDisplay::reloadDoodles()
     doodlePointTotal = 0;
     for (const auto& stroke : doodleStrokes)
         doodlePointTotal += (std::int64_t) stroke.points.size();
-    doodleLayerDirty = ! doodleStrokes.empty();
+    ++doodleEdits;
 }
 
 //==============================================================================

@@ -597,6 +597,7 @@ private:
     void saveDoodles();
     void renderDoodleLayer();
     void drawDoodleLayer (juce::Graphics& g, float opacity) const;
+    juce::uint64 doodleLayerKey (const DeviceGrid& grid) const noexcept;
     void startEraser();
     void drawEraser (juce::Graphics& g, float width, float height) const;
     void drawEraserBlock (juce::Graphics& g, juce::Rectangle<float> area, juce::uint32 seed) const;
@@ -735,10 +736,10 @@ private:
     int doodleStrokeCount = 0;
     std::int64_t doodlePointTotal = 0;
     int doodleVersionSeen = 0;
-    // The cached picture of the strokes; the (const) drawing rebuilds it when it is stale.
-    mutable juce::Image doodleLayer;
-    mutable DeviceGrid doodleLayerGrid;   // the device pixels the picture is made for
-    mutable bool doodleLayerDirty = false;
+    // Counts the changes of doodleStrokes: the doodle layer's key holds the strokes through it.
+    int doodleEdits = 0;
+    // The kept picture of the strokes; the (const) drawing rebuilds it when it is stale.
+    mutable KeptPicture doodleLayer;
 
     // Curves (EqDisplayCurves.cpp).
     juce::uint32 lastCurveHash = 0;
