@@ -48,6 +48,7 @@ struct BoardTestAccess
         , analyzerSilent (b.analyzerSilent)
         , postSpectrumPixels (b.postSpectrumPixels)
         , spectrumStrips (b.spectrumStrips)
+        , spectrumPixelsStale (b.spectrumPixelsStale)
         , resonancePersistence (b.resonancePersistence)
         , resonanceFlags (b.resonanceFlags)
         , resonancePicks (b.resonancePicks)
@@ -118,7 +119,9 @@ struct BoardTestAccess
         , doodleLayer (b.doodleLayer)
         , lastCurveHash (b.lastCurveHash)
         , bandCurvePaths (b.bandCurvePaths)
+        , dynamicSumBuilds (b.dynamicSumBuilds)
         , sumChalk (b.sumChalk)
+        , liveSum (b.liveSum)
         , boardLayer (b.boardLayer)
         , underLayer (b.underLayer)
         , postUnderLayer (b.postUnderLayer)
@@ -126,6 +129,7 @@ struct BoardTestAccess
         , curvesLayer (b.curvesLayer)
         , flatLayer (b.flatLayer)
         , flatPostLayer (b.flatPostLayer)
+        , nodeSprites (b.nodeSprites)
         , abSlotSeen (b.abSlotSeen)
         , inspector (b.inspector)
         , valueEditor (b.valueEditor)
@@ -168,10 +172,17 @@ struct BoardTestAccess
         return board.bandMagnitude (band, type, slope, freqHz, gainDb, q, atHz, sampleRate);
     }
     std::vector<juce::Point<float>> buildSumCurve (bool dynamic) const { return board.buildSumCurve (dynamic); }
+    juce::uint64 sumChalkKey (const DeviceGrid& grid) const noexcept { return board.sumChalkKey (grid); }
     std::vector<juce::Point<float>> displayedSumCurve() const { return board.displayedSumCurve(); }
+    juce::uint64 curvesLayerKey (const DeviceGrid& grid) const noexcept { return board.curvesLayerKey (grid); }
     void drawBandBridges (juce::Graphics& g) const { board.drawBandBridges (g); }
     bool sumDrawnLive() const { return board.sumDrawnLive(); }
     static juce::Rectangle<int> abLabelArea (float h) noexcept { return EqDisplay::abLabelArea (h); }
+    juce::uint64 boardLayerKey (const DeviceGrid& grid) const noexcept { return board.boardLayerKey (grid); }
+    juce::uint64 underLayerKey (const DeviceGrid& grid) const noexcept { return board.underLayerKey (grid); }
+    juce::uint64 postUnderLayerKey (const DeviceGrid& grid) const noexcept { return board.postUnderLayerKey (grid); }
+    juce::uint64 overlayLayerKey (const DeviceGrid& grid) const noexcept { return board.overlayLayerKey (grid); }
+    juce::uint64 flatLayersKey (const DeviceGrid& grid) const noexcept { return board.flatLayersKey (grid); }
     void drawBoardLayer (juce::Graphics& g, float w, float h) const { board.drawBoardLayer (g, w, h); }
     static void drawPicture (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> box, float alpha)
     {
@@ -254,6 +265,7 @@ public:
     decltype (EqDisplay::analyzerSilent)& analyzerSilent;
     decltype (EqDisplay::postSpectrumPixels)& postSpectrumPixels;
     decltype (EqDisplay::spectrumStrips)& spectrumStrips;
+    decltype (EqDisplay::spectrumPixelsStale)& spectrumPixelsStale;
     decltype (EqDisplay::resonancePersistence)& resonancePersistence;
     decltype (EqDisplay::resonanceFlags)& resonanceFlags;
     decltype (EqDisplay::resonancePicks)& resonancePicks;
@@ -324,7 +336,9 @@ public:
     decltype (EqDisplay::doodleLayer)& doodleLayer;
     decltype (EqDisplay::lastCurveHash)& lastCurveHash;
     decltype (EqDisplay::bandCurvePaths)& bandCurvePaths;
+    decltype (EqDisplay::dynamicSumBuilds)& dynamicSumBuilds;
     decltype (EqDisplay::sumChalk)& sumChalk;
+    decltype (EqDisplay::liveSum)& liveSum;
     decltype (EqDisplay::boardLayer)& boardLayer;
     decltype (EqDisplay::underLayer)& underLayer;
     decltype (EqDisplay::postUnderLayer)& postUnderLayer;
@@ -332,6 +346,7 @@ public:
     decltype (EqDisplay::curvesLayer)& curvesLayer;
     decltype (EqDisplay::flatLayer)& flatLayer;
     decltype (EqDisplay::flatPostLayer)& flatPostLayer;
+    decltype (EqDisplay::nodeSprites)& nodeSprites;
     decltype (EqDisplay::abSlotSeen)& abSlotSeen;
     decltype (EqDisplay::inspector)& inspector;
     decltype (EqDisplay::valueEditor)& valueEditor;

@@ -767,11 +767,14 @@ private:
     mutable juce::Image composeTarget;
     juce::Image dustTile;
 
-    // Each node's body as last drawn, with the look it was drawn from (EqDisplayNodes.cpp).
+    // Each node's body as last drawn, with the look it was drawn from (EqDisplayNodes.cpp) and how
+    // often it was drawn. The look is the sprite's key: besides the band it stands for, the body
+    // is drawn from nothing else, so the look is compared as it is rather than through a key.
     struct NodeSprite
     {
         NodeLook look;
         juce::Image image;
+        int builds = 0;
     };
     mutable NodeSprite nodeSprites[numBands];
     juce::String dateText;
