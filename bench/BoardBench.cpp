@@ -63,8 +63,18 @@ const BenchSection boardTimerSection ("40 board: timer tick and curve key", []
     });
     volatile juce::uint32 sink = 0;
     const double hash = microsecondsPerCall (20000, [&] { sink = sink + probe.stateHash (1300.0f, 572.0f, 48000.0); });
+    // Every kept picture's key a paint works out (the dynamic sum's only with a dynamic band).
+    const kelvane::ui::DeviceGrid grid;
+    volatile juce::uint64 keySink = 0;
+    const double keys = microsecondsPerCall (20000, [&]
+    {
+        keySink = keySink + probe.boardLayerKey (grid) + probe.underLayerKey (grid) + probe.postUnderLayerKey (grid)
+                  + probe.overlayLayerKey (grid) + probe.curvesLayerKey (grid) + probe.sumChalkKey (grid)
+                  + probe.flatLayersKey (grid) + probe.doodleLayerKey (grid);
+    });
     std::printf ("%-28s %9.2f   (whole-board repaints asked: %d of 10000 ticks)\n", "idle timer tick", tick, repaints);
     std::printf ("%-28s %9.2f\n", "stateHash", hash);
+    std::printf ("%-28s %9.2f\n", "picture keys of a paint", keys);
 });
 
 // The pointer over the empty board: the add preview and the crosshair follow it, and each move

@@ -209,7 +209,7 @@ TEST_F (BoardCurvesTest, CurvesAreRebuiltOnlyWhenTheKeyChanges)
     (void) paintBoard();
     (void) paintBoard();
     EXPECT_EQ (probe->curveRebuildCount, 1);
-    EXPECT_EQ (probe->sumChalkBuildCount, 1);
+    EXPECT_EQ (probe->sumChalk.builds, 1);
     EXPECT_EQ (probe->boardLayer.builds, 1);
     EXPECT_EQ (probe->overlayLayer.builds, 1);
 
@@ -274,7 +274,7 @@ TEST_F (BoardCurvesTest, AutomatedSumKeepsItsHaloAndDustAtEveryPaint)
         setParameter (bandId (0, Ids::gain), 6.0f - 2.0f * (float) i);
         (void) paintBoard();
         EXPECT_FALSE (probe->sumDrawnLive());
-        EXPECT_EQ (probe->sumChalkBuildCount, 1 + i);
+        EXPECT_EQ (probe->sumChalk.builds, 1 + i);
     }
 }
 

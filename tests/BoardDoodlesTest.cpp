@@ -37,6 +37,9 @@ protected:
         pointerUp();
     }
 
+    // True when the kept picture of the strokes shows them as they are now.
+    bool doodleLayerHolds() const { return probe->doodleLayer.holds (probe->doodleLayerKey (probe->doodleLayer.grid)); }
+
     // A stroke of n points straight into the model (no drawing), for the limits.
     static DoodleStroke strokeOf (int n, std::int32_t seed = 1)
     {
@@ -53,7 +56,7 @@ protected:
         probe->doodlePointTotal = 0;
         for (const auto& s : probe->doodleStrokes)
             probe->doodlePointTotal += (std::int64_t) s.points.size();
-        probe->doodleLayerDirty = true;
+        ++probe->doodleEdits;
     }
 
     std::int64_t sumOfPoints() const
@@ -181,6 +184,8 @@ TEST_F (BoardDoodlesTest, ClearDoodlesEmptiesTheTextWithoutReloadingIt)
 TEST_F (BoardDoodlesTest, TextFromElsewhereReloadsAtTheNextTick)
 {
     doodle ({ { 100.0f, 100.0f }, { 200.0f, 150.0f } });
+    (void) paintBoard();
+    EXPECT_TRUE (doodleLayerHolds());
 
     // A host restore: new strokes at the next tick, a stroke in progress left alone.
     std::vector<DoodleStroke> restored { strokeOf (5, 7), strokeOf (3, 8) };
@@ -190,7 +195,7 @@ TEST_F (BoardDoodlesTest, TextFromElsewhereReloadsAtTheNextTick)
     ASSERT_EQ (probe->doodleStrokes.size(), 2u);
     EXPECT_EQ (probe->doodleStrokes[0].seed, 7);
     EXPECT_EQ (probe->doodlePointTotal, 8);
-    EXPECT_TRUE (probe->doodleLayerDirty);
+    EXPECT_FALSE (doodleLayerHolds());
     EXPECT_TRUE (probe->lastTickRepaint.whole);
     EXPECT_EQ (probe->currentDoodle.points.size(), 1u);
     pointerUp();
@@ -209,7 +214,7 @@ TEST_F (BoardDoodlesTest, TextFromElsewhereReloadsAtTheNextTick)
     ASSERT_EQ (probe->doodleStrokes.size(), kept.size());
     EXPECT_EQ (probe->doodleStrokes[1].seed, kept[1].seed);
     EXPECT_EQ (probe->doodlePointTotal, 3);
-    EXPECT_TRUE (probe->doodleLayerDirty);
+    EXPECT_FALSE (doodleLayerHolds());
 }
 
 TEST (DoodleVersion, EveryWriterLearnsTheVersionOfItsOwnChange)
@@ -302,16 +307,16 @@ TEST_F (BoardDoodlesTest, PicturesOfDoodlesAndTheEraserHalfway)
     pointerMove ({ 700.0f, 360.0f });
     const auto doodles = paintBoard();
     kelvane::test::writePng (doodles, "board-doodles.png");
-    EXPECT_EQ (probe->doodleLayer.getWidth(), boardWidth);
-    EXPECT_FALSE (probe->doodleLayerDirty);
+    EXPECT_EQ (probe->doodleLayer.image.getWidth(), boardWidth);
+    EXPECT_TRUE (doodleLayerHolds());
 
     // A stroke added to a current layer is drawn onto it alone, with the pixels a full render gives.
     doodle ({ { 1000.0f, 400.0f }, { 1100.0f, 380.0f }, { 1150.0f, 450.0f } });
     pointerMove ({ 700.0f, 360.0f });   // back where the picture above has the pointer
-    EXPECT_FALSE (probe->doodleLayerDirty);
-    const auto incremental = probe->doodleLayer.createCopy();
+    EXPECT_TRUE (doodleLayerHolds());
+    const auto incremental = probe->doodleLayer.image.createCopy();
     probe->renderDoodleLayer();
-    EXPECT_TRUE (kelvane::test::sameImages (incremental, probe->doodleLayer));
+    EXPECT_TRUE (kelvane::test::sameImages (incremental, probe->doodleLayer.image));
 
     // The doodles show at reduced opacity in edit mode too.
     board->setDoodleMode (false);

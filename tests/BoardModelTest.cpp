@@ -6,6 +6,7 @@
 #include "processor/DoodleText.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace
@@ -216,6 +217,79 @@ TEST_F (BoardModelTest, StateHashChangesWithEveryDrawnInputButNotTheDynamicRange
     plantRaw ("b4_gain", infinity);
     plantRaw ("b4_sat_drv", notANumber);
     EXPECT_EQ (key(), withFallbacks);
+}
+
+// The curve key seeds the chalk of the curves, so its value is part of every picture and must
+// stay exactly what it is: the rows pin some of its values. Every raw value the key reads is
+// planted, so only the key's own rule and the planted values decide them.
+TEST_F (BoardModelTest, StateHashKeepsItsValues)
+{
+    auto plantBands = [this] (float shift)
+    {
+        for (int b = 0; b < Ids::numBands; ++b)
+        {
+            plantRaw (bandId (b, Ids::on), b % 3 == 0 ? 1.0f : 0.0f);
+            plantRaw (bandId (b, Ids::bypass), b % 5 == 0 ? 1.0f : 0.0f);
+            plantRaw (bandId (b, Ids::freq), 20.0f * std::pow (1.3f, (float) b) + shift);
+            plantRaw (bandId (b, Ids::gain), (b % 2 == 0 ? 0.5f : -0.5f) * (float) b);
+            plantRaw (bandId (b, Ids::q), 0.5f + 0.25f * (float) b);
+            plantRaw (bandId (b, Ids::type), (float) (b % 9));
+            plantRaw (bandId (b, Ids::slope), (float) (b % 4));
+            plantRaw (bandId (b, Ids::channel), (float) (b % 5));
+            plantRaw (bandId (b, Ids::dynOn), (float) (b % 2));
+            plantRaw (bandId (b, Ids::satDrive), 0.1f * (float) b);
+        }
+        plantRaw (Ids::proportionalQ, 1.0f);
+        plantRaw (Ids::phaseMode, 0.0f);
+        plantRaw (Ids::linearResolution, 2.0f);
+    };
+
+    struct Row
+    {
+        const char* what;
+        std::function<void()> plant;
+        float width, height;
+        double rate;
+        float rangeDb;
+        int oversampling;
+        juce::uint32 expected;
+    };
+    const Row rows[] = {
+        { "a planted set of bands", [&] { plantBands (0.0f); }, 1300.0f, 572.0f, 48000.0, 24.0f, 1, 0x334ee235u },
+        { "frequencies a quarter hertz higher", [&] { plantBands (0.25f); }, 1300.0f, 572.0f, 48000.0, 24.0f, 1, 0xd325fb35u },
+        { "non-finite values as their fallbacks", [&]
+          {
+              plantBands (0.0f);
+              plantRaw (bandId (0, Ids::freq), notANumber);
+              plantRaw (bandId (1, Ids::gain), infinity);
+              plantRaw (bandId (2, Ids::q), notANumber);
+              plantRaw (bandId (3, Ids::satDrive), -infinity);
+          }, 801.5f, 333.25f, 88200.0, 12.0f, 2, 0x90b0881bu },
+        { "non-finite switches and choices as they are", [&]
+          {
+              plantBands (0.0f);
+              plantRaw (bandId (4, Ids::on), notANumber);
+              plantRaw (bandId (5, Ids::type), infinity);
+              plantRaw (Ids::phaseMode, 1.0f);
+          }, 1300.0f, 572.0f, 384000.0, 6.0f, 8, 0x9faee235u },
+        { "missing parameters", [&]
+          {
+              plantBands (0.0f);
+              probe->bandParams[6].satDrive = nullptr;
+              probe->bandParams[7].on = nullptr;
+              probe->linResParam = nullptr;
+          }, 0.0f, 0.0f, 0.0, 24.0f, 0, 0x170c11afu },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        openBoard();
+        row.plant();
+        probe->setDisplayRange (row.rangeDb);
+        processor->currentOversamplingFactor = row.oversampling;
+        EXPECT_EQ (probe->stateHash (row.width, row.height, row.rate), row.expected);
+    }
+    processor->currentOversamplingFactor = 1;
 }
 
 TEST_F (BoardModelTest, BandReadersUseTheirFallbacksAndNeverYieldNonFiniteCoordinates)
@@ -466,7 +540,7 @@ TEST_F (BoardModelTest, ReopenedBoardShowsTheStoredDoodlesAndCountsTheirPoints)
     openBoard();
     EXPECT_EQ (probe->doodleStrokes.size(), 3u);
     EXPECT_EQ (probe->doodlePointTotal, 4 + 5 + 6);
-    EXPECT_TRUE (probe->doodleLayerDirty);
+    EXPECT_FALSE (probe->doodleLayer.holds (probe->doodleLayerKey (probe->doodleLayer.grid)));
 
     // A change on the processor side reaches an open board at the next tick.
     strokes.pop_back();

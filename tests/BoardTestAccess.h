@@ -37,6 +37,7 @@ struct BoardTestAccess
 
     explicit BoardTestAccess (EqDisplay& b)
         : board (b)
+        , bandParams (b.bandParams)
         , displayRangeDb (b.displayRangeDb)
         , peakHoldEnabled (b.peakHoldEnabled)
         , noteSnapEnabled (b.noteSnapEnabled)
@@ -49,6 +50,7 @@ struct BoardTestAccess
         , analyzerSilent (b.analyzerSilent)
         , postSpectrumPixels (b.postSpectrumPixels)
         , spectrumStrips (b.spectrumStrips)
+        , spectrumPixelsStale (b.spectrumPixelsStale)
         , resonancePersistence (b.resonancePersistence)
         , resonanceFlags (b.resonanceFlags)
         , resonancePicks (b.resonancePicks)
@@ -74,6 +76,7 @@ struct BoardTestAccess
         , mascotTicks (b.mascotTicks)
         , mascotReaction (b.mascotReaction)
         , wheelGestureBand (b.wheelGestureBand)
+        , linResParam (b.linResParam)
         , bypassAmount (b.bypassAmount)
         , chalkStrength (b.chalkStrength)
         , selectAnim (b.selectAnim)
@@ -114,12 +117,13 @@ struct BoardTestAccess
         , doodleErasing (b.doodleErasing)
         , doodlePointTotal (b.doodlePointTotal)
         , doodleVersionSeen (b.doodleVersionSeen)
+        , doodleEdits (b.doodleEdits)
         , doodleLayer (b.doodleLayer)
-        , doodleLayerDirty (b.doodleLayerDirty)
         , lastCurveHash (b.lastCurveHash)
         , bandCurvePaths (b.bandCurvePaths)
+        , dynamicSumBuilds (b.dynamicSumBuilds)
         , sumChalk (b.sumChalk)
-        , sumChalkBuildCount (b.sumChalkBuildCount)
+        , liveSum (b.liveSum)
         , boardLayer (b.boardLayer)
         , underLayer (b.underLayer)
         , postUnderLayer (b.postUnderLayer)
@@ -127,6 +131,7 @@ struct BoardTestAccess
         , curvesLayer (b.curvesLayer)
         , flatLayer (b.flatLayer)
         , flatPostLayer (b.flatPostLayer)
+        , nodeSprites (b.nodeSprites)
         , abSlotSeen (b.abSlotSeen)
         , inspector (b.inspector)
         , valueEditor (b.valueEditor)
@@ -169,10 +174,17 @@ struct BoardTestAccess
         return board.bandMagnitude (band, type, slope, freqHz, gainDb, q, atHz, sampleRate);
     }
     std::vector<juce::Point<float>> buildSumCurve (bool dynamic) const { return board.buildSumCurve (dynamic); }
+    juce::uint64 sumChalkKey (const DeviceGrid& grid) const noexcept { return board.sumChalkKey (grid); }
     std::vector<juce::Point<float>> displayedSumCurve() const { return board.displayedSumCurve(); }
+    juce::uint64 curvesLayerKey (const DeviceGrid& grid) const noexcept { return board.curvesLayerKey (grid); }
     void drawBandBridges (juce::Graphics& g) const { board.drawBandBridges (g); }
     bool sumDrawnLive() const { return board.sumDrawnLive(); }
     static juce::Rectangle<int> abLabelArea (float h) noexcept { return EqDisplay::abLabelArea (h); }
+    juce::uint64 boardLayerKey (const DeviceGrid& grid) const noexcept { return board.boardLayerKey (grid); }
+    juce::uint64 underLayerKey (const DeviceGrid& grid) const noexcept { return board.underLayerKey (grid); }
+    juce::uint64 postUnderLayerKey (const DeviceGrid& grid) const noexcept { return board.postUnderLayerKey (grid); }
+    juce::uint64 overlayLayerKey (const DeviceGrid& grid) const noexcept { return board.overlayLayerKey (grid); }
+    juce::uint64 flatLayersKey (const DeviceGrid& grid) const noexcept { return board.flatLayersKey (grid); }
     void drawBoardLayer (juce::Graphics& g, float w, float h) const { board.drawBoardLayer (g, w, h); }
     static void drawPicture (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> box, float alpha)
     {
@@ -228,6 +240,7 @@ struct BoardTestAccess
     void commitDoodleStroke() { board.commitDoodleStroke(); }
     void eraseDoodleAt (juce::Point<float> position) { board.eraseDoodleAt (position); }
     void renderDoodleLayer() { board.renderDoodleLayer(); }
+    juce::uint64 doodleLayerKey (const DeviceGrid& grid) const noexcept { return board.doodleLayerKey (grid); }
     static juce::String memoKey (int band) { return EqDisplay::memoKey (band); }
     juce::String getMemo (int band) const { return board.getMemo (band); }
     void setMemo (int band, const juce::String& text) { board.setMemo (band, text); }
@@ -242,6 +255,7 @@ private:
     EqDisplay& board;
 
 public:
+    decltype (EqDisplay::bandParams)& bandParams;
     decltype (EqDisplay::displayRangeDb)& displayRangeDb;
     decltype (EqDisplay::peakHoldEnabled)& peakHoldEnabled;
     decltype (EqDisplay::noteSnapEnabled)& noteSnapEnabled;
@@ -254,6 +268,7 @@ public:
     decltype (EqDisplay::analyzerSilent)& analyzerSilent;
     decltype (EqDisplay::postSpectrumPixels)& postSpectrumPixels;
     decltype (EqDisplay::spectrumStrips)& spectrumStrips;
+    decltype (EqDisplay::spectrumPixelsStale)& spectrumPixelsStale;
     decltype (EqDisplay::resonancePersistence)& resonancePersistence;
     decltype (EqDisplay::resonanceFlags)& resonanceFlags;
     decltype (EqDisplay::resonancePicks)& resonancePicks;
@@ -279,6 +294,7 @@ public:
     decltype (EqDisplay::mascotTicks)& mascotTicks;
     decltype (EqDisplay::mascotReaction)& mascotReaction;
     decltype (EqDisplay::wheelGestureBand)& wheelGestureBand;
+    decltype (EqDisplay::linResParam)& linResParam;
     decltype (EqDisplay::bypassAmount)& bypassAmount;
     decltype (EqDisplay::chalkStrength)& chalkStrength;
     decltype (EqDisplay::selectAnim)& selectAnim;
@@ -319,12 +335,13 @@ public:
     decltype (EqDisplay::doodleErasing)& doodleErasing;
     decltype (EqDisplay::doodlePointTotal)& doodlePointTotal;
     decltype (EqDisplay::doodleVersionSeen)& doodleVersionSeen;
+    decltype (EqDisplay::doodleEdits)& doodleEdits;
     decltype (EqDisplay::doodleLayer)& doodleLayer;
-    decltype (EqDisplay::doodleLayerDirty)& doodleLayerDirty;
     decltype (EqDisplay::lastCurveHash)& lastCurveHash;
     decltype (EqDisplay::bandCurvePaths)& bandCurvePaths;
+    decltype (EqDisplay::dynamicSumBuilds)& dynamicSumBuilds;
     decltype (EqDisplay::sumChalk)& sumChalk;
-    decltype (EqDisplay::sumChalkBuildCount)& sumChalkBuildCount;
+    decltype (EqDisplay::liveSum)& liveSum;
     decltype (EqDisplay::boardLayer)& boardLayer;
     decltype (EqDisplay::underLayer)& underLayer;
     decltype (EqDisplay::postUnderLayer)& postUnderLayer;
@@ -332,6 +349,7 @@ public:
     decltype (EqDisplay::curvesLayer)& curvesLayer;
     decltype (EqDisplay::flatLayer)& flatLayer;
     decltype (EqDisplay::flatPostLayer)& flatPostLayer;
+    decltype (EqDisplay::nodeSprites)& nodeSprites;
     decltype (EqDisplay::abSlotSeen)& abSlotSeen;
     decltype (EqDisplay::inspector)& inspector;
     decltype (EqDisplay::valueEditor)& valueEditor;

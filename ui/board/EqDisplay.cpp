@@ -4,13 +4,13 @@
 #include "processor/QuorvinaQAudioProcessor.h"
 #include "processor/dsp/KernelDesign.h"
 #include "ui/board/ParameterWrites.h"
+#include "ui/board/PictureKey.h"
 #include "ui/chalk/ChalkFonts.h"
 #include "ui/chalk/ChalkSurfaces.h"
 #include "ui/chalk/Palette.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <ctime>
 
 namespace kelvane::ui
@@ -154,7 +154,7 @@ void EqDisplay::reloadDoodles()
     doodlePointTotal = 0;
     for (const auto& stroke : doodleStrokes)
         doodlePointTotal += (std::int64_t) stroke.points.size();
-    doodleLayerDirty = ! doodleStrokes.empty();
+    ++doodleEdits;
 }
 
 //==============================================================================
@@ -411,46 +411,18 @@ void EqDisplay::setResonanceHunter (bool on)
 //==============================================================================
 juce::uint32 EqDisplay::stateHash (float width, float height, double rate) const noexcept
 {
-    juce::uint32 h = 2166136261u;
-    auto word = [&h] (float v)
-    {
-        juce::uint32 bits;
-        std::memcpy (&bits, &v, sizeof (bits));
-        h = (h ^ bits) * 16777619u;
-    };
-    auto rawWord = [&] (const std::atomic<float>* raw, float nonFinite, bool replaceNonFinite)
-    {
-        if (raw == nullptr)
-        {
-            h = (h ^ 0u) * 16777619u;
-            return;
-        }
-        const float v = raw->load (std::memory_order_relaxed);
-        word (replaceNonFinite ? finiteOr (v, nonFinite) : v);
-    };
-
-    word (width);
-    word (height);
-    word ((float) rate);
-    word (displayRangeDb);
-    word ((float) processor.currentOversamplingFactor.load (std::memory_order_relaxed));
-    rawWord (propQParam, 0.0f, false);
-    rawWord (phaseParam, 0.0f, false);
-    rawWord (linResParam, 0.0f, false);
+    CurveKey key;
+    key.add (width).add (height).add ((float) rate).add (displayRangeDb);
+    key.add ((float) processor.currentOversamplingFactor.load (std::memory_order_relaxed));
+    key.add (propQParam).add (phaseParam).add (linResParam);
     for (const auto& bp : bandParams)
     {
-        rawWord (bp.on, 0.0f, false);
-        rawWord (bp.bypass, 0.0f, false);
-        rawWord (bp.freq, 1000.0f, true);
-        rawWord (bp.gain, 0.0f, true);
-        rawWord (bp.q, BandSettings {}.q, true);   // as bandSettings reads it
-        rawWord (bp.type, 0.0f, false);
-        rawWord (bp.slope, 0.0f, false);
-        rawWord (bp.channel, 0.0f, false);
-        rawWord (bp.dynOn, 0.0f, false);
-        rawWord (bp.satDrive, 0.0f, true);
+        key.add (bp.on).add (bp.bypass);
+        // Frequency, gain, Q and drive with a value that is not finite as bandSettings reads it.
+        key.add (bp.freq, 1000.0f).add (bp.gain, 0.0f).add (bp.q, BandSettings {}.q);
+        key.add (bp.type).add (bp.slope).add (bp.channel).add (bp.dynOn).add (bp.satDrive, 0.0f);
     }
-    return h;
+    return key.value();
 }
 
 //==============================================================================

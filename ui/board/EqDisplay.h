@@ -141,8 +141,10 @@ public:
         juce::RectangleList<int> area;
     };
 
-    // A picture of the board kept at the device pixels it was made for, with the key of what it
-    // shows; `builds` counts how often it was made.
+    // A picture of the board kept at device pixels, with the key of what it shows (made by the
+    // picture's own key function, PictureKey.h, the device pixels included); `builds` counts how
+    // often it was made. `grid` keeps the device pixels it was made for, for what is drawn into it
+    // afterwards.
     struct KeptPicture
     {
         juce::Image image;
@@ -151,7 +153,7 @@ public:
         bool valid = false;
         int builds = 0;
 
-        bool holds (juce::uint64 k, const DeviceGrid& g) const noexcept { return valid && key == k && grid == g; }
+        bool holds (juce::uint64 k) const noexcept { return valid && key == k; }
         void kept (juce::uint64 k, const DeviceGrid& g) noexcept
         {
             key = k;
@@ -162,15 +164,12 @@ public:
     };
 
     // A chalk line kept as a picture at device pixels, covering only its own bounds.
-    struct ChalkLinePicture
+    struct ChalkLinePicture : KeptPicture
     {
-        juce::Image image;
         juce::Point<int> origin;   // the device pixel of the picture's top-left corner
-        DeviceGrid grid;
+        // The line as drawn, for a picture whose key does not hold it (the live sum, whose points
+        // move with the morph: comparing them costs less than a key over them would).
         std::vector<juce::Point<float>> points;
-        juce::uint32 seed = 0;
-        int alpha = -1;
-        bool valid = false;
     };
 
     //==============================================================================
@@ -277,7 +276,9 @@ private:
     // 6, 12 or 24, whichever is nearest (ties go up).
     static float snapDisplayRange (float db) noexcept;
 
-    // FNV-1a over everything the curves are drawn from; equal keys mean the cached curves hold.
+    // The curve key: everything the curves are drawn from, in the 32-bit form of the picture key
+    // (PictureKey.h); equal keys mean the cached curves hold. Its value seeds the curves' chalk,
+    // so what it gives for an input must never change.
     juce::uint32 stateHash (float width, float height, double rate) const noexcept;
 
     void clearSelection();
@@ -322,15 +323,23 @@ private:
     // The band engine's live dynamic gain of a band, 0 when the read-out is not finite.
     float engineDynamicGain (int band) const noexcept;
     static juce::Path pathThroughPoints (const std::vector<juce::Point<float>>& points);
+    // The dynamic sum's key: what buildSumCurve (true) reads beyond the curve key.
+    juce::uint64 dynamicSumCurveKey() const noexcept;
     // Rebuilds bandCurvePaths and sumCurveCache when stateHash changed; copies the sum to sumCurve.
     void updateCurves();
     // Renders the chalk sum (halo and dust) into sumChalk when its key is stale.
     void updateSumChalk (const DeviceGrid& grid);
+    // The keys of the resting sum's chalk and of the live sum at an opacity (0 to 255), besides
+    // its points.
+    juce::uint64 sumChalkKey (const DeviceGrid& grid) const noexcept;
+    juce::uint64 liveSumKey (const DeviceGrid& grid, int alpha) const noexcept;
     // The sum as drawn now: sumCurve, eased from beforeCurve while the morph runs.
     std::vector<juce::Point<float>> displayedSumCurve() const;
+    // The sum's opacity: faded while a band is listened to and by the bypass.
+    float sumOpacity() const noexcept;
     // Band fills and outlines, as the curves layer holds them.
     void drawBandShapes (juce::Graphics& g) const;
-    juce::uint32 bandShapesKey() const noexcept;
+    juce::uint64 curvesLayerKey (const DeviceGrid& grid) const noexcept;
     // The band shapes as a picture.
     void updateCurvesLayer (const DeviceGrid& grid);
     // True when the resting chalk sum lies directly on the band shapes, drawn from its cached
@@ -395,11 +404,18 @@ private:
 
     //==============================================================================
     // EqDisplayLayers.cpp: the pictures of what holds still, kept at device pixels.
-    // Everything the flat pictures are made of; equal keys mean they hold.
-    juce::uint64 stillKey() const noexcept;
+    // Each picture's key: everything drawn into it, read from the model; equal keys mean it holds.
+    juce::uint64 boardLayerKey (const DeviceGrid& grid) const noexcept;
+    juce::uint64 underLayerKey (const DeviceGrid& grid) const noexcept;
+    juce::uint64 postUnderLayerKey (const DeviceGrid& grid) const noexcept;
+    juce::uint64 overlayLayerKey (const DeviceGrid& grid) const noexcept;
+    // Both flat pictures have one key: they differ only in the picture under them.
+    juce::uint64 flatLayersKey (const DeviceGrid& grid) const noexcept;
     void updateBoardLayers (const DeviceGrid& grid);
     void updateOverlayLayer (const DeviceGrid& grid);
-    juce::uint32 overlayKeyNow() const noexcept;
+    // The frequency the output-limit hatch marks: the host's Nyquist frequency under linear phase
+    // when it lies below 40 kHz; 0 when there is no hatch.
+    double outputLimitHz() const noexcept;
     // Builds the flat pictures when the still parts held between two paints; true when they hold.
     bool updateFlatLayers (const DeviceGrid& grid);
     // Draws the grid, the analyzer legend and channel tag (with the markers between them when
@@ -612,6 +628,7 @@ private:
     void saveDoodles();
     void renderDoodleLayer();
     void drawDoodleLayer (juce::Graphics& g, float opacity) const;
+    juce::uint64 doodleLayerKey (const DeviceGrid& grid) const noexcept;
     void startEraser();
     void drawEraser (juce::Graphics& g, float width, float height) const;
     void drawEraserBlock (juce::Graphics& g, juce::Rectangle<float> area, juce::uint32 seed) const;
@@ -752,10 +769,10 @@ private:
     int doodleStrokeCount = 0;
     std::int64_t doodlePointTotal = 0;
     int doodleVersionSeen = 0;
-    // The cached picture of the strokes; the (const) drawing rebuilds it when it is stale.
-    mutable juce::Image doodleLayer;
-    mutable DeviceGrid doodleLayerGrid;   // the device pixels the picture is made for
-    mutable bool doodleLayerDirty = false;
+    // Counts the changes of doodleStrokes: the doodle layer's key holds the strokes through it.
+    int doodleEdits = 0;
+    // The kept picture of the strokes; the (const) drawing rebuilds it when it is stale.
+    mutable KeptPicture doodleLayer;
 
     // Curves (EqDisplayCurves.cpp).
     juce::uint32 lastCurveHash = 0;
@@ -764,12 +781,12 @@ private:
     std::vector<BandCurveJob> curveJobs;   // the jobs of the current paint
     mutable std::vector<juce::Point<float>> dynamicSumCache;
     mutable juce::uint64 dynamicSumKey = 0;
+    mutable int dynamicSumBuilds = 0;   // how often the dynamic sum was built
 
     // The resting sum's chalk with halo and dust, and the live sum as last drawn while it held.
     ChalkLinePicture sumChalk;
     VisibleRuns sumChalkRuns;
     mutable ChalkLinePicture liveSum;
-    int sumChalkBuildCount = 0;
 
     // Pictures of what holds still, at device pixels (EqDisplayLayers.cpp): the board with its
     // pictures and date; the same with the A and B letters; that with the post spectrum's fill;
@@ -778,16 +795,19 @@ private:
     // are not.
     KeptPicture boardLayer, underLayer, postUnderLayer, overlayLayer, curvesLayer, flatLayer, flatPostLayer;
     VisibleRuns overlayRuns, curvesRuns;   // visible parts of the two layers
-    juce::uint64 stillKeySeen = 0;   // the still key of the last paint
+    juce::uint64 stillKeySeen = 0;   // the flat pictures' key at the last paint
     // Where paint puts together what it does not copy from the flat pictures.
     mutable juce::Image composeTarget;
     juce::Image dustTile;
 
-    // Each node's body as last drawn, with the look it was drawn from (EqDisplayNodes.cpp).
+    // Each node's body as last drawn, with the look it was drawn from (EqDisplayNodes.cpp) and how
+    // often it was drawn. The look is the sprite's key: besides the band it stands for, the body
+    // is drawn from nothing else, so the look is compared as it is rather than through a key.
     struct NodeSprite
     {
         NodeLook look;
         juce::Image image;
+        int builds = 0;
     };
     mutable NodeSprite nodeSprites[numBands];
     juce::String dateText;

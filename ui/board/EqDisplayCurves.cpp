@@ -1,6 +1,7 @@
 #include "ui/board/EqDisplay.h"
 
 #include "processor/QuorvinaQAudioProcessor.h"
+#include "ui/board/PictureKey.h"
 #include "ui/chalk/ChalkMarks.h"
 #include "ui/chalk/ChalkRaster.h"
 #include "ui/chalk/ChalkSeeds.h"
@@ -9,7 +10,6 @@
 #include "ui/chalk/Palette.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace kelvane::ui
 {
@@ -125,39 +125,38 @@ std::vector<juce::Point<float>> EqDisplay::buildSumCurve (bool dynamic) const
     return points;
 }
 
-const std::vector<juce::Point<float>>& EqDisplay::dynamicSumCurve() const
+// The curve key holds the size, the display range, the rates, the kernel's length and every
+// band's static design (a band with no dynamic curve sums its static sections); beyond it the
+// dynamic sum reads the sections each dynamic band was designed with at its live gain, as the
+// jobs of this paint hold them.
+juce::uint64 EqDisplay::dynamicSumCurveKey() const noexcept
 {
-    // 64-bit FNV-1a over everything buildSumCurve (true) reads beyond the curve key.
-    juce::uint64 key = 14695981039346656037ull;
-    auto bytes = [&key] (const void* data, size_t size)
-    {
-        const auto* b = static_cast<const unsigned char*> (data);
-        for (size_t i = 0; i < size; ++i)
-            key = (key ^ b[i]) * 1099511628211ull;
-    };
-    const double rates[] = { effectiveSampleRate(), hostSampleRate() };
-    const int sizes[] = { getWidth(), getHeight(), linearPhaseLength() };
-    bytes (&lastCurveHash, sizeof (lastCurveHash));
-    bytes (rates, sizeof (rates));
-    bytes (sizes, sizeof (sizes));
-    bytes (&displayRangeDb, sizeof (displayRangeDb));
+    PictureKey key;
+    key.add (lastCurveHash);
     for (const auto& job : curveJobs)
     {
-        const int head[] = { job.band, job.bypassed ? 1 : 0, job.linearPhase ? 1 : 0, job.numSections[1] };
-        bytes (head, sizeof (head));
+        if (! job.hasDynamicCurve)
+            continue;
         const int n = juce::jlimit (0, maxBandSections, job.numSections[1]);
+        key.add (job.band).add (n);
         for (int k = 0; k < n; ++k)
         {
             const auto& c = job.dynamicSections[k];
-            const double coefficients[] = { c.b0, c.b1, c.b2, c.a0, c.a1, c.a2 };
-            bytes (coefficients, sizeof (coefficients));
+            key.add (c.b0).add (c.b1).add (c.b2).add (c.a0).add (c.a1).add (c.a2);
         }
     }
+    return key.value();
+}
+
+const std::vector<juce::Point<float>>& EqDisplay::dynamicSumCurve() const
+{
+    const auto key = dynamicSumCurveKey();
     // An empty cache never matches, so the first call always builds.
     if (dynamicSumCache.empty() || key != dynamicSumKey)
     {
         dynamicSumCache = buildSumCurve (true);
         dynamicSumKey = key;
+        ++dynamicSumBuilds;
     }
     return dynamicSumCache;
 }
@@ -235,7 +234,6 @@ void prepareLinePicture (EqDisplay::ChalkLinePicture& picture, const DeviceGrid&
     picture.origin = pixels.getPosition();
     picture.image = juce::Image (juce::Image::ARGB, juce::jmax (1, pixels.getWidth()), juce::jmax (1, pixels.getHeight()), true);
     picture.grid = grid;
-    picture.valid = true;
 }
 
 juce::AffineTransform pictureTransform (const EqDisplay::ChalkLinePicture& picture)
@@ -244,13 +242,24 @@ juce::AffineTransform pictureTransform (const EqDisplay::ChalkLinePicture& pictu
 }
 } // namespace
 
+// The resting sum is sumCurve, which the curve key decides (the curves are rebuilt whenever it
+// changes), drawn with that key as its seed; its picture is cut to the board's pixels.
+juce::uint64 EqDisplay::sumChalkKey (const DeviceGrid& grid) const noexcept
+{
+    return PictureKey().add (grid).add (lastCurveHash).value();
+}
+
+// The live sum's chalk at its opacity, seeded by the curve key; its points are compared apart.
+juce::uint64 EqDisplay::liveSumKey (const DeviceGrid& grid, int alpha) const noexcept
+{
+    return PictureKey().add (grid).add (alpha).add (lastCurveHash).value();
+}
+
 void EqDisplay::updateSumChalk (const DeviceGrid& grid)
 {
-    if (sumChalk.valid && sumChalk.grid == grid && sumChalk.seed == lastCurveHash && sumChalk.points == sumCurve)
+    const auto key = sumChalkKey (grid);
+    if (sumChalk.holds (key))
         return;
-    ++sumChalkBuildCount;
-    sumChalk.seed = lastCurveHash;
-    sumChalk.points = sumCurve;
     const auto path = pathThroughPoints (sumCurve);
     // The halo reaches 2.6 x 2.4 / 2 beyond the line, the dust puffs 9 and their specks a little more.
     prepareLinePicture (sumChalk, grid, path.getBounds().expanded (14.0f), grid.pixelsOfSize (getWidth(), getHeight()));
@@ -268,6 +277,7 @@ void EqDisplay::updateSumChalk (const DeviceGrid& grid)
         }
     }
     sumChalkRuns = VisibleRuns (sumChalk.image);
+    sumChalk.kept (key, grid);
 }
 
 void EqDisplay::drawSumChalk (juce::Graphics& device, float alpha, juce::Rectangle<int> area) const
@@ -299,15 +309,14 @@ void EqDisplay::drawSumCurve (juce::Graphics& g, const DeviceGrid& grid, const s
     // The live chalk goes through a picture of its own, kept while the sum holds still (as it
     // does between changes when only a band's dynamics make it live), so every paint of one
     // state shows the same pixels whether the picture was just drawn or kept.
-    if (! liveSum.valid || liveSum.grid != grid || liveSum.alpha != a || liveSum.seed != lastCurveHash
-        || liveSum.points != points)
+    const auto key = liveSumKey (grid, a);
+    if (! liveSum.holds (key) || liveSum.points != points)
     {
         const auto path = pathThroughPoints (points);
         // The chalk keeps within its width (2.2) of the polyline.
         prepareLinePicture (liveSum, grid, path.getBounds().expanded (5.0f), grid.pixelsOfSize (getWidth(), getHeight()));
-        liveSum.alpha = a;
-        liveSum.seed = lastCurveHash;
         liveSum.points = points;
+        liveSum.kept (key, grid);
         juce::Graphics lg (liveSum.image);
         lg.addTransform (pictureTransform (liveSum));
         ChalkRaster raster (liveSum.image, liveSum.image.getBounds(), pictureTransform (liveSum));
@@ -315,6 +324,11 @@ void EqDisplay::drawSumCurve (juce::Graphics& g, const DeviceGrid& grid, const s
     }
     g.setOpacity (1.0f);
     g.drawImageAt (liveSum.image, liveSum.origin.x, liveSum.origin.y);
+}
+
+float EqDisplay::sumOpacity() const noexcept
+{
+    return (1.0f - 0.65f * listenGlow) * chalkStrength;
 }
 
 std::vector<juce::Point<float>> EqDisplay::displayedSumCurve() const
@@ -364,32 +378,23 @@ void EqDisplay::drawBandShapes (juce::Graphics& g) const
     }
 }
 
-juce::uint32 EqDisplay::bandShapesKey() const noexcept
+// The band shapes: each switched-on band's curve (the curve key decides the curves, which bands
+// are on and bypassed, and seeds the chalk) filled down to 0 dB and outlined, brighter as it is
+// selected and hovered, dimmed beside the band listened to, tinted and faded by the bypass.
+juce::uint64 EqDisplay::curvesLayerKey (const DeviceGrid& grid) const noexcept
 {
-    juce::uint32 h = lastCurveHash ^ 0x85ebca6bu;
-    auto word = [&h] (float v)
-    {
-        juce::uint32 bits;
-        std::memcpy (&bits, &v, sizeof (bits));
-        h = (h ^ bits) * 16777619u;
-    };
+    PictureKey key;
+    key.add (grid).add (lastCurveHash);
     for (const auto& job : curveJobs)
-    {
-        word ((float) job.band);
-        word (selectAnim[job.band]);
-        word (hoverAnim[job.band]);
-    }
-    word (listenGlow);
-    word ((float) listenGlowBand);
-    word (chalkStrength);
-    word (bypassAmount);
-    return h;
+        key.add (job.band).add (selectAnim[job.band]).add (hoverAnim[job.band]);
+    key.add (listenGlow).add (listenGlowBand).add (chalkStrength).add (bypassAmount);
+    return key.value();
 }
 
 void EqDisplay::updateCurvesLayer (const DeviceGrid& grid)
 {
-    const auto key = (juce::uint64) bandShapesKey() | ((juce::uint64) curveJobs.size() << 32);
-    if (curvesLayer.holds (key, grid))
+    const auto key = curvesLayerKey (grid);
+    if (curvesLayer.holds (key))
         return;
     preparePicture (curvesLayer.image, grid, getWidth(), getHeight(), juce::Image::ARGB);
     {
@@ -439,7 +444,7 @@ void EqDisplay::drawBandCurves (juce::Graphics& g, const DeviceGrid& grid) const
 
     points = displayedSumCurve();
 
-    const float alpha = (1.0f - 0.65f * listenGlow) * chalkStrength;
+    const float alpha = sumOpacity();
     const bool live = sumDrawnLive();
     bool anyDynamic = false;
     for (const auto& job : curveJobs)

@@ -1,6 +1,7 @@
 #include "ui/board/EqDisplay.h"
 
 #include "processor/QuorvinaQAudioProcessor.h"
+#include "ui/board/PictureKey.h"
 #include "ui/chalk/ChalkMarks.h"
 #include "ui/chalk/ChalkPaths.h"
 #include "ui/chalk/ChalkSeeds.h"
@@ -164,11 +165,14 @@ void EqDisplay::commitDoodleStroke()
         }
         // A new stroke lies on top of the others, so a layer that is current only needs it added;
         // re-rendering thousands of points would stall every release near the limit.
-        if (! oldestDropped && ! doodleLayerDirty && doodleLayer.isValid()
-            && doodleLayer.getBounds() == doodleLayerGrid.pixelsOfSize (getWidth(), getHeight()))
-            addStrokeToDoodleLayer (doodleLayer, doodleLayerGrid, doodleStrokes.back(), getWidth(), getHeight());
-        else
-            doodleLayerDirty = true;
+        const auto grid = doodleLayer.grid;
+        const bool current = doodleLayer.holds (doodleLayerKey (grid));
+        ++doodleEdits;
+        if (! oldestDropped && current)
+        {
+            addStrokeToDoodleLayer (doodleLayer.image, grid, doodleStrokes.back(), getWidth(), getHeight());
+            doodleLayer.kept (doodleLayerKey (grid), grid);
+        }
         saveDoodles();
     }
     currentDoodle.points.clear();
@@ -204,7 +208,7 @@ void EqDisplay::eraseDoodleAt (juce::Point<float> position)
         }
     if (removed)
     {
-        doodleLayerDirty = true;
+        ++doodleEdits;
         saveDoodles();
     }
 }
@@ -225,7 +229,7 @@ void EqDisplay::clearDoodles()
     currentDoodle.points.clear();
     doodleDrawing = doodleErasing = false;
     doodlePointTotal = 0;
-    doodleLayerDirty = true;
+    ++doodleEdits;
     doodleVersionSeen = processor.setDoodleData ({});
     repaint();
 }
@@ -250,12 +254,20 @@ juce::Path EqDisplay::doodlePath (const DoodleStroke& stroke, float width, float
     return path;
 }
 
+// The strokes, through the count of their changes (a key over their thousands of points would
+// cost every paint more than the picture saves), placed by the size.
+juce::uint64 EqDisplay::doodleLayerKey (const DeviceGrid& grid) const noexcept
+{
+    return PictureKey().add (grid).add (getWidth()).add (getHeight()).add (doodleEdits).value();
+}
+
 void EqDisplay::renderDoodleLayer()
 {
     if (getWidth() <= 0 || getHeight() <= 0)
         return;
-    paintDoodles (doodleLayer, doodleLayerGrid, doodleStrokes, getWidth(), getHeight());
-    doodleLayerDirty = false;
+    const auto grid = doodleLayer.grid;
+    paintDoodles (doodleLayer.image, grid, doodleStrokes, getWidth(), getHeight());
+    doodleLayer.kept (doodleLayerKey (grid), grid);
 }
 
 void EqDisplay::drawDoodleLayer (juce::Graphics& g, float opacity) const
@@ -263,15 +275,15 @@ void EqDisplay::drawDoodleLayer (juce::Graphics& g, float opacity) const
     if (doodleStrokes.empty() || getWidth() <= 0 || getHeight() <= 0)
         return;
     const auto grid = DeviceGrid::of (*this, g);
-    if (doodleLayerDirty || doodleLayerGrid != grid || doodleLayer.getBounds() != grid.pixelsOfSize (getWidth(), getHeight()))
+    const auto key = doodleLayerKey (grid);
+    if (! doodleLayer.holds (key))
     {
-        doodleLayerGrid = grid;
-        paintDoodles (doodleLayer, doodleLayerGrid, doodleStrokes, getWidth(), getHeight());
-        doodleLayerDirty = false;
+        paintDoodles (doodleLayer.image, grid, doodleStrokes, getWidth(), getHeight());
+        doodleLayer.kept (key, grid);
     }
     ScopedDevicePixels device (g, grid);
     g.setOpacity (opacity);
-    g.drawImageAt (doodleLayer, 0, 0);
+    g.drawImageAt (doodleLayer.image, 0, 0);
 }
 
 void EqDisplay::drawEraser (juce::Graphics& g, float width, float height) const

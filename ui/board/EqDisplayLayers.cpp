@@ -2,6 +2,7 @@
 
 #include "processor/QuorvinaQAudioProcessor.h"
 #include "ui/board/BoardPictures.h"
+#include "ui/board/PictureKey.h"
 #include "ui/chalk/ChalkFonts.h"
 #include "ui/chalk/ChalkPaths.h"
 #include "ui/chalk/ChalkStrokes.h"
@@ -10,40 +11,35 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace kelvane::ui
 {
-namespace
-{
-// 64-bit FNV-1a over the words a picture is made from.
-struct KeyMaker
-{
-    juce::uint64 key = 14695981039346656037ull;
-
-    KeyMaker& add (juce::uint64 word) noexcept
-    {
-        for (int i = 0; i < 8; ++i)
-            key = (key ^ ((word >> (8 * i)) & 0xffu)) * 1099511628211ull;
-        return *this;
-    }
-    KeyMaker& add (float value) noexcept
-    {
-        juce::uint32 bits;
-        std::memcpy (&bits, &value, sizeof (bits));
-        return add ((juce::uint64) bits);
-    }
-    KeyMaker& add (const DeviceGrid& grid) noexcept { return add (grid.scale).add (grid.fraction.x).add (grid.fraction.y); }
-};
-} // namespace
-
 //==============================================================================
+// The board: its surface over the whole size, the pictures placed by the size, and the date.
+juce::uint64 EqDisplay::boardLayerKey (const DeviceGrid& grid) const noexcept
+{
+    return PictureKey().add (grid).add (getWidth()).add (getHeight()).add (dateText.hashCode()).value();
+}
+
+// The board picture with the A and B letters over it, the active one bright.
+juce::uint64 EqDisplay::underLayerKey (const DeviceGrid& grid) const noexcept
+{
+    return PictureKey().add (grid).add (boardLayer.key).add (processor.activeABSlot).value();
+}
+
+// The letters picture with the post spectrum's fill over it: the dust tile (made once with the
+// board) and a fade down the height, which the letters picture's key holds.
+juce::uint64 EqDisplay::postUnderLayerKey (const DeviceGrid& grid) const noexcept
+{
+    return PictureKey().add (grid).add (underLayer.key).value();
+}
+
 void EqDisplay::updateBoardLayers (const DeviceGrid& grid)
 {
     const int w = getWidth(), h = getHeight();
-    const auto size = KeyMaker().add ((juce::uint64) (juce::uint32) w).add ((juce::uint64) (juce::uint32) h).key;
-    if (! boardLayer.holds (size, grid))
+    const auto board = boardLayerKey (grid);
+    if (! boardLayer.holds (board))
     {
         // Opaque: copying it is a copy, not a blend.
         preparePicture (boardLayer.image, grid, w, h, juce::Image::RGB);
@@ -51,11 +47,11 @@ void EqDisplay::updateBoardLayers (const DeviceGrid& grid)
         g.addTransform (grid.toPixels());
         drawBoardSurface (g, { 0.0f, 0.0f, (float) w, (float) h });
         drawBoardLayer (g, (float) w, (float) h);
-        boardLayer.kept (size, grid);
+        boardLayer.kept (board, grid);
     }
 
-    const auto letters = KeyMaker().add ((juce::uint64) boardLayer.builds).add ((juce::uint64) (juce::uint32) processor.activeABSlot).key;
-    if (! underLayer.holds (letters, grid))
+    const auto letters = underLayerKey (grid);
+    if (! underLayer.holds (letters))
     {
         preparePicture (underLayer.image, grid, w, h, juce::Image::RGB);
         juce::Graphics g (underLayer.image);
@@ -67,8 +63,8 @@ void EqDisplay::updateBoardLayers (const DeviceGrid& grid)
 
     // The post spectrum's fill over the whole board: under the spectrum the board is a copy of it.
     const int mode = shownAnalyzerMode();
-    const auto filled = KeyMaker().add ((juce::uint64) underLayer.builds).key;
-    if ((mode == 2 || mode == 3) && ! postUnderLayer.holds (filled, grid))
+    const auto filled = postUnderLayerKey (grid);
+    if ((mode == 2 || mode == 3) && ! postUnderLayer.holds (filled))
     {
         preparePicture (postUnderLayer.image, grid, w, h, juce::Image::RGB);
         juce::Graphics g (postUnderLayer.image);
@@ -107,23 +103,24 @@ void EqDisplay::drawPicture (juce::Graphics& g, const juce::Image& picture, juce
 }
 
 //==============================================================================
-juce::uint32 EqDisplay::overlayKeyNow() const noexcept
+// The grid overlay: the piano ruler under note snap, the output-limit hatch, and the frequency
+// and gain lines with their labels, placed by the size and the display range.
+juce::uint64 EqDisplay::overlayLayerKey (const DeviceGrid& grid) const noexcept
 {
-    const auto w = (juce::uint32) getWidth(), h = (juce::uint32) getHeight();
-    const auto nx = (juce::uint32) juce::roundToInt (freqToX ((float) (hostSampleRate() / 2.0)));
-    juce::uint32 key = (juce::uint32) (juce::int64) (displayRangeDb * 4.0f);
-    key ^= noteSnapEnabled ? 2654435769u : 0u;
-    key ^= h * 40503u;
-    key ^= w * 2654435761u;
-    key ^= isOn (phaseParam) ? 12648430u : 0u;
-    key ^= nx * 2246822519u;
-    return key;
+    return PictureKey()
+        .add (grid)
+        .add (getWidth())
+        .add (getHeight())
+        .add (displayRangeDb)
+        .add (noteSnapEnabled)
+        .add (outputLimitHz())
+        .value();
 }
 
 void EqDisplay::updateOverlayLayer (const DeviceGrid& grid)
 {
-    const auto key = (juce::uint64) overlayKeyNow();
-    if (overlayLayer.holds (key, grid))
+    const auto key = overlayLayerKey (grid);
+    if (overlayLayer.holds (key))
         return;
     preparePicture (overlayLayer.image, grid, getWidth(), getHeight(), juce::Image::ARGB);
     {
@@ -139,28 +136,31 @@ void EqDisplay::updateOverlayLayer (const DeviceGrid& grid)
     overlayLayer.kept (key, grid);
 }
 
-juce::uint64 EqDisplay::stillKey() const noexcept
+// The letters picture (under the flat one) or the post fill picture (under the flat post one)
+// with what drawOverTheSpectrum puts over it, the markers left out: the grid overlay, the
+// analyzer's legend (by the mode shown) and channel tag (placed by the mode set), the band shapes
+// and the resting sum at its opacity when it holds still.
+juce::uint64 EqDisplay::flatLayersKey (const DeviceGrid& grid) const noexcept
 {
-    const int mode = shownAnalyzerMode();
-    KeyMaker k;
-    k.add ((juce::uint64) underLayer.builds).add ((juce::uint64) postUnderLayer.builds);
-    k.add ((juce::uint64) overlayLayer.builds).add ((juce::uint64) curvesLayer.builds);
-    k.add ((juce::uint64) (juce::uint32) mode).add ((juce::uint64) (juce::uint32) analyzerMode());
-    k.add ((juce::uint64) (juce::uint32) processor.analyzerChannel.load (std::memory_order_relaxed));
-    k.add ((juce::uint64) (sumHoldsStill() ? (juce::uint64) sumChalkBuildCount + 1 : 0));
-    if (sumHoldsStill())
-        k.add ((1.0f - 0.65f * listenGlow) * chalkStrength);
-    return k.key;
+    PictureKey key;
+    key.add (grid).add (underLayer.key).add (postUnderLayer.key).add (overlayLayer.key);
+    key.add (shownAnalyzerMode()).add (analyzerMode()).add (processor.analyzerChannel.load (std::memory_order_relaxed));
+    key.add (curvesLayer.key);
+    const bool sum = sumHoldsStill();
+    key.add (sum);
+    if (sum)
+        key.add (sumChalk.key).add (sumOpacity());
+    return key.value();
 }
 
 bool EqDisplay::updateFlatLayers (const DeviceGrid& grid)
 {
-    const auto key = stillKey();
+    const auto key = flatLayersKey (grid);
     const bool heldStill = key == stillKeySeen;
     stillKeySeen = key;
     const int mode = shownAnalyzerMode();
     const bool post = mode == 2 || mode == 3;
-    const bool hold = flatLayer.holds (key, grid) && (! post || flatPostLayer.holds (key, grid));
+    const bool hold = flatLayer.holds (key) && (! post || flatPostLayer.holds (key));
     // While the still parts keep changing (a drag, a fade) the board is put together directly;
     // flattening them costs two whole-board passes that pay off once they hold for a while.
     if (hold || ! heldStill)
@@ -206,7 +206,7 @@ void EqDisplay::drawOverTheSpectrum (juce::Image& target, juce::Graphics& device
         curvesRuns.blendOnto (target, curvesLayer.image, area);
     if (sumHoldsStill())
         for (const auto& area : areas)
-            blendSumChalk (target, (1.0f - 0.65f * listenGlow) * chalkStrength, area);
+            blendSumChalk (target, sumOpacity(), area);
 }
 
 void EqDisplay::drawPianoRuler (juce::Graphics& g, float w, float h) const
@@ -252,10 +252,16 @@ void EqDisplay::drawPianoRuler (juce::Graphics& g, float w, float h) const
     }
 }
 
+double EqDisplay::outputLimitHz() const noexcept
+{
+    const double nyquist = hostSampleRate() / 2.0;
+    return isOn (phaseParam) && nyquist < 40000.0 ? nyquist : 0.0;
+}
+
 void EqDisplay::drawNyquistHatch (juce::Graphics& g, float w, float h) const
 {
-    const double nyq = hostSampleRate() / 2.0;
-    if (! isOn (phaseParam) || ! (nyq < 40000.0))
+    const double nyq = outputLimitHz();
+    if (! (nyq > 0.0))
         return;
     const float e = freqToX ((float) nyq);
     if (! (w > e))

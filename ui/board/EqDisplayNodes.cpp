@@ -149,6 +149,7 @@ void EqDisplay::drawNode (juce::Graphics& g, int band, int channel) const
         if (! sprite.image.isValid() || ! (sprite.look == look))
         {
             sprite.look = look;
+            ++sprite.builds;
             sprite.image = juce::Image (juce::Image::ARGB, 2 * half + 2, 2 * half + 2, true);
             juce::Graphics sg (sprite.image);
             sg.addTransform (grid.toPixels().translated ((float) (half - whole.x), (float) (half - whole.y)));

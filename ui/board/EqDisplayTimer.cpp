@@ -71,7 +71,6 @@ void EqDisplay::reloadChangedDoodles()
         return;
     doodleVersionSeen = doodleVersionNow;
     reloadDoodles();
-    doodleLayerDirty = true;
     lastTickRepaint.whole = true;
 }
 
