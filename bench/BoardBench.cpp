@@ -178,7 +178,7 @@ const BenchSection boardPaintSection ("41 board: repaint", []
                                &probe.curvesLayer, &probe.flatLayer, &probe.flatPostLayer })
             *picture = {};
         probe.sumChalk = {};
-        probe.lastCurveHash = 0;
+        probe.lastCurvesKey = 0;
         paintInto (board, image);
     });
     std::printf ("%-44s %9.2f\n", "full (every cache rebuilt)", ms (full));

@@ -240,6 +240,31 @@ TEST_F (BoardCurvesTest, CurvesAreRebuiltOnlyWhenTheKeyChanges)
     EXPECT_EQ (probe->boardLayer.image.getWidth(), 1000);
 }
 
+// Two values that change sign together (the gain inverted on two selected bands, a preset or an
+// A/B slot that mirrors them) leave the 32-bit curve key as it was: the curves, and the repaint
+// the timer asks for, follow the 64-bit key over the same list.
+TEST_F (BoardCurvesTest, TwoGainsSwappingSignRebuildTheCurves)
+{
+    setBand (0, FilterType::bell, 200.0f, 6.0f);
+    setBand (1, FilterType::bell, 3000.0f, -6.0f);
+    (void) paintBoard();
+    ASSERT_TRUE (settle());
+    const auto seed = probe->stateHash (1300.0f, 572.0f, probe->effectiveSampleRate());
+    const int rebuilt = probe->curveRebuildCount;
+
+    setParameter (bandId (0, Ids::gain), -6.0f);
+    setParameter (bandId (1, Ids::gain), 6.0f);
+    EXPECT_EQ (probe->stateHash (1300.0f, 572.0f, probe->effectiveSampleRate()), seed);
+    tick();
+    EXPECT_TRUE (probe->lastTickRepaint.whole);
+    const auto shown = paintBoard();
+    EXPECT_EQ (probe->curveRebuildCount, rebuilt + 1);
+    EXPECT_GT (probe->sumCurve[(size_t) (board->freqToX (200.0f) / 1.5f)].y, board->dbToY (-5.0f));
+
+    openBoard();
+    EXPECT_TRUE (kelvane::test::diffBounds (shown, paintBoard()).isEmpty());
+}
+
 // Automation rebuilds the curves at every paint; the resting sum still gets its halo and dust,
 // exactly as a board that opens on the final value draws it.
 TEST_F (BoardCurvesTest, TheRestingSumKeepsItsChalkWhileAutomationMovesABand)

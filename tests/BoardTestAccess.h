@@ -119,7 +119,7 @@ struct BoardTestAccess
         , doodleVersionSeen (b.doodleVersionSeen)
         , doodleEdits (b.doodleEdits)
         , doodleLayer (b.doodleLayer)
-        , lastCurveHash (b.lastCurveHash)
+        , lastCurvesKey (b.lastCurvesKey)
         , bandCurvePaths (b.bandCurvePaths)
         , dynamicSumBuilds (b.dynamicSumBuilds)
         , sumChalk (b.sumChalk)
@@ -337,7 +337,7 @@ public:
     decltype (EqDisplay::doodleVersionSeen)& doodleVersionSeen;
     decltype (EqDisplay::doodleEdits)& doodleEdits;
     decltype (EqDisplay::doodleLayer)& doodleLayer;
-    decltype (EqDisplay::lastCurveHash)& lastCurveHash;
+    decltype (EqDisplay::lastCurvesKey)& lastCurvesKey;
     decltype (EqDisplay::bandCurvePaths)& bandCurvePaths;
     decltype (EqDisplay::dynamicSumBuilds)& dynamicSumBuilds;
     decltype (EqDisplay::sumChalk)& sumChalk;

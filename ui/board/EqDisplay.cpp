@@ -409,9 +409,10 @@ void EqDisplay::setResonanceHunter (bool on)
 }
 
 //==============================================================================
-juce::uint32 EqDisplay::stateHash (float width, float height, double rate) const noexcept
+template <typename Key>
+Key EqDisplay::curveInputs (float width, float height, double rate) const noexcept
 {
-    CurveKey key;
+    Key key;
     key.add (width).add (height).add ((float) rate).add (displayRangeDb);
     key.add ((float) processor.currentOversamplingFactor.load (std::memory_order_relaxed));
     key.add (propQParam).add (phaseParam).add (linResParam);
@@ -422,7 +423,17 @@ juce::uint32 EqDisplay::stateHash (float width, float height, double rate) const
         key.add (bp.freq, 1000.0f).add (bp.gain, 0.0f).add (bp.q, BandSettings {}.q);
         key.add (bp.type).add (bp.slope).add (bp.channel).add (bp.dynOn).add (bp.satDrive, 0.0f);
     }
-    return key.value();
+    return key;
+}
+
+juce::uint32 EqDisplay::stateHash (float width, float height, double rate) const noexcept
+{
+    return curveInputs<CurveKey> (width, height, rate).value();
+}
+
+juce::uint64 EqDisplay::curvesKey (float width, float height, double rate) const noexcept
+{
+    return curveInputs<PictureKey> (width, height, rate).value();
 }
 
 //==============================================================================

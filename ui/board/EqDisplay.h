@@ -276,10 +276,15 @@ private:
     // 6, 12 or 24, whichever is nearest (ties go up).
     static float snapDisplayRange (float db) noexcept;
 
-    // The curve key: everything the curves are drawn from, in the 32-bit form of the picture key
-    // (PictureKey.h); equal keys mean the cached curves hold. Its value seeds the curves' chalk,
-    // so what it gives for an input must never change.
+    // Everything the curves are drawn from, in one list for both keys below.
+    template <typename Key>
+    Key curveInputs (float width, float height, double rate) const noexcept;
+    // The curve key in the 32-bit form of the picture key (PictureKey.h): it seeds the curves'
+    // chalk, so what it gives for an input must never change. Two changes that negate values (two
+    // gains swapping sign) can leave it as it was, so it decides no cache.
     juce::uint32 stateHash (float width, float height, double rate) const noexcept;
+    // The same list as a 64-bit picture key: equal keys mean the cached curves hold.
+    juce::uint64 curvesKey (float width, float height, double rate) const noexcept;
 
     void clearSelection();
     void closeInspector();
@@ -325,7 +330,7 @@ private:
     static juce::Path pathThroughPoints (const std::vector<juce::Point<float>>& points);
     // The dynamic sum's key: what buildSumCurve (true) reads beyond the curve key.
     juce::uint64 dynamicSumCurveKey() const noexcept;
-    // Rebuilds bandCurvePaths and sumCurveCache when stateHash changed; copies the sum to sumCurve.
+    // Rebuilds bandCurvePaths and sumCurveCache when curvesKey changed; copies the sum to sumCurve.
     void updateCurves();
     // Renders the chalk sum (halo and dust) into sumChalk when its key is stale.
     void updateSumChalk (const DeviceGrid& grid);
@@ -774,7 +779,9 @@ private:
     // The kept picture of the strokes; the (const) drawing rebuilds it when it is stale.
     mutable KeptPicture doodleLayer;
 
-    // Curves (EqDisplayCurves.cpp).
+    // Curves (EqDisplayCurves.cpp): the keys of the curves last built, the one that decides them
+    // and the one that seeds their chalk.
+    juce::uint64 lastCurvesKey = 0;
     juce::uint32 lastCurveHash = 0;
     std::vector<juce::Path> bandCurvePaths;
     std::vector<juce::Point<float>> sumCurveCache;

@@ -132,7 +132,7 @@ std::vector<juce::Point<float>> EqDisplay::buildSumCurve (bool dynamic) const
 juce::uint64 EqDisplay::dynamicSumCurveKey() const noexcept
 {
     PictureKey key;
-    key.add (lastCurveHash);
+    key.add (lastCurvesKey);
     for (const auto& job : curveJobs)
     {
         if (! job.hasDynamicCurve)
@@ -178,12 +178,13 @@ void EqDisplay::updateCurves()
 {
     curveJobs = buildCurveJobs();
     const float w = (float) getWidth();
-    const juce::uint32 key = stateHash (w, (float) getHeight(), effectiveSampleRate());
-    const bool cached = key == lastCurveHash && bandCurvePaths.size() == curveJobs.size() && ! sumCurveCache.empty();
+    const auto key = curvesKey (w, (float) getHeight(), effectiveSampleRate());
+    const bool cached = key == lastCurvesKey && bandCurvePaths.size() == curveJobs.size() && ! sumCurveCache.empty();
     if (! cached)
     {
         ++curveRebuildCount;
-        lastCurveHash = key;
+        lastCurvesKey = key;
+        lastCurveHash = stateHash (w, (float) getHeight(), effectiveSampleRate());
         bandCurvePaths.assign (curveJobs.size(), juce::Path());
         for (size_t j = 0; j < curveJobs.size(); ++j)
         {
@@ -246,13 +247,13 @@ juce::AffineTransform pictureTransform (const EqDisplay::ChalkLinePicture& pictu
 // changes), drawn with that key as its seed; its picture is cut to the board's pixels.
 juce::uint64 EqDisplay::sumChalkKey (const DeviceGrid& grid) const noexcept
 {
-    return PictureKey().add (grid).add (lastCurveHash).value();
+    return PictureKey().add (grid).add (lastCurvesKey).value();
 }
 
 // The live sum's chalk at its opacity, seeded by the curve key; its points are compared apart.
 juce::uint64 EqDisplay::liveSumKey (const DeviceGrid& grid, int alpha) const noexcept
 {
-    return PictureKey().add (grid).add (alpha).add (lastCurveHash).value();
+    return PictureKey().add (grid).add (alpha).add (lastCurvesKey).value();
 }
 
 void EqDisplay::updateSumChalk (const DeviceGrid& grid)
@@ -384,7 +385,7 @@ void EqDisplay::drawBandShapes (juce::Graphics& g) const
 juce::uint64 EqDisplay::curvesLayerKey (const DeviceGrid& grid) const noexcept
 {
     PictureKey key;
-    key.add (grid).add (lastCurveHash);
+    key.add (grid).add (lastCurvesKey);
     for (const auto& job : curveJobs)
         key.add (job.band).add (selectAnim[job.band]).add (hoverAnim[job.band]);
     key.add (listenGlow).add (listenGlowBand).add (chalkStrength).add (bypassAmount);

@@ -254,7 +254,7 @@ void EqDisplay::decideRepaint (bool analyzerReset, bool motion, const std::vecto
     const bool analyzerMoving = analyzerMoves();
     if (analyzerMoving)
         ++shimmerTicks;
-    const bool curvesStale = stateHash ((float) getWidth(), (float) getHeight(), effectiveSampleRate()) != lastCurveHash;
+    const bool curvesStale = curvesKey ((float) getWidth(), (float) getHeight(), effectiveSampleRate()) != lastCurvesKey;
     // Another mode draws another spectrum (or none) over the whole board.
     const int mode = shownAnalyzerMode();
     const bool newAnalyzerMode = mode != analyzerModeDrawn;
