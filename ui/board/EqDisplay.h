@@ -129,7 +129,7 @@ public:
     // whenever its drawing changes (EqDisplayMarks.cpp).
     enum class Mark : int
     {
-        emptyHint, addPreview, quickEntryPreview, crosshair, valueToast, dragReadout, lasso, listenFrame,
+        emptyHint, addPreview, quickEntryPreview, crosshairLine, crosshairReadout, valueToast, dragReadout, lasso, listenFrame,
         frozenBanner, deltaBanner, inspectorFrame, bypassedBanner, memoLabels, dynamicsOfferLabel, analyzerLabels,
         count
     };
@@ -567,10 +567,12 @@ private:
     void drawAnalyzerChannelTag (juce::Graphics& g) const;
     void drawResonanceMarkers (juce::Graphics& g, float height) const;
     juce::Point<float> resonanceMarkerCentre (const ResonancePick& pick, float height) const noexcept;
-    void drawCrosshair (juce::Graphics& g, float width, float height) const;
+    // The crosshair: a line down the pointer's column, and the read-out of the frequency, note
+    // and level there beside the pointer.
+    void drawCrosshairLine (juce::Graphics& g, float width, float height) const;
+    void drawCrosshairReadout (juce::Graphics& g, float width) const;
+    int crosshairColumn (float width) const noexcept;
     bool crosshairShown() const noexcept;
-    // Where the crosshair's read-out box may lie, whichever side of the pointer it takes.
-    juce::Rectangle<int> crosshairReadoutArea() const noexcept;
 
     //==============================================================================
     // EqDisplayKeys.cpp: keys, group edits, hints.

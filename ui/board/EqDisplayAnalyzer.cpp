@@ -416,28 +416,25 @@ bool EqDisplay::crosshairShown() const noexcept
            && analyzerMode() != 0;
 }
 
-juce::Rectangle<int> EqDisplay::crosshairReadoutArea() const noexcept
+int EqDisplay::crosshairColumn (float width) const noexcept
 {
-    // The box lies on either side of the pointer, at most some 250 px wide.
-    const float top = juce::jmax (mousePosition.y - 16.0f, 4.0f) - 2.0f;
-    const juce::Rectangle<float> area (mousePosition.x - 280.0f, top, 560.0f, 18.0f);
-    if (! (std::abs (area.getX()) < 1.0e6f && std::abs (area.getY()) < 1.0e6f))
-        return getLocalBounds();
-    return area.getSmallestIntegerContainer();
+    return width >= 2.0f && mousePosition.x > 0.0f ? juce::jlimit (0, (int) width - 1, (int) mousePosition.x) : 0;
 }
 
-void EqDisplay::drawCrosshair (juce::Graphics& g, float width, float height) const
+void EqDisplay::drawCrosshairLine (juce::Graphics& g, float width, float height) const
+{
+    if (! crosshairShown())
+        return;
+    g.setColour (Palette::dim.withAlpha ((juce::uint8) 64));
+    g.fillRect (juce::Rectangle<float> ((float) crosshairColumn (width), 0.0f, 1.0f, height));
+}
+
+void EqDisplay::drawCrosshairReadout (juce::Graphics& g, float width) const
 {
     if (! crosshairShown())
         return;
     const int mode = analyzerMode();
-
-    int x = 0;
-    if (width >= 2.0f && mousePosition.x > 0.0f)
-        x = juce::jlimit (0, (int) width - 1, (int) mousePosition.x);
-    g.setColour (Palette::dim.withAlpha ((juce::uint8) 64));
-    g.fillRect (juce::Rectangle<float> ((float) x, 0.0f, 1.0f, height));
-
+    const int x = crosshairColumn (width);
     const float f = xToFreq ((float) x);
     auto text = formatFrequency (f) + dotSeparator() + formatNoteName (f);
     if (processor.analyzerGeneration.load (std::memory_order_relaxed) == analyzerGenerationSeen

@@ -17,7 +17,8 @@ void EqDisplay::drawMark (juce::Graphics& g, Mark mark) const
         case Mark::emptyHint: drawEmptyHint (g, w); break;
         case Mark::addPreview: drawAddBandPreview (g); break;
         case Mark::quickEntryPreview: drawQuickEntryPreview (g, w); break;
-        case Mark::crosshair: drawCrosshair (g, w, h); break;
+        case Mark::crosshairLine: drawCrosshairLine (g, w, h); break;
+        case Mark::crosshairReadout: drawCrosshairReadout (g, w); break;
         case Mark::valueToast: drawValueToast (g); break;
         case Mark::dragReadout: drawDragReadout (g); break;
         case Mark::lasso:

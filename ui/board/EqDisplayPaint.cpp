@@ -84,9 +84,9 @@ void EqDisplay::drawBandsAndReadouts (juce::Graphics& g, const DeviceGrid& grid)
             drawNode (g, b, bandSettings (b).channel);
             drawMemoLabel (g, b);
         }
-    for (const auto mark : { Mark::emptyHint, Mark::addPreview, Mark::quickEntryPreview, Mark::crosshair, Mark::valueToast,
-                             Mark::dragReadout, Mark::lasso, Mark::listenFrame, Mark::frozenBanner, Mark::deltaBanner,
-                             Mark::inspectorFrame })
+    for (const auto mark : { Mark::emptyHint, Mark::addPreview, Mark::quickEntryPreview, Mark::crosshairLine,
+                             Mark::crosshairReadout, Mark::valueToast, Mark::dragReadout, Mark::lasso, Mark::listenFrame,
+                             Mark::frozenBanner, Mark::deltaBanner, Mark::inspectorFrame })
         drawMark (g, mark);
 }
 

@@ -246,9 +246,9 @@ bool EqDisplay::stepAddPreview()
 
 // The whole board repaints on a reset, motion, a drag or drawing mode, a new analyzer mode or a
 // curve key the paint has not drawn yet; when only the analyzer moved, what its lines covered
-// before and cover now is enough (with the crosshair's read-out of the level under the pointer).
-// The marks over the board (previews, crosshair, toasts, banners, the inspector's frame) ask for
-// their own areas whenever their drawing changes.
+// before and cover now is enough. The marks over the board (previews, the crosshair and its
+// read-out of the level under the pointer, toasts, banners, the inspector's frame) ask for their
+// own areas whenever their drawing changes.
 void EqDisplay::decideRepaint (bool analyzerReset, bool motion, const std::vector<SpectrumZone::Strip>& stripsBefore)
 {
     const bool analyzerMoving = analyzerMoves();
@@ -268,9 +268,7 @@ void EqDisplay::decideRepaint (bool analyzerReset, bool motion, const std::vecto
             lastTickRepaint.whole = true;
         else
         {
-            auto area = SpectrumZone::changedArea (stripsBefore, spectrumStrips, width, height);
-            if (crosshairShown())
-                area.add (crosshairReadoutArea().getIntersection (getLocalBounds()));
+            const auto area = SpectrumZone::changedArea (stripsBefore, spectrumStrips, width, height);
             lastTickRepaint.spectrum = area;
             for (const auto& r : area)
                 repaint (r);
