@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <unordered_map>
 
 namespace kelvane::ui
@@ -47,6 +46,47 @@ juce::Rectangle<float> glyphBox (juce::Typeface& typeface, int glyphNumber)
         boxes.clear();
     boxes.emplace (k, box);
     return box;
+}
+
+// Runs of cells (left to right) grouped into at most `most` neighbouring groups, each taken as
+// its bounds, so that the groups hold the fewest cells (dynamic programming over the runs).
+std::vector<juce::Rectangle<int>> fewestCellsIn (const std::vector<juce::Rectangle<int>>& runs, int most)
+{
+    const int n = (int) runs.size();
+    auto areaOf = [] (juce::Rectangle<int> r) { return (juce::int64) r.getWidth() * r.getHeight(); };
+    // best[k][j]: the least area of the first j runs in k groups; from[k][j]: where the last began.
+    std::vector<std::vector<juce::int64>> best ((size_t) most + 1, std::vector<juce::int64> ((size_t) n + 1, -1));
+    std::vector<std::vector<int>> from ((size_t) most + 1, std::vector<int> ((size_t) n + 1, 0));
+    best[0][0] = 0;
+    for (int k = 1; k <= most; ++k)
+        for (int j = 1; j <= n; ++j)
+        {
+            juce::Rectangle<int> group;
+            for (int i = j; i >= 1; --i)
+            {
+                group = i == j ? runs[(size_t) i - 1] : group.getUnion (runs[(size_t) i - 1]);
+                const auto before = best[(size_t) k - 1][(size_t) i - 1];
+                if (before < 0)
+                    continue;
+                const auto total = before + areaOf (group);
+                if (best[(size_t) k][(size_t) j] < 0 || total < best[(size_t) k][(size_t) j])
+                {
+                    best[(size_t) k][(size_t) j] = total;
+                    from[(size_t) k][(size_t) j] = i - 1;
+                }
+            }
+        }
+    std::vector<juce::Rectangle<int>> groups;
+    for (int k = most, j = n; j > 0; --k)
+    {
+        const int i = from[(size_t) k][(size_t) j];
+        juce::Rectangle<int> group = runs[(size_t) i];
+        for (int r = i + 1; r < j; ++r)
+            group = group.getUnion (runs[(size_t) r]);
+        groups.insert (groups.begin(), group);
+        j = i;
+    }
+    return groups;
 }
 
 // Marks every cell an edge table touches.
@@ -145,26 +185,10 @@ juce::RectangleList<int> CoverageRecorder::area() const
     flush();
 
     // A window paints every repaint under one clip made of all its rectangles, and each shape it
-    // draws there visits every one: the staircase becomes a few steps, joining the neighbours that
-    // add the least area.
-    while (runs.size() > (size_t) maxRectangles)
-    {
-        size_t best = 0;
-        int bestAdded = std::numeric_limits<int>::max();
-        for (size_t i = 0; i + 1 < runs.size(); ++i)
-        {
-            const auto joined = runs[i].getUnion (runs[i + 1]);
-            const int added = joined.getWidth() * joined.getHeight() - runs[i].getWidth() * runs[i].getHeight()
-                              - runs[i + 1].getWidth() * runs[i + 1].getHeight();
-            if (added < bestAdded)
-            {
-                bestAdded = added;
-                best = i;
-            }
-        }
-        runs[best] = runs[best].getUnion (runs[best + 1]);
-        runs.erase (runs.begin() + (std::ptrdiff_t) best + 1);
-    }
+    // draws there visits every one: the staircase becomes a few steps, the grouping of
+    // neighbouring runs with the least area in all.
+    if (runs.size() > (size_t) maxRectangles)
+        runs = fewestCellsIn (runs, maxRectangles);
     for (const auto& r : runs)
         result.addWithoutMerging ((r * cellSize + limits.getPosition()).getIntersection (limits));
     return result;
@@ -220,6 +244,12 @@ bool CoverageRecorder::fillShows()
         addTransformToKey (fill.transform);
     }
     return true;
+}
+
+bool CoverageRecorder::reaches (juce::Rectangle<float> area) const
+{
+    return ! isSane (area)
+           || area.expanded (antiAliasMargin).intersects (state.clip.expanded (1.0f).getIntersection (limits.toFloat()));
 }
 
 void CoverageRecorder::cover (juce::Rectangle<float> area)
@@ -360,13 +390,14 @@ void CoverageRecorder::fillRect (const juce::Rectangle<int>& r, bool)
 
 void CoverageRecorder::fillRect (const juce::Rectangle<float>& r)
 {
-    if (! fillShows())
+    const auto bounds = r.transformedBy (state.transform);
+    if (! reaches (bounds) || ! fillShows())
         return;
     addWord (rectangle);
     for (float v : { r.getX(), r.getY(), r.getWidth(), r.getHeight() })
         addFloat (v);
     addTransformToKey (state.transform);
-    cover (r.transformedBy (state.transform));
+    cover (bounds);
 }
 
 void CoverageRecorder::fillRectList (const juce::RectangleList<float>& list)
@@ -377,9 +408,10 @@ void CoverageRecorder::fillRectList (const juce::RectangleList<float>& list)
 
 void CoverageRecorder::fillPath (const juce::Path& p, const juce::AffineTransform& t)
 {
-    if (! fillShows())
-        return;
     const auto toUnits = t.followedBy (state.transform);
+    const auto bounds = p.getBoundsTransformed (toUnits);
+    if (! reaches (bounds) || ! fillShows())
+        return;
     addWord (path);
     addWord (p.isUsingNonZeroWinding() ? 1u : 0u);
     addTransformToKey (toUnits);
@@ -389,7 +421,6 @@ void CoverageRecorder::fillPath (const juce::Path& p, const juce::AffineTransfor
         for (float v : { it.x1, it.y1, it.x2, it.y2, it.x3, it.y3 })
             addFloat (v);
     }
-    const auto bounds = p.getBoundsTransformed (toUnits);
     if (isSane (bounds) && bounds.getWidth() > largePath && bounds.getHeight() > largePath)
         coverPath (p, toUnits);
     else
@@ -398,9 +429,10 @@ void CoverageRecorder::fillPath (const juce::Path& p, const juce::AffineTransfor
 
 void CoverageRecorder::drawImage (const juce::Image& picture, const juce::AffineTransform& t)
 {
-    if (! picture.isValid() || state.fill.getOpacity() <= 0.0f || state.opacity <= 0.0f)
-        return;
     const auto toUnits = t.followedBy (state.transform);
+    const auto bounds = picture.getBounds().toFloat().transformedBy (toUnits);
+    if (! picture.isValid() || state.fill.getOpacity() <= 0.0f || state.opacity <= 0.0f || ! reaches (bounds))
+        return;
     // A picture is known by its pixel data and its size: one drawn again with other pixels in the
     // same image must be told apart by the caller's other drawing.
     addWord (image);
@@ -408,7 +440,7 @@ void CoverageRecorder::drawImage (const juce::Image& picture, const juce::Affine
     addWord ((juce::uint64) (juce::uint32) picture.getWidth() << 32 | (juce::uint32) picture.getHeight());
     addFloat (state.fill.getOpacity() * state.opacity);
     addTransformToKey (toUnits);
-    cover (picture.getBounds().toFloat().transformedBy (toUnits));
+    cover (bounds);
 }
 
 void CoverageRecorder::drawLine (const juce::Line<float>& line)
@@ -431,21 +463,21 @@ const juce::Font& CoverageRecorder::getFont()
 
 void CoverageRecorder::drawGlyph (int glyphNumber, const juce::AffineTransform& t)
 {
-    if (! fillShows())
-        return;
     const auto& font = state.font;
+    auto* typeface = font.getTypefacePtr().get();
+    if (typeface == nullptr)
+        return;
     const auto toUnits = juce::AffineTransform::scale (font.getHeight() * font.getHorizontalScale(), font.getHeight())
                              .followedBy (t)
                              .followedBy (state.transform);
-    auto* typeface = font.getTypefacePtr().get();
+    const auto bounds = glyphBox (*typeface, glyphNumber).transformedBy (toUnits);
+    // A glyph without an outline (a space) draws nothing.
+    if (bounds.isEmpty() || ! reaches (bounds) || ! fillShows())
+        return;
     addWord (glyph);
     addWord ((juce::uint64) (juce::uint32) glyphNumber);
     addWord ((juce::uint64) reinterpret_cast<std::uintptr_t> (typeface));
     addTransformToKey (toUnits);
-    if (typeface == nullptr)
-        return;
-    const auto box = glyphBox (*typeface, glyphNumber);
-    if (! box.isEmpty())
-        cover (box.transformedBy (toUnits));
+    cover (bounds);
 }
 } // namespace kelvane::ui

@@ -78,6 +78,9 @@ private:
     void addWord (juce::uint64 word) noexcept;
     void addFloat (float value) noexcept;
     void addTransformToKey (const juce::AffineTransform& t) noexcept;
+    // True when drawing over an area (in the recorder's units) can put a pixel within the clip
+    // and the limits; a drawing that cannot counts for nothing, not even in the key.
+    bool reaches (juce::Rectangle<float> area) const;
     // Marks the cells an area in the recorder's units touches (widened for anti-aliasing).
     void cover (juce::Rectangle<float> area);
     // A large path: the cells its shape reaches, found on a grid of cells.
