@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace kelvane::test
 {
@@ -36,7 +37,14 @@ inline PictureDifference differenceBeyond (const juce::Image& a, const juce::Ima
     const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
     PictureDifference d;
     int x0 = area.getRight(), y0 = area.getBottom(), x1 = -1, y1 = -1;
+    const bool sameLayout = a.getFormat() == b.getFormat() && da.pixelStride == db.pixelStride;
     for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        // Rows that are byte for byte the same, as most are, need no look at their pixels.
+        if (sameLayout && area.getWidth() > 0
+            && std::memcmp (da.getPixelPointer (area.getX(), y), db.getPixelPointer (area.getX(), y),
+                            (size_t) (area.getWidth() * da.pixelStride)) == 0)
+            continue;
         for (int x = area.getX(); x < area.getRight(); ++x)
             if (differsBeyond (da.getPixelColour (x, y), db.getPixelColour (x, y), tolerance))
             {
@@ -46,6 +54,7 @@ inline PictureDifference differenceBeyond (const juce::Image& a, const juce::Ima
                 x1 = std::max (x1, x);
                 y1 = std::max (y1, y);
             }
+    }
     if (d.pixels > 0)
         d.bounds = { x0, y0, x1 - x0 + 1, y1 - y0 + 1 };
     return d;

@@ -438,7 +438,7 @@ TEST_F (ScreenModelPointerTest, RestingMovingAndLeaving)
               }
               EXPECT_GT (t.probe->toastTicks, 0);
               t.picture ("wheel-toast");
-              t.tick (60);
+              t.tick (48);
           } },
         { "lasso-drawn-and-released", 1.0f, [] (T& t)
           {
@@ -492,9 +492,9 @@ void dragAndEnd (T& t, juce::Point<float> from, juce::Point<float> to, juce::Mod
         t.tick (2);
     }
     t.release();
-    t.tick (50);
+    t.tick (30);   // the release's toast and read-out fade within 24 ticks
     t.stroke ({ 120.0f, 500.0f }, 3);
-    t.tick (10);
+    t.tick (5);
 }
 
 } // namespace screenmodel
@@ -561,7 +561,7 @@ TEST_F (ScreenModelDragTest, GroupDragsNudgesAndReactions)
               }
               t.key (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0));
               EXPECT_GT (t.probe->toastTicks, 0);
-              t.tick (70);
+              t.tick (48);
           } },
         { "big-gain-mascot", 1.0f, [] (T& t)
           {
@@ -571,13 +571,13 @@ TEST_F (ScreenModelDragTest, GroupDragsNudgesAndReactions)
               EXPECT_GT (t.probe->mascotTicks, 0);
               EXPECT_GT (t.probe->readoutTicks, 0);
               t.picture ("release-readout-and-mascot");
-              t.tick (50);
+              t.tick (38);
           } },
         { "all-clear-and-its-mascot", 1.0f, [] (T& t)
           {
               t.click (t.contextBar().clearButton);
               EXPECT_GT (t.probe->mascotTicks, 0);
-              t.tick (60);
+              t.tick (38);
               t.move ({ 640.0f, 300.0f });   // the empty board's hint, and the preview over it
               t.tick (20);
               t.doubleClick ({ 640.0f, 200.0f });
@@ -623,7 +623,7 @@ TEST_F (ScreenModelPanelTest, InspectorAroundTheSelectedBand)
               select (t, 1);
               t.dragAlong (t.node (1), { 900.0f, 156.0f }, 25);
               t.picture ("inspector-after-drag");
-              t.tick (270);
+              t.tick (130);   // it hides after 105 ticks without use
               EXPECT_FALSE (t.inspector().isVisible());
               t.stroke ({ 1299.0f, 571.0f }, 8);
               t.exitBoard();
@@ -781,7 +781,7 @@ TEST_F (ScreenModelViewTest, ViewsAndStates)
               t.setParameter (ParameterIds::bandParameterId (1, Ids::gain), 9.0f);
               t.tick (5);
               t.click (ab, { (float) ab.getWidth() * 0.25f, (float) ab.getHeight() * 0.5f });
-              t.tick (60);
+              t.tick (48);
           } },
         { "bypass-tint", 1.0f, [] (T& t)
           {
@@ -840,7 +840,7 @@ TEST_F (ScreenModelViewTest, ViewsAndStates)
               t.music = true;
               t.tick (20);
               t.music = false;
-              t.tick (60);
+              t.tick (40);
           } },
         { "analyzer-modes-channels-and-delta", 1.0f, [] (T& t)
           {
