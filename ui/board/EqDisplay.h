@@ -36,7 +36,7 @@ namespace kelvane::ui
 // summed response, the analyzer behind it, and the floating band inspector and value editor.
 //
 // One class, several files: this header holds every member, grouped by the file that defines
-// it, so each concern (model, timer, curves, paint, layers, nodes, gestures, band drags,
+// it, so each concern (model, timer, curves, paint, marks, layers, nodes, gestures, band drags,
 // analyzer, keys, value editor, menus, Draw EQ, doodles) grows in its own EqDisplay*.cpp.
 // Everything runs on the message thread. The public part is what the editor and a host use: the
 // axes, the tool modes, ALL CLEAR, the curve snapshot and three callbacks, besides the component's
