@@ -166,5 +166,37 @@ const BenchSection editorFrameSection ("43 editor: window frame", []
         std::printf ("%-8.2f %14.2f %14.2f %14.2f %11.0f%% %10.1f\n", scale, wholeMs, frameMs, tickOnlyMs,
                      100.0 * areaSum / frames / (rig.window.getWidth() * rig.window.getHeight()), rectSum / frames);
     }
+
+    // The pointer resting where it costs nothing on the board (the top bar) against resting on the
+    // empty board, where the add preview and the crosshair with its read-out of the moving level
+    // show: the difference is what a resting pointer costs.
+    std::printf ("\nthe same, the pointer resting: ms per frame (tick + paint)\n");
+    std::printf ("%-8s %14s %14s %14s\n", "scale", "on the top bar", "on the board", "difference");
+    for (const float scale : { 1.0f, 1.25f })
+    {
+        double ms[2] {};
+        for (const bool onBoard : { false, true })
+        {
+            EditorRig rig (scale);
+            if (onBoard)
+            {
+                const juce::Point<float> at (1000.0f, 476.0f);
+                rig.board->mouseMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f,
+                                                        0.0f, 0.0f, 0.0f, rig.board, rig.board, juce::Time(), at, juce::Time(), 0,
+                                                        false));
+            }
+            for (int i = 0; i < 60; ++i)
+            {
+                rig.tick();
+                rig.paint (i % 10 == 0 ? juce::RectangleList<int> (rig.window.getBounds()) : rig.tickArea());
+            }
+            ms[onBoard ? 1 : 0] = microsecondsPerCall (30, [&]
+            {
+                rig.tick();
+                rig.paint (rig.tickArea());
+            }) / 1000.0;
+        }
+        std::printf ("%-8.2f %14.2f %14.2f %14.2f\n", scale, ms[0], ms[1], ms[1] - ms[0]);
+    }
 });
 } // namespace

@@ -34,6 +34,7 @@ struct BoardTestAccess
     using ComposedPart = EqDisplay::ComposedPart;
     using NodeLook = EqDisplay::NodeLook;
     using NodeSprite = EqDisplay::NodeSprite;
+    using KeptOutline = EqDisplay::KeptOutline;
 
     explicit BoardTestAccess (EqDisplay& b)
         : board (b)

@@ -466,6 +466,7 @@ private:
     void drawValueToast (juce::Graphics& g) const;
     void drawDragReadout (juce::Graphics& g) const;
     void drawAddBandPreview (juce::Graphics& g) const;
+    juce::uint64 addPreviewCurveKey() const noexcept;
     void drawEmptyHint (juce::Graphics& g, float width) const;
     void drawQuickEntryPreview (juce::Graphics& g, float width) const;
     void drawMascotReaction (juce::Graphics& g) const;
@@ -819,6 +820,15 @@ private:
         int builds = 0;
     };
     mutable NodeSprite nodeSprites[numBands];
+    // The add preview's stroked curve, kept with the key of what it is drawn from.
+    struct KeptOutline
+    {
+        juce::Path outline;
+        juce::uint64 key = 0;
+        bool valid = false;
+        int builds = 0;
+    };
+    mutable KeptOutline addPreviewCurve;
     juce::String dateText;
     int abSlotSeen = 0;
 

@@ -1,6 +1,7 @@
 #include "ui/board/EqDisplay.h"
 
 #include "processor/QuorvinaQAudioProcessor.h"
+#include "ui/board/PictureKey.h"
 #include "ui/chalk/ChalkFonts.h"
 #include "ui/chalk/ChalkMarks.h"
 #include "ui/chalk/ChalkPaths.h"
@@ -510,37 +511,63 @@ private:
 };
 } // namespace
 
+// The curve of the band a double-click would add under the pointer, stroked: the pointer's place,
+// the axes (board size and display range) and everything the band's design reads.
+juce::uint64 EqDisplay::addPreviewCurveKey() const noexcept
+{
+    PictureKey key;
+    key.add (mousePosition.x).add (mousePosition.y).add (getWidth()).add (getHeight()).add (displayRangeDb);
+    const bool linearPhase = isOn (phaseParam);
+    key.add (linearPhase).add (isOn (propQParam)).add (effectiveSampleRate()).add (hostSampleRate());
+    key.add (linearPhase ? linearPhaseLength() : 0);
+    return key.value();
+}
+
 void EqDisplay::drawAddBandPreview (juce::Graphics& g) const
 {
     if (addPreviewAlpha <= 0.02f || ! mouseOverBoard)
         return;
-    const float w = (float) getWidth();
-    const float f = xToFreq (mousePosition.x);
 
-    // The band addBand would make here.
-    PreviewBand band;
-    band.freq = f;
-    band.gain = juce::jlimit (-30.0f, 30.0f, yToDb (mousePosition.y));
-    const auto shape = BandRules::addedBandShape (f);
-    band.type = shape.type;
-    band.q = shape.q;
-    band.linearPhase = isOn (phaseParam);
-
-    const PreviewResponse response (band, effectiveSampleRate(), hostSampleRate(), band.linearPhase ? linearPhaseLength() : 0,
-                                    isOn (propQParam));
-    juce::Path curve;
-    const double lo = std::log10 (20.0), hi = std::log10 (40000.0);
-    for (float x = 0.0f; x <= w; x += 4.0f)
+    // Kept while the pointer rests: the board draws it at every repaint and every tick's look at
+    // its marks.
+    const auto key = addPreviewCurveKey();
+    if (! addPreviewCurve.valid || addPreviewCurve.key != key)
     {
-        const double hz = std::pow (10.0, lo + juce::jlimit (0.0, 1.0, (double) x / juce::jmax (1.0, (double) w)) * (hi - lo));
-        const float y = dbToY (response.dbAt (hz));
-        if (x == 0.0f)
-            curve.startNewSubPath (x, y);
-        else
-            curve.lineTo (x, y);
+        const float w = (float) getWidth();
+        const float f = xToFreq (mousePosition.x);
+
+        // The band addBand would make here.
+        PreviewBand band;
+        band.freq = f;
+        band.gain = juce::jlimit (-30.0f, 30.0f, yToDb (mousePosition.y));
+        const auto shape = BandRules::addedBandShape (f);
+        band.type = shape.type;
+        band.q = shape.q;
+        band.linearPhase = isOn (phaseParam);
+
+        const PreviewResponse response (band, effectiveSampleRate(), hostSampleRate(),
+                                        band.linearPhase ? linearPhaseLength() : 0, isOn (propQParam));
+        juce::Path curve;
+        const double lo = std::log10 (20.0), hi = std::log10 (40000.0);
+        for (float x = 0.0f; x <= w; x += 4.0f)
+        {
+            const double hz = std::pow (10.0, lo + juce::jlimit (0.0, 1.0, (double) x / juce::jmax (1.0, (double) w)) * (hi - lo));
+            const float y = dbToY (response.dbAt (hz));
+            if (x == 0.0f)
+                curve.startNewSubPath (x, y);
+            else
+                curve.lineTo (x, y);
+        }
+        // What Graphics::strokePath would fill: the curve is straight segments, so the outline
+        // does not depend on the context's scale.
+        addPreviewCurve.outline.clear();
+        juce::PathStrokeType (1.0f).createStrokedPath (addPreviewCurve.outline, curve);
+        addPreviewCurve.key = key;
+        addPreviewCurve.valid = true;
+        ++addPreviewCurve.builds;
     }
     g.setColour (atAlpha (Palette::chalkYellow, 0.15f * addPreviewAlpha * chalkStrength));
-    g.strokePath (curve, juce::PathStrokeType (1.0f));
+    g.fillPath (addPreviewCurve.outline);
 
     g.setColour (atAlpha (Palette::dim, 0.45f * addPreviewAlpha));
     fillDashedCircle (g, mousePosition);
