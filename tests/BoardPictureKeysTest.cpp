@@ -263,3 +263,57 @@ TEST_F (BoardPictureKeysTableTest, EachInputRemakesExactlyThePicturesThatDrawIt)
         }
     }
 }
+
+// The add preview's curve is kept while the pointer rests: made again exactly when the pointer,
+// the axes or the design of the band it previews changes, never for what only colours it.
+TEST_F (BoardPictureKeysTest, TheAddPreviewCurveFollowsWhatItIsDrawnFrom)
+{
+    struct Row
+    {
+        const char* input;
+        bool remade;
+        std::function<void()> change;
+        std::function<void()> setup = {};
+    };
+    const Row rows[] = {
+        { "nothing", false, [] {} },
+        { "pointer moved", true, [&] { pointerMove ({ 700.0f, 121.0f }); } },
+        { "board width", true, [&] { board->setBounds (0, 0, 1200, boardHeight); } },
+        { "board height", true, [&] { board->setBounds (0, 0, boardWidth, 500); } },
+        { "display range", true, [&] { probe->setDisplayRange (12.0f); } },
+        { "phase mode", true, [&] { setParameter (Ids::phaseMode, 1.0f); } },
+        { "host sample rate", true, [&] { processor->currentSampleRate = 44100.0; } },
+        { "oversampling", true, [&] { processor->currentOversamplingFactor = 4; } },
+        { "proportional Q", true, [&] { setParameter (Ids::proportionalQ, 1.0f); } },
+        { "linear-phase resolution under linear phase", true, [&] { setParameter (Ids::linearResolution, 3.0f); },
+          [&] { setParameter (Ids::phaseMode, 1.0f); } },
+        { "a band's gain", false, [&] { setParameter (bandId (1, Ids::gain), 5.0f); } },
+        { "bypass tint", false, [&] { setParameter (Ids::globalBypass, 1.0f); } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.input);
+        openBoard();
+        if (row.setup)
+            row.setup();
+        pointerMove ({ 700.0f, 120.0f });
+        for (int i = 0; i < 30; ++i)
+        {
+            tick();
+            (void) paintBoard();
+        }
+        ASSERT_EQ (probe->addPreviewAlpha, 1.0f);
+        const int before = probe->addPreviewCurve.builds;
+        row.change();
+        for (int i = 0; i < 20; ++i)
+        {
+            tick();
+            (void) paintBoard();
+        }
+        EXPECT_EQ (probe->addPreviewCurve.builds > before, row.remade);
+        // What it shows is what a board that never kept it draws.
+        const auto kept = paintBoard();
+        probe->addPreviewCurve = {};
+        EXPECT_TRUE (kelvane::test::sameImages (kept, paintBoard()));
+    }
+}

@@ -133,6 +133,7 @@ struct BoardTestAccess
         , flatLayer (b.flatLayer)
         , flatPostLayer (b.flatPostLayer)
         , nodeSprites (b.nodeSprites)
+        , addPreviewCurve (b.addPreviewCurve)
         , abSlotSeen (b.abSlotSeen)
         , inspector (b.inspector)
         , valueEditor (b.valueEditor)
@@ -351,6 +352,7 @@ public:
     decltype (EqDisplay::flatLayer)& flatLayer;
     decltype (EqDisplay::flatPostLayer)& flatPostLayer;
     decltype (EqDisplay::nodeSprites)& nodeSprites;
+    decltype (EqDisplay::addPreviewCurve)& addPreviewCurve;
     decltype (EqDisplay::abSlotSeen)& abSlotSeen;
     decltype (EqDisplay::inspector)& inspector;
     decltype (EqDisplay::valueEditor)& valueEditor;
