@@ -379,9 +379,10 @@ protected:
     // <stem>-repainted.png, <stem>-differences.png).
     void expectBoardAsAWholeRepaintDrawsIt (FakePointer& pointer, const juce::String& stem, const juce::String& action)
     {
-        // A partial repaint may blend anti-aliased edges at its clip a few levels differently from
-        // a whole one; a picture left behind differs by far more.
-        constexpr int tolerance = 24;
+        // A partial repaint may blend anti-aliased edges at its clip a level or two differently
+        // from a whole one. A picture left behind differs by more, though not always by much: a
+        // panel's shadow left on the dark board darkens it by under 20 levels.
+        constexpr int tolerance = 4;
         // A stale stroke or read-out covers thousands of pixels; a few hundred stray edge pixels
         // are no picture a user would see.
         constexpr int allowedPixels = 200;
