@@ -20,9 +20,9 @@ using Drawing = std::function<void (juce::Graphics&)>;
 
 const juce::Rectangle<int> canvas (0, 0, 400, 300);
 
-CoverageRecorder record (const Drawing& draw)
+CoverageRecorder record (const Drawing& draw, CoverageRecorder::Keeps keeps = CoverageRecorder::Keeps::lookAndArea)
 {
-    CoverageRecorder recorder (canvas);
+    CoverageRecorder recorder (canvas, keeps);
     juce::Graphics g (recorder);
     draw (g);
     return recorder;
@@ -136,6 +136,8 @@ TEST (CoverageRecorder, EveryPixelADrawingPutsLiesInItsArea)
         EXPECT_LE (recorder.area().getNumRectangles(), CoverageRecorder::maxRectangles) << row.what;
         for (const float scale : { 1.0f, 1.25f, 0.75f })
             EXPECT_EQ (pixelsOutside (render (row.draw, scale), recorder.area(), scale), 0) << row.what << " at scale " << scale;
+        // The look alone is the same key: a changed drawing is told from it before its area is asked for.
+        EXPECT_EQ (record (row.draw, CoverageRecorder::Keeps::lookOnly).look(), recorder.look()) << row.what;
     }
 }
 

@@ -68,28 +68,34 @@ void EqDisplay::drawMark (juce::Graphics& g, Mark mark) const
 
 void EqDisplay::repaintChangedMarks (bool wholeAsked)
 {
-    for (int m = 0; m < (int) Mark::count; ++m)
+    const auto record = [this] (Mark mark, CoverageRecorder::Keeps keeps)
     {
-        CoverageRecorder recorder (getLocalBounds());
+        CoverageRecorder recorder (getLocalBounds(), keeps);
         {
             juce::Graphics g (recorder);
-            drawMark (g, (Mark) m);
+            drawMark (g, mark);
         }
+        return ShownMark { recorder.look(), recorder.area() };
+    };
+    for (int m = 0; m < (int) Mark::count; ++m)
+    {
+        // Most marks hold still at most ticks: their look alone tells, and only a changed one is
+        // drawn again for its area.
         auto& shown = shownMarks[m];
-        if (recorder.look() == shown.look)
+        if (record ((Mark) m, CoverageRecorder::Keeps::lookOnly).look == shown.look)
             continue;
-        auto area = recorder.area();
+        auto now = record ((Mark) m, CoverageRecorder::Keeps::lookAndArea);
         if (! wholeAsked)
         {
             // What it covered, and what it covers now.
-            for (const auto* list : { &shown.area, &area })
+            for (const auto* list : { &shown.area, &now.area })
                 for (const auto& r : *list)
                 {
                     repaint (r);
                     lastTickRepaint.marks.add (r);
                 }
         }
-        shown = { recorder.look(), std::move (area) };
+        shown = std::move (now);
     }
 }
 } // namespace kelvane::ui

@@ -566,8 +566,15 @@ void EqDisplay::drawAddBandPreview (juce::Graphics& g) const
         addPreviewCurve.valid = true;
         ++addPreviewCurve.builds;
     }
-    g.setColour (atAlpha (Palette::chalkYellow, 0.15f * addPreviewAlpha * chalkStrength));
-    g.fillPath (addPreviewCurve.outline);
+    {
+        // A window's clip made of the analyzer's strips costs a fill a pass over every strip for
+        // each row of the clip's bounds: held to the curve's own bounds, only the rows and strips
+        // the curve crosses.
+        juce::Graphics::ScopedSaveState saved (g);
+        g.setColour (atAlpha (Palette::chalkYellow, 0.15f * addPreviewAlpha * chalkStrength));
+        if (g.reduceClipRegion (addPreviewCurve.outline.getBounds().getSmallestIntegerContainer().expanded (2)))
+            g.fillPath (addPreviewCurve.outline);
+    }
 
     g.setColour (atAlpha (Palette::dim, 0.45f * addPreviewAlpha));
     fillDashedCircle (g, mousePosition);

@@ -122,7 +122,8 @@ struct CellMarker
 };
 } // namespace
 
-CoverageRecorder::CoverageRecorder (juce::Rectangle<int> area) : limits (area)
+CoverageRecorder::CoverageRecorder (juce::Rectangle<int> area, Keeps keeps)
+    : limits (area), keepsArea (keeps == Keeps::lookAndArea)
 {
     columns = (juce::jmax (0, limits.getWidth()) + cellSize - 1) / cellSize;
     rows = (juce::jmax (0, limits.getHeight()) + cellSize - 1) / cellSize;
@@ -254,6 +255,8 @@ bool CoverageRecorder::reaches (juce::Rectangle<float> area) const
 
 void CoverageRecorder::cover (juce::Rectangle<float> area)
 {
+    if (! keepsArea)
+        return;
     if (! isSane (area))
         area = limits.toFloat();
     const auto reach = area.expanded (antiAliasMargin).getIntersection (state.clip.expanded (1.0f));
@@ -270,6 +273,8 @@ void CoverageRecorder::coverPath (const juce::Path& p, const juce::AffineTransfo
 {
     // The path on a grid of cells: each cell its shape reaches at all, and the cells around it
     // (anti-aliasing, and an outline too thin to register in a cell of its own).
+    if (! keepsArea)
+        return;
     const auto toCells = toUnits.translated ((float) -limits.getX(), (float) -limits.getY())
                              .scaled (1.0f / (float) cellSize);
     const auto clipInCells = (state.clip.expanded (1.0f) - limits.getPosition().toFloat())

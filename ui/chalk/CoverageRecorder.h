@@ -19,14 +19,24 @@ namespace kelvane::ui
 class CoverageRecorder : public juce::LowLevelGraphicsContext
 {
 public:
+    // What a recording keeps: the key alone costs a hash of each operation; the area costs as
+    // much again for a small shape and an edge table for a large path, so a caller that only
+    // wants to know whether a drawing changed asks for the key alone.
+    enum class Keeps
+    {
+        lookAndArea,
+        lookOnly
+    };
+
     // Drawing beyond `limits` (the component's own bounds, in its units) covers nothing.
-    explicit CoverageRecorder (juce::Rectangle<int> limits);
+    explicit CoverageRecorder (juce::Rectangle<int> limits, Keeps keeps = Keeps::lookAndArea);
 
     // Everything drawn so far, as a key: equal keys, equal pictures.
     juce::uint64 look() const noexcept { return key; }
-    // Where it was drawn: whole cells, merged into at most maxRectangles, within the limits.
+    // Where it was drawn: whole cells, merged into at most maxRectangles, within the limits
+    // (empty when only the look was kept).
     juce::RectangleList<int> area() const;
-    // True when nothing visible was drawn.
+    // True when nothing visible was drawn (always, when only the look was kept).
     bool isEmpty() const noexcept { return ! anyCovered; }
 
     // The size of a cell, in units, and the most rectangles an area is made of.
@@ -89,6 +99,7 @@ private:
     juce::uint8* cellRow (int row);
 
     juce::Rectangle<int> limits;
+    bool keepsArea = true;
     int columns = 0, rows = 0;
     std::vector<juce::uint8> cells;
     bool anyCovered = false;
