@@ -114,8 +114,13 @@ const Row drawings[] = {
     { "a line", [] (juce::Graphics& g) { g.setColour (juce::Colours::green); g.drawLine (5.0f, 295.0f, 395.0f, 5.0f, 1.5f); } },
     { "a picture", [] (juce::Graphics& g)
       {
-          juce::Image picture (juce::Image::ARGB, 30, 20, true);
-          picture.clear (picture.getBounds(), juce::Colours::blue);
+          // One picture for every drawing: a picture is known by its pixels' place.
+          static const juce::Image picture = []
+          {
+              juce::Image made (juce::Image::ARGB, 30, 20, true);
+              made.clear (made.getBounds(), juce::Colours::blue);
+              return made;
+          }();
           g.drawImageAt (picture, 300, 30);
       } },
     { "a clipped ellipse", [] (juce::Graphics& g)
