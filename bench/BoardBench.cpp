@@ -5,6 +5,7 @@
 #include "processor/QuorvinaQAudioProcessor.h"
 #include "tests/BoardTestAccess.h"
 #include "tests/ProcessorTestHelpers.h"
+#include "tests/TestMouseEvents.h"
 #include "ui/board/EqDisplay.h"
 
 #include <algorithm>
@@ -89,9 +90,7 @@ const BenchSection boardPointerSection ("42 board: pointer over the empty board"
     board.stopTimer();
     board.setBounds (0, 0, 1300, 572);
     juce::Image image (juce::Image::RGB, 1300, 572, true);
-    auto moveTo = [&board] (juce::Point<float> at)
-    { board.mouseMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                         &board, &board, juce::Time(), at, juce::Time(), 0, false)); };
+    auto moveTo = [&board] (juce::Point<float> at) { board.mouseMove (kelvane::test::mouseEventAt (board, at, {}, 0)); };
     moveTo ({ 650.0f, 120.0f });
     for (int i = 0; i < 30; ++i)
     {

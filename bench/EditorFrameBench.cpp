@@ -4,6 +4,7 @@
 #include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
 #include "tests/ProcessorTestHelpers.h"
+#include "tests/TestMouseEvents.h"
 #include "tests/EditorPanelTestSupport.h"
 #include "ui/board/EqDisplay.h"
 #include "ui/editor/ContextBar.h"
@@ -179,12 +180,7 @@ const BenchSection editorFrameSection ("43 editor: window frame", []
         {
             EditorRig rig (scale);
             if (onBoard)
-            {
-                const juce::Point<float> at (1000.0f, 476.0f);
-                rig.board->mouseMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f,
-                                                        0.0f, 0.0f, 0.0f, rig.board, rig.board, juce::Time(), at, juce::Time(), 0,
-                                                        false));
-            }
+                rig.board->mouseMove (kelvane::test::mouseEventAt (*rig.board, { 1000.0f, 476.0f }, {}, 0));
             for (int i = 0; i < 60; ++i)
             {
                 rig.tick();
