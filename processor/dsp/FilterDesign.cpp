@@ -117,14 +117,25 @@ double analogPeakingPower (double w, double w0, double Q, double A) noexcept
 constexpr double shelfFitTrustedBelow = 0.5 * pi;
 constexpr double shelfFitToleranceDb = 0.1;
 
+// The squared magnitude of c0 + c1 z^-1 + c2 z^-2 at z = e^jw as a quadratic in x = sin^2 (w / 2).
+double powerAt (double c0, double c1, double c2, double x) noexcept
+{
+    const double atDc = (c0 + c1 + c2) * (c0 + c1 + c2);
+    const double atNyquist = (c0 - c1 + c2) * (c0 - c1 + c2);
+    const double curvature = 16.0 * c0 * c2;
+    return atDc + (atNyquist - atDc - curvature) * x + curvature * x * x;
+}
+
 bool shelfFitHoldsShape (const BiquadSection& fit, double w0, double Q, double A, bool highShelf) noexcept
 {
+    const double limit = std::pow (10.0, shelfFitToleranceDb / 10.0);
     for (double fraction : { 0.25, 0.5, 0.75, 1.0 })
     {
         const double w = fraction * w0;
-        const double magnitude = fit.magnitudeAt (w, 2.0 * pi);
-        const double errorDb = 10.0 * std::log10 (magnitude * magnitude / FilterDesignDetail::analogShelfPower (w, w0, Q, A, highShelf));
-        if (! (std::abs (errorDb) <= shelfFitToleranceDb))
+        const double x = std::sin (w / 2.0) * std::sin (w / 2.0);
+        const double ratio = powerAt (fit.b0, fit.b1, fit.b2, x)
+                             / (powerAt (1.0, fit.a1, fit.a2, x) * FilterDesignDetail::analogShelfPower (w, w0, Q, A, highShelf));
+        if (! (ratio <= limit && ratio * limit >= 1.0))
             return false;
     }
     return true;
