@@ -159,9 +159,9 @@ void factorPower (double p0, double p1, double p2, double& c0, double& c1, doubl
 // that W (w0) = w0, always 0 <= d < 1) and it maps 0..Nyquist onto 0..W(pi) monotonically. The
 // section's magnitude is therefore the analog shelf's at W: DC, the corner and the shape below it
 // as the analog's, monotonic wherever the analog is, and never beyond the analog's range; above
-// the corner the shape is compressed a little (Nyquist reads the analog at W (pi), about 0.78 pi
-// to 0.93 pi). Both the numerator and the denominator power are quadratics in x, factored into a
-// stable, minimum-phase section.
+// the corner the shape is compressed a little (Nyquist reads the analog at W (pi): about 0.78 pi
+// for a low corner, 0.92 pi for a corner at 0.9 pi). Both the numerator and the denominator power
+// are quadratics in x, factored into a stable, minimum-phase section.
 BiquadSection warpedShelf (double w0, double Q, double A, bool highShelf) noexcept
 {
     const double x0 = std::sin (w0 / 2.0) * std::sin (w0 / 2.0);
