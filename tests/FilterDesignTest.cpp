@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "processor/dsp/BandRules.h"
 #include "processor/dsp/BandSettings.h"
 #include "processor/dsp/FilterDesign.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -202,7 +205,7 @@ TEST (FilterDesign, MatchedDesignsCapTheirFrequencies)
     const Design high (FilterType::bell, 48000, 23900, 1, 12);
     const Design capped (FilterType::bell, 48000, (float) (0.995 * 24000), 1, 12);
     EXPECT_NEAR (high.db (10000, 48000), capped.db (10000, 48000), 1e-9);
-    // A steep low shelf near Nyquist has its poles capped at 0.98 pi: still stable, finite.
+    // A steep low shelf near Nyquist, where the fit's poles would pass 0.98 pi: still stable, finite.
     const Design shelf (FilterType::lowShelf, 48000, 23000, 0.707f, 24);
     EXPECT_LT (std::abs (shelf.sections[0].a2), 1.0);
     EXPECT_TRUE (std::isfinite (shelf.db (1000, 48000)));
@@ -237,4 +240,207 @@ TEST (FilterDesign, EveryDesignIsStableAcrossRatesAndFrequencies)
                         }
     }
     EXPECT_EQ (failures, 0);
+}
+
+namespace
+{
+// A shelf or tilt band as the band engine designs it (frequency clamped to 0.45 fs), read in dB.
+struct ShelfBand
+{
+    int type;
+    float freq, q, gainDb;
+
+    Design at (double rate) const
+    {
+        return Design (type, rate, BandRules::designFrequency (freq, rate), q, gainDb);
+    }
+
+    // The analog prototype's level at f: the tilt is its two Q 0.707 shelves.
+    double analogDb (double f, double rate) const
+    {
+        const double w = 2.0 * pi * f / rate, w0 = 2.0 * pi * BandRules::designFrequency (freq, rate) / rate;
+        const auto shelfDb = [&] (double gain, double shelfQ, bool high)
+        {
+            return 10.0 * std::log10 (FilterDesignDetail::analogShelfPower (w, w0, shelfQ, std::pow (10.0, gain / 40.0), high));
+        };
+        if (type == FilterType::tilt)
+            return shelfDb (gainDb / 2.0, 0.707, false) + shelfDb (-gainDb / 2.0, 0.707, true);
+        return shelfDb (gainDb, q, type == FilterType::highShelf);
+    }
+
+    // +1 where the band should lift the level at f, -1 where it should lower it: a tilt lifts
+    // the lows and lowers the highs for a positive gain.
+    double direction (double f, double rate) const
+    {
+        const double sign = gainDb > 0.0 ? 1.0 : -1.0;
+        if (type == FilterType::tilt && f > BandRules::designFrequency (freq, rate))
+            return -sign;
+        return sign;
+    }
+
+    // The level the corner reads: half the gain, the tilt's pivot 0 dB.
+    double cornerDb() const { return type == FilterType::tilt ? 0.0 : gainDb / 2.0; }
+
+    // A shelf of low Q moves one way only from DC to Nyquist.
+    bool rises() const
+    {
+        if (type == FilterType::tilt)
+            return gainDb < 0.0;
+        return (type == FilterType::highShelf) == (gainDb > 0.0);
+    }
+
+    std::string name (double rate) const
+    {
+        const char* names[] = { "", "low shelf", "", "", "", "high shelf", "", "tilt" };
+        char text[96];
+        std::snprintf (text, sizeof (text), "%s %+g dB Q %g at %g Hz, %g Hz", names[type], gainDb, q, freq, rate);
+        return text;
+    }
+};
+
+// Log-spaced from 10 Hz to just below Nyquist.
+std::vector<double> sweepFrequencies (double rate, int steps = 500)
+{
+    std::vector<double> f;
+    for (int i = 0; i <= steps; ++i)
+        f.push_back (10.0 * std::pow (0.4999 * rate / 10.0, i / (double) steps));
+    return f;
+}
+
+const float shelfCorners[] = { 1000, 2000, 5000, 8000, 10000, 12000, 14000, 15000, 16000, 17000, 18000, 19000, 20000 };
+const int shelfTypes[] = { FilterType::lowShelf, FilterType::highShelf, FilterType::tilt };
+} // namespace
+
+TEST (FilterDesign, ShelvesNeverTurnAgainstTheirGainAndReadHalfItAtTheCorner)
+{
+    // Every Q, gains up to 30 dB, corners up to 20 kHz at the two host rates: a boost never cuts
+    // and a cut never boosts by more than 0.25 dB beyond what its analog prototype itself does
+    // (nothing at Q 0.71 and below; a resonant shelf overshoots), and the corner reads half the gain.
+    int failures = 0;
+    for (double rate : { 44100.0, 48000.0 })
+        for (int type : shelfTypes)
+            for (float gain : { -30.0f, -18.0f, -12.0f, -6.0f, -3.0f, 3.0f, 6.0f, 12.0f, 18.0f, 30.0f })
+                for (float q : { 0.1f, 0.3f, 0.71f, 2.0f, 6.0f, 18.0f })
+                    for (float corner : shelfCorners)
+                    {
+                        if (type == FilterType::tilt && q != 0.71f)
+                            continue;   // the tilt ignores Q
+                        const ShelfBand band { type, corner, q, gain };
+                        const Design d = band.at (rate);
+                        double against = 0.0, analogAgainst = 0.0;
+                        for (double f : sweepFrequencies (rate))
+                            against = std::max (against, -band.direction (f, rate) * d.db (f, rate));
+                        // Ten times as fine: the overshoot of a Q 18 shelf is a few percent wide.
+                        for (double f : sweepFrequencies (rate, 5000))
+                            analogAgainst = std::max (analogAgainst, -band.direction (f, rate) * band.analogDb (f, rate));
+                        const double cornerError = d.db (BandRules::designFrequency (corner, rate), rate) - band.cornerDb();
+                        if ((against > analogAgainst + 0.25 || std::abs (cornerError) > 0.01) && failures++ < 10)
+                            ADD_FAILURE() << band.name (rate) << ": against the gain by " << against << " dB (analog "
+                                          << analogAgainst << "), corner off by " << cornerError << " dB";
+                    }
+    EXPECT_EQ (failures, 0);
+}
+
+TEST (FilterDesign, ShelvesBelowHalfTheCornerReadAsAtTwiceTheRate)
+{
+    // Below half the corner a band reads within 1 dB of the same band designed at twice the rate,
+    // and a shelf of Q 0.71 or less moves one way only (no step back of more than 0.15 dB). Q up to
+    // 1 and gains up to 18 dB, and 30 dB at Q 0.71: beyond, the fit at twice the rate itself strays
+    // from the analog shape (a resonant or very wide steep shelf, corner or not near Nyquist).
+    struct Shape { float q, maxGain; };
+    int failures = 0;
+    for (double rate : { 44100.0, 48000.0 })
+        for (int type : shelfTypes)
+            for (const Shape shape : { Shape { 0.1f, 18.0f }, Shape { 0.3f, 18.0f }, Shape { 0.71f, 30.0f }, Shape { 1.0f, 18.0f } })
+                for (float gain : { -30.0f, -18.0f, -12.0f, -6.0f, -3.0f, 3.0f, 6.0f, 12.0f, 18.0f, 30.0f })
+                    for (float corner : shelfCorners)
+                    {
+                        if (std::abs (gain) > shape.maxGain || (type == FilterType::tilt && shape.q != 0.71f))
+                            continue;
+                        const ShelfBand band { type, corner, shape.q, gain };
+                        const Design d = band.at (rate), twice = band.at (2.0 * rate);
+                        const double halfCorner = 0.5 * BandRules::designFrequency (corner, rate);
+                        double apart = 0.0, stepBack = 0.0, furthest = band.rises() ? -1e9 : 1e9;
+                        for (double f : sweepFrequencies (rate))
+                        {
+                            const double level = d.db (f, rate);
+                            if (f <= halfCorner)
+                                apart = std::max (apart, std::abs (level - twice.db (f, 2.0 * rate)));
+                            furthest = band.rises() ? std::max (furthest, level) : std::min (furthest, level);
+                            stepBack = std::max (stepBack, std::abs (level - furthest));
+                        }
+                        const bool monotonicExpected = shape.q <= 0.71f;
+                        if ((apart > 1.0 || (monotonicExpected && stepBack > 0.15)) && failures++ < 10)
+                            ADD_FAILURE() << band.name (rate) << ": " << apart << " dB from twice the rate below half the corner, "
+                                          << "steps back by " << stepBack << " dB";
+                    }
+    EXPECT_EQ (failures, 0);
+}
+
+TEST (FilterDesign, BoostingHighShelfNearNyquistReadsTheAnalogShape)
+{
+    // +12 dB at 15 kHz, Q 0.71, at the host rate: the fit alone read -2.91 dB at 5 kHz and -2.33 dB
+    // at 10 kHz (44.1 kHz), -1.50 dB at 5 kHz (48 kHz); at twice the rate the band reads +0.10 and
+    // +2.17 dB.
+    struct Row { double rate, at, atLeastDb, twiceRateDb; };
+    const Row rows[] = { { 44100, 1000, -0.25, 0.0 }, { 44100, 5000, -0.25, 0.10 }, { 44100, 10000, -0.25, 2.17 },
+                         { 48000, 1000, -0.25, 0.0 }, { 48000, 5000, -0.25, 0.13 }, { 48000, 10000, -0.25, 2.21 } };
+    const ShelfBand band { FilterType::highShelf, 15000, 0.71f, 12 };
+    for (const auto& row : rows)
+    {
+        const double level = band.at (row.rate).db (row.at, row.rate);
+        EXPECT_GE (level, row.atLeastDb) << band.name (row.rate) << " at " << row.at;
+        EXPECT_NEAR (level, row.twiceRateDb, 0.3) << band.name (row.rate) << " at " << row.at;
+        EXPECT_NEAR (band.at (2.0 * row.rate).db (row.at, 2.0 * row.rate), row.twiceRateDb, 0.01) << "twice the rate at " << row.at;
+    }
+}
+
+TEST (FilterDesign, ShelvesTheFitHoldsKeepTheirCoefficients)
+{
+    // Where the matched fit holds the analog shape, its coefficients stay as they were, so stored
+    // sessions sound the same: corners well below Nyquist, oversampled rates, and shelves near
+    // Nyquist whose fit still reads the analog shape (the last two rows).
+    struct Row
+    {
+        std::string name;
+        int type;
+        double rate;
+        float freq, q, gainDb;
+        BiquadSection expected[2];
+    };
+    const Row rows[] = {
+        { "low shelf +6 at 1 kHz, 48 kHz", FilterType::lowShelf, 48000, 1000, 0.707f, 6,
+          { { 1.0326522031058778, -1.8389443597180011, 0.82868192788671469, 1.0, -1.8445236622112493, 0.85574512973790917 } } },
+        { "high shelf -10 at 2 kHz, 48 kHz", FilterType::highShelf, 48000, 2000, 0.707f, -10,
+          { { 0.35229079611328878, -0.53374411497369312, 0.21499926442169398, 1.0, -1.7239910208688141, 0.7575369664301036 } } },
+        { "tilt +12 at 1 kHz, 48 kHz", FilterType::tilt, 48000, 1000, 1, 12,
+          { { 1.0326522038250736, -1.8389443566220762, 0.82868192403034957, 1.0, -1.8445236589951133, 0.85574512650110202 },
+            { 0.51755210133419483, -0.92165543488990231, 0.41532480106169622, 1.0, -1.8445236589951133, 0.85574512650110202 } } },
+        { "high shelf +12 at 10 kHz, 96 kHz", FilterType::highShelf, 96000, 10000, 0.71f, 12,
+          { { 2.8820144357449222, -3.9413201482992055, 1.504997569922971, 1.0, -0.82626335902938486, 0.27195521639807235 } } },
+        { "high shelf +12 at 15 kHz, 192 kHz", FilterType::highShelf, 192000, 15000, 0.71f, 12,
+          { { 3.1218837095473586, -4.7416569023158788, 1.9147613042533487, 1.0, -1.0816055838626459, 0.37659369534747428 } } },
+        { "low shelf -18 at 20 kHz, 192 kHz", FilterType::lowShelf, 192000, 20000, 0.71f, -18,
+          { { 0.60917720864839164, -0.89319806382607658, 0.35414230700845895, 1.0, -0.65576987497343386, 0.2127643654638593 } } },
+        { "high shelf -3 at 14 kHz, 48 kHz", FilterType::highShelf, 48000, 14000, 0.71f, -3,
+          { { 0.87410181403234177, -0.04987606201451722, 0.043911798999876461, 1.0, -0.22556779856237313, 0.093705349580074176 } } },
+        { "high shelf +3 at 13 kHz, 48 kHz", FilterType::highShelf, 48000, 13000, 0.71f, 3,
+          { { 1.158461085358264, -0.36245461192133949, 0.1414040255421094, 1.0, -0.13591072466825338, 0.073321223647287229 } } },
+    };
+    for (const auto& row : rows)
+    {
+        const Design d (row.type, row.rate, row.freq, row.q, row.gainDb);
+        ASSERT_EQ (d.count, row.type == FilterType::tilt ? 2 : 1) << row.name;
+        for (int i = 0; i < d.count; ++i)
+        {
+            const auto& s = d.sections[i];
+            const auto& e = row.expected[i];
+            EXPECT_DOUBLE_EQ (s.b0, e.b0) << row.name << " section " << i;
+            EXPECT_DOUBLE_EQ (s.b1, e.b1) << row.name << " section " << i;
+            EXPECT_DOUBLE_EQ (s.b2, e.b2) << row.name << " section " << i;
+            EXPECT_EQ (s.a0, 1.0) << row.name << " section " << i;
+            EXPECT_DOUBLE_EQ (s.a1, e.a1) << row.name << " section " << i;
+            EXPECT_DOUBLE_EQ (s.a2, e.a2) << row.name << " section " << i;
+        }
+    }
 }

@@ -107,6 +107,90 @@ double analogPeakingPower (double w, double w0, double Q, double A) noexcept
     const double den = d * d + (w0 * w / (Q * A)) * (w0 * w / (Q * A));
     return num / std::max (1e-300, den);
 }
+
+// The shelf fit (impulse-invariant poles, numerator matched at DC, the corner and Nyquist) is
+// trusted outright while both its corner and its pole frequency lie in the lower half of the band.
+// Above, the poles alias and the numerator, pinned at three points only, can swing far from the
+// analog shape between them: a boost that cuts by tens of decibels below its corner. There the fit
+// is kept only when it reads the analog shape within shelfFitToleranceDb at a quarter, half and
+// three quarters of the corner and at the corner itself.
+constexpr double shelfFitTrustedBelow = 0.5 * pi;
+constexpr double shelfFitToleranceDb = 0.1;
+
+// The squared magnitude of c0 + c1 z^-1 + c2 z^-2 at z = e^jw as a quadratic in x = sin^2 (w / 2).
+double powerAt (double c0, double c1, double c2, double x) noexcept
+{
+    const double atDc = (c0 + c1 + c2) * (c0 + c1 + c2);
+    const double atNyquist = (c0 - c1 + c2) * (c0 - c1 + c2);
+    const double curvature = 16.0 * c0 * c2;
+    return atDc + (atNyquist - atDc - curvature) * x + curvature * x * x;
+}
+
+bool shelfFitHoldsShape (const BiquadSection& fit, double w0, double Q, double A, bool highShelf) noexcept
+{
+    const double limit = std::pow (10.0, shelfFitToleranceDb / 10.0);
+    for (double fraction : { 0.25, 0.5, 0.75, 1.0 })
+    {
+        const double w = fraction * w0;
+        const double x = std::sin (w / 2.0) * std::sin (w / 2.0);
+        const double ratio = powerAt (fit.b0, fit.b1, fit.b2, x)
+                             / (powerAt (1.0, fit.a1, fit.a2, x) * FilterDesignDetail::analogShelfPower (w, w0, Q, A, highShelf));
+        if (! (ratio <= limit && ratio * limit >= 1.0))
+            return false;
+    }
+    return true;
+}
+
+// The real second-order polynomial c0 + c1 z^-1 + c2 z^-2, roots inside the unit circle, whose
+// squared magnitude at z = e^jw is p0 + p1 x + p2 x^2 with x = sin^2 (w / 2) (non-negative for x in
+// 0..1): c0 + c1 + c2 = sqrt (p0), c0 - c1 + c2 = sqrt (p0 + p1 + p2) and c0 c2 = p2 / 16.
+void factorPower (double p0, double p1, double p2, double& c0, double& c1, double& c2) noexcept
+{
+    const double s0 = std::sqrt (std::max (0.0, p0));
+    const double s1 = std::sqrt (std::max (0.0, p0 + p1 + p2));
+    const double sum = (s0 + s1) / 2.0;
+    c0 = (sum + std::sqrt (std::max (0.0, sum * sum - p2 / 4.0))) / 2.0;
+    c1 = (s0 - s1) / 2.0;
+    c2 = p2 / (16.0 * c0);
+}
+
+// The analog shelf read through the frequency warping W^2 = 4 x / (1 - d x), x = sin^2 (w / 2):
+// its slope at DC is the true one (W = w for small w), it passes the corner exactly (d chosen so
+// that W (w0) = w0, always 0 <= d < 1) and it maps 0..Nyquist onto 0..W(pi) monotonically. The
+// section's magnitude is therefore the analog shelf's at W: DC, the corner and the shape below it
+// as the analog's, monotonic wherever the analog is, and never beyond the analog's range; above
+// the corner the shape is compressed a little (Nyquist reads the analog at W (pi): about 0.78 pi
+// for a low corner, 0.92 pi for a corner at 0.9 pi). Both the numerator and the denominator power
+// are quadratics in x, factored into a stable, minimum-phase section.
+BiquadSection warpedShelf (double w0, double Q, double A, bool highShelf) noexcept
+{
+    const double x0 = std::sin (w0 / 2.0) * std::sin (w0 / 2.0);
+    const double a = w0 * w0;
+    const double d = (a - 4.0 * x0) / (a * x0);
+    const double xq = 4.0 * A * a / (Q * Q);
+    // (k w0^2 - m W^2)^2 + A w0^2 W^2 / Q^2 at W^2 = 4 x / (1 - d x), times (1 - d x)^2.
+    const auto power = [&] (double k, double m, double& p0, double& p1, double& p2) noexcept
+    {
+        const double e0 = k * a, e1 = k * a * d + 4.0 * m;
+        p0 = e0 * e0;
+        p1 = xq - 2.0 * e0 * e1;
+        p2 = e1 * e1 - xq * d;
+    };
+    double n0, n1, n2, d0, d1, d2;
+    power (highShelf ? 1.0 : A, highShelf ? A : 1.0, n0, n1, n2);
+    power (highShelf ? A : 1.0, highShelf ? 1.0 : A, d0, d1, d2);
+    double b0, b1, b2, c0, c1, c2;
+    factorPower (n0, n1, n2, b0, b1, b2);
+    factorPower (d0, d1, d2, c0, c1, c2);
+    BiquadSection s;
+    s.b0 = A * b0 / c0;
+    s.b1 = A * b1 / c0;
+    s.b2 = A * b2 / c0;
+    s.a0 = 1.0;
+    s.a1 = c1 / c0;
+    s.a2 = c2 / c0;
+    return s;
+}
 } // namespace
 
 namespace FilterDesignDetail
@@ -200,7 +284,11 @@ BiquadSection designShelf (double sampleRate, double freqHz, double q, double ga
     const double Ppi = denominatorPower (s.a1, s.a2, pi) * analogShelfPower (pi, p.w0, p.Q, p.A, highShelf);
     solveNumerator (P0, Pw, Ppi, p.w0, s.b0, s.b1, s.b2);
     s.a0 = 1.0;
-    return s;
+    if (std::max (p.w0, wp) <= shelfFitTrustedBelow)
+        return s;
+    if (shelfFitHoldsShape (s, p.w0, p.Q, p.A, highShelf))
+        return s;
+    return warpedShelf (p.w0, p.Q, p.A, highShelf);
 }
 } // namespace FilterDesignDetail
 

@@ -46,5 +46,8 @@ namespace FilterDesignDetail
     // Squared magnitude of the analog shelf (gain A^2) at angular frequency w.
     double analogShelfPower (double w, double w0, double Q, double A, bool highShelf) noexcept;
     BiquadSection designBell (double sampleRate, double freqHz, double q, double gainDb) noexcept;
+    // The matched shelf; where its corner or poles lie near Nyquist and the match strays from the
+    // analog shape below the corner, the analog shelf through a frequency warping exact at DC and
+    // at the corner instead.
     BiquadSection designShelf (double sampleRate, double freqHz, double q, double gainDb, bool highShelf) noexcept;
 }
