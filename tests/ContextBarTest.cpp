@@ -413,8 +413,8 @@ TEST_F (ContextBarTest, DeltaRightClickNeverClicksWhateverTheButtonShowsMeanwhil
         SCOPED_TRACE (press);
         processor.deltaGainDb = 5.0f;
         delta.mouseDown (right);
-        bar->deltaButton.setState (juce::Button::buttonDown);
         delta.mouseDrag (right);
+        bar->deltaButton.setState (juce::Button::buttonDown);
         delta.mouseUp (right);
         EXPECT_FALSE (processor.deltaMonitorEnabled.load());
         EXPECT_FLOAT_EQ (processor.deltaGainDb.load(), 0.0f);
