@@ -810,6 +810,19 @@ TEST_F (VstHostWindow, TabAndReturnOnTheEmptyBoardPressNothingAndTheBoardKeepsTh
         EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), board);
     }
 
+    // A list opens its menu on a click; Escape closes the menu and leaves the list and the focus
+    // as they were.
+    const int osBefore = bar->osBox.getSelectedId();
+    pointer.moveTo (origin + own->getLocalArea (&bar->osBox, bar->osBox.getLocalBounds()).getCentre());
+    pointer.click();
+    pumpMessages (400);
+    EXPECT_TRUE (bar->osBox.isPopupActive());
+    pointer.key (XK_Escape);
+    pumpMessages (400);
+    EXPECT_FALSE (bar->osBox.isPopupActive());
+    EXPECT_EQ (bar->osBox.getSelectedId(), osBefore);
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), board) << "the list's menu left the focus elsewhere";
+
     // The OUTPUT value box opens a text field on a click: it takes the focus and shows it.
     auto* valueBox = findPanel<juce::Label> (bar->outputSlider);
     ASSERT_NE (valueBox, nullptr);
