@@ -402,6 +402,31 @@ TEST_F (ContextBarTest, DeltaRightClickResetsTheTrimOnly)
     EXPECT_FALSE (bar->deltaButton.getToggleState());
 }
 
+TEST_F (ContextBarTest, DeltaRightClickNeverClicksWhateverTheButtonShowsMeanwhile)
+{
+    // In a window the framework draws a held button down whenever it looks at it (the focus a
+    // press can give, a drag): the release of a right press must still not click it.
+    juce::Component& delta = bar->deltaButton;
+    const auto right = mouseEventAt (bar->deltaButton, { 10.0f, 10.0f }, juce::ModifierKeys::rightButtonModifier);
+    for (int press = 1; press <= 2; ++press)
+    {
+        SCOPED_TRACE (press);
+        processor.deltaGainDb = 5.0f;
+        delta.mouseDown (right);
+        delta.mouseDrag (right);
+        bar->deltaButton.setState (juce::Button::buttonDown);
+        delta.mouseUp (right);
+        EXPECT_FALSE (processor.deltaMonitorEnabled.load());
+        EXPECT_FLOAT_EQ (processor.deltaGainDb.load(), 0.0f);
+        EXPECT_NE (bar->deltaButton.getState(), juce::Button::buttonDown);
+    }
+
+    // A left click after it is a click again.
+    clickButton (bar->deltaButton);
+    EXPECT_TRUE (processor.deltaMonitorEnabled.load());
+    EXPECT_FLOAT_EQ (processor.deltaGainDb.load(), 0.0f);
+}
+
 //==============================================================================
 TEST_F (ContextBarTest, LatencyTextReadsTheReportedLatencyAtTheCurrentRate)
 {

@@ -13,7 +13,9 @@
 #include "ui/board/EqDisplay.h"
 #include "ui/editor/ContextBar.h"
 #include "ui/editor/EditorSettings.h"
+#include "ui/editor/IOMeter.h"
 #include "ui/editor/QuorvinaQAudioProcessorEditor.h"
+#include "ui/editor/SavePresetPrompt.h"
 #include "ui/editor/TimetableBrowser.h"
 
 #include <gtest/gtest.h>
@@ -232,6 +234,87 @@ TEST_F (EditorIntegrationTest, APresetStepOrLoadLeavesTheOldCurveAsTheGhost)
         EXPECT_NE (probe->sumCurve, probe->beforeCurve);
     }
     EXPECT_FALSE (oldCurve.empty());
+}
+
+// The plug-in's keys belong to the board. No control of the bars, the meter or the save prompt
+// wants the keyboard focus or takes it on a click, so none holds it unseen for Return to press;
+// a text field, which typing needs, is the one kind that does.
+TEST_F (EditorIntegrationTest, OnlyTextFieldsBesideTheBoardTakeTheKeyboardFocus)
+{
+    auto* meter = findPanel<kelvane::ui::IOMeter> (*editor);
+    auto* prompt = findPanel<kelvane::ui::SavePresetPrompt> (*editor);
+    ASSERT_TRUE (meter != nullptr && prompt != nullptr);
+    EXPECT_TRUE (board->getWantsKeyboardFocus());
+
+    struct Row { const char* what; juce::Component* panel; int fields; };
+    const Row rows[] = {
+        { "top bar", topBar, 0 }, { "context bar", bar, 0 }, { "meter", meter, 0 }, { "save prompt", prompt, 1 },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        int fields = 0;
+        std::function<void (juce::Component&)> check = [&] (juce::Component& parent)
+        {
+            for (auto* c : parent.getChildren())
+            {
+                SCOPED_TRACE (c->getTitle().isNotEmpty() ? c->getTitle() : c->getName());
+                if (dynamic_cast<juce::TextEditor*> (c) != nullptr)
+                {
+                    ++fields;
+                    EXPECT_TRUE (c->getWantsKeyboardFocus());
+                    continue;
+                }
+                EXPECT_FALSE (c->getWantsKeyboardFocus());
+                EXPECT_FALSE (c->getMouseClickGrabsKeyboardFocus());
+                check (*c);
+            }
+        };
+        check (*row.panel);
+        EXPECT_EQ (fields, row.fields);
+    }
+
+    // The OUTPUT value box edits on a click in a text field of its own, ringed in chalk while it
+    // has the focus.
+    auto* valueBox = findPanel<juce::Label> (bar->outputSlider);
+    ASSERT_NE (valueBox, nullptr);
+    valueBox->showEditor();
+    auto* field = valueBox->getCurrentTextEditor();
+    ASSERT_NE (field, nullptr);
+    EXPECT_TRUE (field->getWantsKeyboardFocus());
+    EXPECT_EQ (field->findColour (juce::TextEditor::focusedOutlineColourId).getARGB(), 0x99e8d888u);
+    valueBox->hideEditor (true);
+}
+
+// Tab with nothing selected is the board's to let through; the framework then looks for the next
+// control in the editor, finds none and leaves the focus on the board. With a band selected Tab
+// moves the selection; in the open save prompt it stays in the name field.
+TEST_F (EditorIntegrationTest, TabHasNowhereToTakeTheFocusFromTheBoardOrTheNameField)
+{
+    setBand (0, 2, 1000.0f, 6.0f);
+    setBand (1, 2, 200.0f, 6.0f);
+    auto& content = editor->getContentComponent();
+    const juce::KeyPress tab (juce::KeyPress::tabKey);
+    EXPECT_FALSE (board->keyPressed (tab));
+
+    auto traverser = board->createKeyboardFocusTraverser();
+    ASSERT_NE (traverser, nullptr);
+    EXPECT_EQ (board->findKeyboardFocusContainer(), &content);
+    EXPECT_EQ (traverser->getNextComponent (board), nullptr);
+    EXPECT_EQ (traverser->getPreviousComponent (board), nullptr);
+    EXPECT_EQ (traverser->getAllComponents (&content), std::vector<juce::Component*> { board });
+
+    probe->selectBand (0, false);
+    EXPECT_TRUE (board->keyPressed (tab));
+    EXPECT_EQ (probe->selectedBand, 1);
+
+    auto* prompt = findPanel<kelvane::ui::SavePresetPrompt> (*editor);
+    ASSERT_NE (prompt, nullptr);
+    topBar->onSavePreset ("Warm");
+    ASSERT_TRUE (prompt->isVisible());
+    auto promptTraverser = prompt->nameEditor.createKeyboardFocusTraverser();
+    EXPECT_EQ (promptTraverser->getNextComponent (&prompt->nameEditor), nullptr);
+    EXPECT_EQ (promptTraverser->getAllComponents (prompt), std::vector<juce::Component*> { &prompt->nameEditor });
 }
 
 TEST_F (EditorIntegrationTest, PictureOfAWorkingSession)

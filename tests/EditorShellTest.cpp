@@ -4,6 +4,7 @@
 #include "TestOutput.h"
 #include "ProcessorTestHelpers.h"
 #include "ui/chalk/ChalkFonts.h"
+#include "ui/editor/ContextBar.h"
 #include "ui/editor/EditorSettings.h"
 #include "ui/editor/QuorvinaQAudioProcessorEditor.h"
 
@@ -202,4 +203,54 @@ TEST_F (EditorShellTest, RendersAtOneAndAtAnotherScale)
         ASSERT_TRUE (kelvane::test::writePng (image, "editor-" + juce::String (s, 2) + "x.png"));
         closeEditor (editor);
     }
+}
+
+// The window's resize grip sits in the corner at every size the window can take and never covers
+// the OUTPUT knob or its value box beside it. Writes the bottom-right corner at each size, five
+// times enlarged (editor-corner-<w>x<h>.png).
+TEST_F (EditorShellTest, ResizeGripKeepsClearOfTheOutputValueBoxAtEverySize)
+{
+    kelvane::ui::markLessonDone();
+    auto editor = openEditor();
+    kelvane::ui::ContextBar* bar = nullptr;
+    for (auto* child : editor->getContentComponent().getChildren())
+        if (auto* b = dynamic_cast<kelvane::ui::ContextBar*> (child))
+            bar = b;
+    ASSERT_NE (bar, nullptr);
+    juce::Label* valueBox = nullptr;
+    for (auto* child : bar->outputSlider.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            valueBox = label;
+    ASSERT_NE (valueBox, nullptr);
+
+    struct Row { int width, height; const char* what; };
+    const Row rows[] = {
+        { 1050, 510, "smallest" }, { 1215, 590, "between" }, { 1400, 680, "design size" },
+        { 1750, 850, "1.25" }, { 2240, 1088, "largest" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        editor->setSize (row.width, row.height);
+        const auto grip = editor->getResizeGripBounds();
+        const auto box = editor->getLocalArea (valueBox, valueBox->getLocalBounds().toFloat());
+        const auto knob = editor->getLocalArea (&bar->outputSlider, bar->outputSlider.getLocalBounds().toFloat());
+        EXPECT_EQ (grip.getBottomRight(), juce::Point<int> (row.width, row.height));
+        EXPECT_GE (grip.getWidth(), 9);
+        EXPECT_GE (grip.getHeight(), 9);
+        // Whole pixels: not one pixel of the box, however little of it, lies under the grip.
+        EXPECT_FALSE (grip.intersects (box.getSmallestIntegerContainer())) << "box " << box.toString() << ", grip " << grip.toString();
+        EXPECT_FALSE (grip.intersects (knob.getSmallestIntegerContainer())) << "knob " << knob.toString();
+
+        const auto corner = juce::Rectangle<int> (row.width - 120, row.height - 56, 120, 56);
+        const auto shot = editor->createComponentSnapshot (corner, true, 1.0f);
+        juce::Image zoomed (juce::Image::ARGB, shot.getWidth() * 5, shot.getHeight() * 5, true);
+        {
+            juce::Graphics g (zoomed);
+            g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+            g.drawImage (shot, zoomed.getBounds().toFloat());
+        }
+        kelvane::test::writePng (zoomed, "editor-corner-" + juce::String (row.width) + "x" + juce::String (row.height) + ".png");
+    }
+    closeEditor (editor);
 }

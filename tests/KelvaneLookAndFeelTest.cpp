@@ -48,6 +48,7 @@ TEST_F (KelvaneLookAndFeelTest, ColourIdsAreTheChalkTheme)
         { "button on", juce::TextButton::buttonOnColourId, 0x33e8d888 },
         { "button text on", juce::TextButton::textColourOnId, 0xffe8d888 },
         { "button text off", juce::TextButton::textColourOffId, 0xffb9c2b4 },
+        { "text field focus ring", juce::TextEditor::focusedOutlineColourId, 0x99e8d888 },
     };
 
     for (const auto& row : table)

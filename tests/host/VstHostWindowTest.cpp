@@ -15,10 +15,13 @@
 #include "../PanelTestAccess.h"
 #include "../PictureDifference.h"
 #include "../TestOutput.h"
+#include "../TopBarTestSupport.h"
 #include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
 #include "ui/board/EqDisplay.h"
+#include "ui/editor/ContextBar.h"
 #include "ui/editor/EditorSettings.h"
+#include "ui/editor/TopBar.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -65,9 +68,10 @@ public:
     }
 
     std::map<juce::String, int> begins, ends;
+    int valueChanges = 0;
 
 private:
-    void parameterValueChanged (int, float) override {}
+    void parameterValueChanged (int, float) override { ++valueChanges; }
     void parameterGestureChanged (int index, bool starting) override
     {
         const auto name = processor.getParameters()[index]->getName (100);
@@ -101,9 +105,10 @@ public:
         pumpMessages (40);
     }
 
-    void button (bool down)
+    // A press or release of a mouse button: 1 the left, 3 the right.
+    void button (bool down, unsigned int which = 1)
     {
-        XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
+        XTestFakeButtonEvent (display, which, down ? True : False, CurrentTime);
         XFlush (display);
         pumpMessages (40);
     }
@@ -181,18 +186,22 @@ public:
     Display* display;
 };
 
-// The board inside an editor made in-process: where it lies and its axes are the hosted editor's.
-kelvane::ui::EqDisplay* findBoard (juce::Component& parent)
+// A panel of an editor made in-process, the first of its type in the editor's tree.
+template <typename Panel>
+Panel* findPanel (juce::Component& parent)
 {
     for (auto* child : parent.getChildren())
     {
-        if (auto* board = dynamic_cast<kelvane::ui::EqDisplay*> (child))
-            return board;
-        if (auto* board = findBoard (*child))
-            return board;
+        if (auto* panel = dynamic_cast<Panel*> (child))
+            return panel;
+        if (auto* panel = findPanel<Panel> (*child))
+            return panel;
     }
     return nullptr;
 }
+
+// The board inside an editor made in-process: where it lies and its axes are the hosted editor's.
+kelvane::ui::EqDisplay* findBoard (juce::Component& parent) { return findPanel<kelvane::ui::EqDisplay> (parent); }
 
 int indexOf (juce::AudioProcessor& p, const juce::String& name)
 {
@@ -354,6 +363,28 @@ protected:
             return;
         ASSERT_EQ (editor->getWidth(), 1400);
         ASSERT_EQ (editor->getHeight(), 680);
+    }
+
+    // An editor of a processor made in-process, in a window like openEditor's: a test can ask it
+    // where the keyboard focus is and read the processor's own flags. Closed by closeOwnEditor.
+    std::unique_ptr<juce::AudioProcessorEditor> openOwnEditor (QuorvinaQAudioProcessor& processor)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> own (processor.createEditorIfNeeded());
+        if (own != nullptr)
+        {
+            own->setTopLeftPosition (editorTopLeft);
+            own->addToDesktop (0);
+            own->setVisible (true);
+            pumpMessages (1500);
+        }
+        return own;
+    }
+
+    static void closeOwnEditor (QuorvinaQAudioProcessor& processor, std::unique_ptr<juce::AudioProcessorEditor>& own)
+    {
+        processor.editorBeingDeleted (own.get());
+        own.reset();
+        pumpMessages (100);
     }
 
     void writeScreenshot (FakePointer& pointer, const juce::String& name)
@@ -691,4 +722,163 @@ TEST_F (VstHostWindow, InspectorFadingOutLeavesNoShadowOnTheBoard)
     hand.move ({ 1399, 679 }, 8);
     hand.wait (4500);
     expectBoardAsAWholeRepaintDrawsIt (pointer, "host-window-shadow", "left");
+}
+
+// The tester's keys on the empty board, five times Tab, Return and Escape: with nothing selected the
+// board lets Tab pass, and nothing else in the editor takes the focus, so no button is pressed
+// unseen (PROP Q, the phase list, ALL CLEAR) and the board's own keys still reach it afterwards.
+// Clicks on the bars' controls leave the focus on the board too; the OUTPUT value box is the one
+// control that takes it, for typing, and shows its ring while it does.
+TEST_F (VstHostWindow, TabAndReturnOnTheEmptyBoardPressNothingAndTheBoardKeepsTheKeys)
+{
+    kelvane::ui::markLessonDone();
+    FakePointer pointer;
+    ASSERT_TRUE (pointer.usable()) << "no XTest on this display";
+
+    QuorvinaQAudioProcessor processor;
+    auto set = [&] (const juce::String& id, float plain)
+    {
+        auto* param = processor.apvts.getParameter (id);
+        param->setValueNotifyingHost (param->convertTo0to1 (plain));
+    };
+    for (int b = 0; b < ParameterIds::numBands; ++b)
+        set (ParameterIds::bandParameterId (b, ParameterIds::on), 0.0f);
+    for (auto [band, hz] : { std::pair { 0, 1000.0f }, std::pair { 1, 200.0f } })
+    {
+        set (ParameterIds::bandParameterId (band, ParameterIds::on), 1.0f);
+        set (ParameterIds::bandParameterId (band, ParameterIds::freq), hz);
+        set (ParameterIds::bandParameterId (band, ParameterIds::gain), 6.0f);
+    }
+    auto own = openOwnEditor (processor);
+    ASSERT_NE (own, nullptr);
+    auto* board = findBoard (*own);
+    auto* bar = findPanel<kelvane::ui::ContextBar> (*own);
+    auto* topBar = findPanel<kelvane::ui::TopBar> (*own);
+    ASSERT_TRUE (board != nullptr && bar != nullptr && topBar != nullptr);
+    const auto origin = own->getScreenPosition();
+    auto bandsOn = [&]
+    {
+        int n = 0;
+        for (int b = 0; b < ParameterIds::numBands; ++b)
+            n += processor.apvts.getRawParameterValue (ParameterIds::bandParameterId (b, ParameterIds::on))->load() > 0.5f;
+        return n;
+    };
+
+    pointer.moveTo (origin + juce::Point<int> (700, 450));
+    pointer.click();
+    pumpMessages (300);
+    ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), board) << "a click on the board gave it no focus";
+
+    auto changes = std::make_unique<HostGestures> (processor);
+    for (int round = 0; round < 5; ++round)
+    {
+        pointer.key (XK_Tab);
+        pumpMessages (200);
+        pointer.key (XK_Return);
+        pumpMessages (400);
+        pointer.key (XK_Escape);
+        pumpMessages (200);
+        EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), board) << "after round " << round + 1;
+    }
+    EXPECT_EQ (changes->valueChanges, 0) << "Tab and Return pressed something";
+    EXPECT_EQ (bandsOn(), 2);
+    EXPECT_EQ (board->getToolMode(), kelvane::ui::EqDisplay::ToolMode::edit);
+    changes.reset();
+
+    // The board's "d" still reaches it, after Tab as before.
+    const bool delta = processor.deltaMonitorEnabled.load();
+    pointer.key (XK_d);
+    pumpMessages (100);
+    EXPECT_EQ (processor.deltaMonitorEnabled.load(), ! delta) << "\"d\" did not reach the board";
+    pointer.key (XK_d);
+    pumpMessages (100);
+    EXPECT_EQ (processor.deltaMonitorEnabled.load(), delta);
+
+    // A click on a control of either bar leaves the focus with the board.
+    auto& undo = kelvane::ui::TopBarTestAccess (*topBar).undoButton();
+    struct Row { const char* what; juce::Component* control; };
+    const Row rows[] = {
+        { "PROP Q", &bar->propQButton }, { "BYPASS", &bar->bypassButton }, { "DELTA", &bar->deltaButton },
+        { "BYPASS again", &bar->bypassButton }, { "PROP Q again", &bar->propQButton }, { "undo", &undo },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        pointer.moveTo (origin + own->getLocalArea (row.control, row.control->getLocalBounds()).getCentre());
+        pointer.click();
+        pumpMessages (200);
+        EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), board);
+    }
+
+    // A list opens its menu on a click; Escape closes the menu and leaves the list and the focus
+    // as they were.
+    const int osBefore = bar->osBox.getSelectedId();
+    pointer.moveTo (origin + own->getLocalArea (&bar->osBox, bar->osBox.getLocalBounds()).getCentre());
+    pointer.click();
+    pumpMessages (400);
+    EXPECT_TRUE (bar->osBox.isPopupActive());
+    pointer.key (XK_Escape);
+    pumpMessages (400);
+    EXPECT_FALSE (bar->osBox.isPopupActive());
+    EXPECT_EQ (bar->osBox.getSelectedId(), osBefore);
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), board) << "the list's menu left the focus elsewhere";
+
+    // The OUTPUT value box opens a text field on a click: it takes the focus and shows it.
+    auto* valueBox = findPanel<juce::Label> (bar->outputSlider);
+    ASSERT_NE (valueBox, nullptr);
+    const auto boxArea = own->getLocalArea (valueBox, valueBox->getLocalBounds());
+    pointer.moveTo (origin + boxArea.getCentre());
+    pointer.click();
+    pumpMessages (300);
+    auto* field = valueBox->getCurrentTextEditor();
+    ASSERT_NE (field, nullptr);
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), field);
+    const auto shotArea = boxArea.expanded (40, 20).translated (origin.x, origin.y);
+    const auto shot = pointer.grab (shotArea);
+    juce::Image zoomed (juce::Image::RGB, shot.getWidth() * 4, shot.getHeight() * 4, true);
+    juce::Graphics (zoomed).drawImage (shot, zoomed.getBounds().toFloat());
+    kelvane::test::writePng (zoomed, "host-window-output-field-focused.png");
+    pointer.key (XK_Escape);
+    pumpMessages (300);
+    EXPECT_EQ (valueBox->getCurrentTextEditor(), nullptr);
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), board) << "the closed field left the focus elsewhere";
+
+    closeOwnEditor (processor, own);
+}
+
+// A right-click on DELTA resets the delta trim and nothing else, however often; the monitor stays off.
+TEST_F (VstHostWindow, RightClicksOnDeltaResetTheTrimAndLeaveTheMonitorOff)
+{
+    kelvane::ui::markLessonDone();
+    FakePointer pointer;
+    ASSERT_TRUE (pointer.usable()) << "no XTest on this display";
+
+    QuorvinaQAudioProcessor processor;
+    auto own = openOwnEditor (processor);
+    ASSERT_NE (own, nullptr);
+    auto* bar = findPanel<kelvane::ui::ContextBar> (*own);
+    ASSERT_NE (bar, nullptr);
+    const auto origin = own->getScreenPosition();
+    const auto delta = origin + own->getLocalArea (&bar->deltaButton, bar->deltaButton.getLocalBounds()).getCentre();
+    ASSERT_FALSE (processor.deltaMonitorEnabled.load());
+
+    for (int click = 1; click <= 2; ++click)
+    {
+        SCOPED_TRACE (click);
+        processor.deltaGainDb = -5.0f;
+        pointer.moveTo (delta);
+        pointer.button (true, 3);
+        pumpMessages (60);
+        pointer.button (false, 3);
+        pumpMessages (300);
+        EXPECT_FALSE (processor.deltaMonitorEnabled.load()) << "the right-click switched the monitor on";
+        EXPECT_FLOAT_EQ (processor.deltaGainDb.load(), 0.0f);
+        EXPECT_FALSE (bar->deltaButton.getToggleState());
+    }
+    pointer.moveTo (origin + juce::Point<int> (1000, 300));
+    pumpMessages (300);
+    kelvane::test::writePng (pointer.grab (own->getScreenBounds()), "host-window-delta-right-clicked.png");
+    EXPECT_FALSE (bar->deltaButton.getToggleState());
+
+    closeOwnEditor (processor, own);
 }

@@ -45,6 +45,8 @@ KelvaneLookAndFeel::KelvaneLookAndFeel()
     setColour (juce::TextButton::buttonOnColourId, Palette::chalkYellow.withAlpha (0.2f));
     setColour (juce::TextButton::textColourOnId, Palette::chalkYellow);
     setColour (juce::TextButton::textColourOffId, Palette::chalkDim);
+    // A text field is the one control that takes the keyboard focus; it says so with a chalk ring.
+    setColour (juce::TextEditor::focusedOutlineColourId, Palette::chalkYellow.withAlpha ((juce::uint8) 153));
 }
 
 //==============================================================================

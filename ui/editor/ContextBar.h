@@ -39,8 +39,14 @@ public:
 
         // The wheel is never passed on, so the bar under the button does not scroll.
         void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
-        // A right press reports onRightClick and nothing else: it never clicks the button.
+        // A right press reports onRightClick and nothing else: neither it nor its drag and release
+        // click the button, whatever state the framework drew the button in meanwhile.
         void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+
+    private:
+        bool rightPress = false;
     };
 
     explicit ContextBar (QuorvinaQAudioProcessor& processor);

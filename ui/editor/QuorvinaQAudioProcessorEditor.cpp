@@ -30,6 +30,15 @@ QuorvinaQAudioProcessorEditor::QuorvinaQAudioProcessorEditor (QuorvinaQAudioProc
     for (auto* overlay : std::initializer_list<juce::Component*> { &helpOverlay, &timetable, &lessonOverlay, &savePrompt })
         content.addChildComponent (overlay);
     addAndMakeVisible (content);
+    addAndMakeVisible (resizeGrip);
+
+    // The plug-in's keys belong to the board: no control of the bars, the meter or the save prompt
+    // holds the keyboard focus unseen, and Tab never leaves the editor (with nothing else to go
+    // to, the board keeps it). The save prompt's name field keeps the focus while the prompt is open.
+    for (auto* panel : std::initializer_list<juce::Component*> { &topBar, &contextBar, &ioMeter, &savePrompt })
+        kelvane::ui::keepControlsOutOfKeyboardFocus (*panel);
+    content.setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
+    savePrompt.setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
 
     wireCallbacks();
 
@@ -40,7 +49,8 @@ QuorvinaQAudioProcessorEditor::QuorvinaQAudioProcessorEditor (QuorvinaQAudioProc
     for (auto* overlay : std::initializer_list<juce::Component*> { &helpOverlay, &timetable, &lessonOverlay, &savePrompt })
         overlay->setBounds (0, 0, designWidth, designHeight);
 
-    setResizable (true, true);
+    // The host may resize; the corner grip is the editor's own, placed by resized().
+    setResizable (true, false);
     setResizeLimits (1050, 510, 2240, 1088);
     if (auto* c = getConstrainer())
         c->setFixedAspectRatio ((double) designWidth / (double) designHeight);
@@ -95,6 +105,10 @@ void QuorvinaQAudioProcessorEditor::resized()
     content.setTransform (juce::AffineTransform::scale (s));
     content.setBounds (0, 0, designWidth, designHeight);
     scale = s;
+    // Rounded outwards from the design corner, so it never reaches into the value box beside it.
+    const int gripLeft = (int) std::ceil ((float) (designWidth - resizeGripSide) * s);
+    const int gripTop = (int) std::ceil ((float) (designHeight - resizeGripSide) * s);
+    resizeGrip.setBounds (gripLeft, gripTop, juce::jmax (0, getWidth() - gripLeft), juce::jmax (0, getHeight() - gripTop));
     startTimer (250);
 }
 

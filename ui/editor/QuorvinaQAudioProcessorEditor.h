@@ -7,6 +7,7 @@
 #include "ui/editor/ContextBar.h"
 #include "ui/editor/HelpOverlay.h"
 #include "ui/editor/IOMeter.h"
+#include "ui/editor/KeyboardFocusRules.h"
 #include "ui/editor/LessonOverlay.h"
 #include "ui/editor/SavePresetPrompt.h"
 #include "ui/editor/TimetableBrowser.h"
@@ -40,6 +41,12 @@ public:
     float getScale() const noexcept { return scale; }
     // The design-space container: the four panels, then the four overlays, in stacking order.
     juce::Component& getContentComponent() noexcept { return content; }
+    // The corner grip that resizes the window, in the editor's own (window) coordinates.
+    juce::Rectangle<int> getResizeGripBounds() const noexcept { return resizeGrip.getBounds(); }
+
+    // The grip's side in design units: the context bar's margin right of its OUTPUT knob, so the
+    // grip, scaled with everything else, lies beside the knob's value box at every window size.
+    static constexpr int resizeGripSide = 12;
 
     // Whether the first-run lesson should take the keyboard focus now: it is up and the editor is
     // on screen. The constructor runs before the window exists, so without this hand-over Escape
@@ -85,6 +92,10 @@ private:
     kelvane::ui::LessonOverlay lessonOverlay;
     kelvane::ui::SavePresetPrompt savePrompt;
     float scale = 1.0f;
+    juce::ResizableCornerComponent resizeGrip { this, getConstrainer() };
+    // A focus left nowhere goes back to the first component of the content that takes it: an
+    // open overlay, else the board.
+    kelvane::ui::KeyboardFocusHome keyboardFocusHome { content };
     juce::TooltipWindow tooltipWindow { this };
     FocusRetryTimer lessonFocusRetry { *this };
     int lessonFocusRetriesLeft = 0;
