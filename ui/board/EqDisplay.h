@@ -500,7 +500,8 @@ private:
     void moveLasso (juce::Point<float> p, bool beyondThreshold);
     void finishLasso();
     // The value toast over a band for 45 ticks: the frequency text (left out when empty), then the
-    // detail; an edit of a group of two or more bands names its size.
+    // detail, two spaces after the frequency; an edit of a group of two or more bands names its
+    // size. Callers pass the detail without leading spaces.
     void showToast (int band, const juce::String& frequencyText, const juce::String& detailText, int groupSize = 1);
     static juce::String qToastText (float q);
     static juce::String rangeToastText (float rangeDb);

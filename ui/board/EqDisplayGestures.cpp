@@ -408,7 +408,8 @@ void EqDisplay::showToast (int band, const juce::String& frequencyText, const ju
 {
     toastBand = band;
     toastFrequencyText = frequencyText;
-    toastDetailText = detailText;
+    // The detail stands two spaces after a frequency, whatever kind of toast it is.
+    toastDetailText = frequencyText.isEmpty() ? detailText : "  " + detailText;
     if (groupSize >= 2)
         toastDetailText << middleDot() << juce::String (groupSize) << " bands";
     toastTicks = 45;
