@@ -482,6 +482,9 @@ private:
     int curveAt (juce::Point<float> p) const;
     int resonanceAt (juce::Point<float> p) const;
     void updateCursor();
+    // The pointer is on the selected band's node and no node or handle drag runs: the user is at
+    // that band, so its inspector counts as in use and a move onto the node brings it back.
+    bool pointerOnSelectedNode() const noexcept;
     void selectBand (int band, bool keepMultiSelection);
     // Selects a band just added; its node pops in from below its selected size.
     void selectNewBand (int band);
