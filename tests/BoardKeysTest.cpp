@@ -167,10 +167,10 @@ TEST_F (BoardKeysTest, NudgesOfOneBandPerTypeAndModifier)
         { bell, 1000.0f, 0.0f, 0.1f, 0, keyCode (juce::KeyPress::upKey, altMod), Ids::q, 0.11f, 1e-4f, nullptr, "Alt+Up at Q 0.10 moves one step" },
         { bell, 1000.0f, 0.0f, 18.0f, 0, keyCode (juce::KeyPress::upKey, altMod), Ids::q, 18.0f, 1e-4f, nullptr, "Q stops at 18" },
         { bell, 1000.0f, 0.0f, 0.1f, 0, keyCode (juce::KeyPress::downKey, altMod), Ids::q, 0.1f, 1e-4f, nullptr, "Q stops at 0.1" },
-        { lowCut, 100.0f, 0.0f, 0.7f, 1, keyCode (juce::KeyPress::upKey), Ids::slope, 2.0f, 0.0f, "36 dB/oct", "Up steepens a Low Cut" },
-        { lowCut, 100.0f, 0.0f, 0.7f, 6, keyCode (juce::KeyPress::upKey), Ids::slope, 6.0f, 0.0f, "Brickwall", "Brickwall stays" },
-        { lowCut, 100.0f, 0.0f, 0.7f, 0, keyCode (juce::KeyPress::downKey), Ids::slope, 0.0f, 0.0f, "12 dB/oct", "12 dB/oct stays" },
-        { highCut, 9000.0f, 0.0f, 0.7f, 3, keyCode (juce::KeyPress::downKey, shiftMod), Ids::slope, 2.0f, 0.0f, "36 dB/oct", "Down flattens a High Cut" },
+        { lowCut, 100.0f, 0.0f, 0.7f, 1, keyCode (juce::KeyPress::upKey), Ids::slope, 2.0f, 0.0f, "  36 dB/oct", "Up steepens a Low Cut" },
+        { lowCut, 100.0f, 0.0f, 0.7f, 6, keyCode (juce::KeyPress::upKey), Ids::slope, 6.0f, 0.0f, "  Brickwall", "Brickwall stays" },
+        { lowCut, 100.0f, 0.0f, 0.7f, 0, keyCode (juce::KeyPress::downKey), Ids::slope, 0.0f, 0.0f, "  12 dB/oct", "12 dB/oct stays" },
+        { highCut, 9000.0f, 0.0f, 0.7f, 3, keyCode (juce::KeyPress::downKey, shiftMod), Ids::slope, 2.0f, 0.0f, "  36 dB/oct", "Down flattens a High Cut" },
     };
     for (const auto& row : rows)
     {
@@ -195,6 +195,71 @@ TEST_F (BoardKeysTest, NudgesOfOneBandPerTypeAndModifier)
         tick (12);
         EXPECT_EQ (gestures->openGestures(), 0);
     }
+}
+
+// The toast draws its frequency text and its detail side by side: whatever the kind of toast,
+// the detail stands two spaces after the frequency, and a toast without a frequency starts with
+// its detail. Keys and drags through the board's own handlers; the toasts are drawn into one
+// picture, one row each.
+TEST_F (BoardKeysTest, EveryToastStandsItsDetailTwoSpacesAfterTheFrequency)
+{
+    const auto altButton = kelvane::test::leftButton.withFlags (juce::ModifierKeys::altModifier);
+    struct Row
+    {
+        const char* what;
+        int type; int slope;
+        std::function<void()> action;
+        bool withFrequency;
+        std::function<juce::String()> detail;   // what the toast shows after the frequency
+    };
+    const Row rows[] = {
+        { "Right on a Bell", FilterType::bell, 0, [this] { press (keyCode (juce::KeyPress::rightKey)); }, true,
+          [this] { return kelvane::ui::formatGain (value (4, Ids::gain)); } },
+        { "Up on a Bell", FilterType::bell, 0, [this] { press (keyCode (juce::KeyPress::upKey)); }, true,
+          [] { return juce::String ("+0.5 dB"); } },
+        { "Up on a Low Cut", FilterType::lowCut, 0, [this] { press (keyCode (juce::KeyPress::upKey)); }, true,
+          [] { return juce::String ("24 dB/oct"); } },
+        { "Up on a Brickwall High Cut", FilterType::highCut, 6, [this] { press (keyCode (juce::KeyPress::upKey)); }, true,
+          [] { return juce::String ("Brickwall"); } },
+        { "t on a Bell", FilterType::bell, 0, [this] { press (textKey ('t')); }, true, [] { return juce::String ("Notch"); } },
+        { "Up on a group of two", FilterType::bell, 0,
+          [this] { setBand (7, FilterType::bell, 300.0f, 0.0f); selectGroup ({ 4, 7 }, 4); press (keyCode (juce::KeyPress::upKey)); },
+          true, [] { return "+0.5 dB" + dot + "2 bands"; } },
+        { "Alt+Up: Q alone", FilterType::bell, 0, [this] { press (keyCode (juce::KeyPress::upKey, altMod)); }, false,
+          [this] { const float q = value (4, Ids::q); return "Q " + juce::String (q, 2) + dot + juce::String (BoardTestAccess::bandwidthOctaves (q), 2) + " oct"; } },
+        { "a node drag", FilterType::bell, 0,
+          [this] { const auto n = board->nodePosition (4); pointerDown (n); pointerDrag (n.translated (40.0f, -30.0f)); }, true,
+          [this] { return kelvane::ui::formatGain (value (4, Ids::gain)); } },
+        { "a listen drag", FilterType::bell, 0,
+          [&, this] { const auto n = board->nodePosition (4); pointerDown (n, altButton); pointerDrag (n.translated (40.0f, 0.0f), altButton); },
+          true, [this] { return kelvane::ui::formatNoteName (value (4, Ids::freq)); } },
+    };
+
+    const int rowHeight = 60;
+    juce::Image sheet (juce::Image::ARGB, 360, rowHeight * (int) std::size (rows), true);
+    int y = 0;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        openBoard();
+        setBand (4, row.type, 1000.0f, 0.0f, 1.0f, row.slope);
+        select (4);
+        row.action();
+
+        const juce::String frequency = row.withFrequency ? kelvane::ui::formatFrequency (value (4, Ids::freq)) : juce::String();
+        EXPECT_EQ (probe->toastBand, 4);
+        EXPECT_EQ (probe->toastFrequencyText, frequency);
+        EXPECT_EQ (probe->toastFrequencyText + probe->toastDetailText, frequency + (row.withFrequency ? "  " : "") + row.detail());
+
+        const auto picture = paintBoard();
+        const auto node = board->nodePosition (4);
+        const juce::Rectangle<int> around ((int) node.x - 180, (int) node.y - 55, 360, rowHeight);
+        juce::Graphics (sheet).drawImageAt (picture.getClippedImage (around.getIntersection (picture.getBounds())), 0, y);
+        y += rowHeight;
+        if (probe->dragBand >= 0)
+            pointerUp();
+    }
+    writePng (sheet, "board-toasts.png");
 }
 
 TEST_F (BoardKeysTest, QNudgeToastShowsQAndBandwidth)
@@ -299,7 +364,7 @@ TEST_F (BoardKeysTest, TypeCycleWrapsBothWaysAsOneNamedStep)
         startCleanHistory();
         EXPECT_TRUE (press (row.key));
         EXPECT_EQ ((int) value (3, Ids::type), row.to);
-        EXPECT_EQ (probe->toastDetailText, row.name);
+        EXPECT_EQ (probe->toastDetailText, "  " + juce::String (row.name));
         EXPECT_EQ (lastUndoName(), "Cycle filter type");
         processor->undoManager.undo();
         EXPECT_EQ ((int) value (3, Ids::type), row.from);
@@ -316,7 +381,7 @@ TEST_F (BoardKeysTest, TypeCycleOfAGroupMovesEveryBandOneStep)
     press (textKey ('t'));
     EXPECT_EQ ((int) value (0, Ids::type), FilterType::notch);
     EXPECT_EQ ((int) value (1, Ids::type), FilterType::lowShelf);
-    EXPECT_EQ (probe->toastDetailText, "Low Shelf" + dot + "2 bands");
+    EXPECT_EQ (probe->toastDetailText, "  Low Shelf" + dot + "2 bands");
 }
 
 TEST_F (BoardKeysTest, TheHintFollowsAKeyThatMakesTheBandACut)
@@ -328,10 +393,10 @@ TEST_F (BoardKeysTest, TheHintFollowsAKeyThatMakesTheBandACut)
     ASSERT_FALSE (hints.isEmpty());
     EXPECT_TRUE (hints[hints.size() - 1].contains ("up/down: slope"));
 
-    // Up to Brickwall at zero latency brings the warning.
+    // Up to Brickwall at zero latency brings the warning, ahead of the key reminders.
     setParameter (bandId (0, Ids::slope), 5.0f);
     press (keyCode (juce::KeyPress::upKey));
-    EXPECT_TRUE (hints[hints.size() - 1].endsWith ("brickwall: linear phase only (96dB here)"));
+    EXPECT_TRUE (hints[hints.size() - 1].startsWith ("brickwall: linear phase only (96dB here)" + dot + "arrows: nudge"));
 }
 
 //==============================================================================
@@ -807,7 +872,7 @@ TEST_F (BoardKeysTest, HintsBySituation)
         { "a bell selected", [this] { probe->selectedBand = 0; probe->multiSelection.setBit (0); }, selectionHint },
         { "a bell with a cut in the group", [this] { probe->selectedBand = 0; probe->multiSelection.setBit (0); probe->multiSelection.setBit (2); }, cutHint },
         { "a brickwall at zero latency", [this] { probe->selectedBand = 1; probe->multiSelection.setBit (1); },
-          cutHint + dot + "brickwall: linear phase only (96dB here)" },
+          "brickwall: linear phase only (96dB here)" + dot + cutHint },
         { "a resonance marker past the picks", [this] { probe->hoveredResonance = 0; probe->resonancePickCount = 0; },
           j ({ "double-click: add band", "drag: select", "right-click: options", "f: freeze analyzer", "d: delta" }) },
     };
@@ -880,7 +945,7 @@ TEST_F (BoardKeysTest, TheNyquistHintSaysWhatTheCutDoes)
         EXPECT_EQ (hint.contains ("beyond Nyquist"), row.nyquistPart.isNotEmpty()) << hint;
         if (row.nyquistPart.isNotEmpty())
         {
-            EXPECT_TRUE (hint.endsWith ("del: delete" + dot + row.nyquistPart)) << hint;
+            EXPECT_TRUE (hint.startsWith (row.nyquistPart + dot + "arrows: nudge")) << hint;
         }
 
         for (double hz : { 40.0, 1000.0, 15000.0, 0.47 * row.rate })

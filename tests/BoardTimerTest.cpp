@@ -2,6 +2,7 @@
 // decision whether the board repaints at all.
 
 #include "BoardTestSupport.h"
+#include "PanelTestAccess.h"
 
 #include <cmath>
 #include <limits>
@@ -256,4 +257,126 @@ TEST_F (BoardTimerTest, PrepareResetsTheAnalyzerAtTheNextTick)
     tick();
     EXPECT_EQ (probe->analyzerGenerationSeen, processor->analyzerGeneration.load());
     EXPECT_TRUE (probe->lastTickRepaint.whole);
+}
+
+//==============================================================================
+// The inspector beside a node the user clicked, with its own timer ticked after the board's, as
+// the two 33 ms timers run in a window. The test plays whether the pointer is over the panel;
+// on the board the pointer goes through the board's own handlers.
+class BoardInspectorRestTest : public BoardTest
+{
+protected:
+    void SetUp() override
+    {
+        BoardTest::SetUp();
+        switchEveryBandOff();
+        setBand (1, FilterType::bell, 1000.0f, 0.0f);
+        node = board->nodePosition (1);
+        inspector().stopTimer();
+        kelvane::ui::InspectorTestAccess (inspector()).usePointerState ([this] (const kelvane::ui::BandInspector&)
+        {
+            kelvane::ui::BandInspector::PointerState state;
+            state.panelInUse = pointerOnPanel;
+            return state;
+        });
+
+        pointerMove (node);
+        pointerDown (node);
+        pointerUp();
+        ASSERT_EQ (probe->selectedBand, 1);
+        ticks (5);
+        ASSERT_TRUE (shownInFull());
+    }
+
+    kelvane::ui::BandInspector& inspector() { return probe->inspector; }
+    float fadeTarget() { return kelvane::ui::InspectorTestAccess (inspector()).fadeTarget(); }
+    bool shownInFull() { return inspector().isVisible() && fadeTarget() == 1.0f && inspector().getAlpha() == 1.0f; }
+
+    void ticks (int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            tick();
+            inspector().timerCallback();
+        }
+    }
+
+    // Ticks n times; false at the first tick the panel is not shown in full.
+    bool staysInFull (int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            ticks (1);
+            if (! shownInFull())
+                return false;
+        }
+        return true;
+    }
+
+    // Ticks n times; false at the first tick the panel is visible or on its way back.
+    bool staysHidden (int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            ticks (1);
+            if (inspector().isVisible() || fadeTarget() > 0.0f)
+                return false;
+        }
+        return true;
+    }
+
+    // A point of empty board, far from the node, its curve and the panel.
+    const juce::Point<float> away { 60.0f, 500.0f };
+    juce::Point<float> node;
+    bool pointerOnPanel = false;
+};
+
+// Hiding the panel while the pointer rests on the node would bring it back at the next move
+// (the framework sends one when a component hides), a blink every few seconds. The node counts
+// as use instead: the panel hides once, a spell after the pointer left node and panel, and stays
+// hidden until the pointer comes back onto the node.
+TEST_F (BoardInspectorRestTest, ARestingPointerKeepsThePanelAndLeavingItHidesItOnce)
+{
+    EXPECT_TRUE (staysInFull (300)) << "10 s resting on the node";
+
+    // Over the panel itself the board has lost the pointer; the panel counts that as use.
+    board->mouseExit (kelvane::test::mouseEventAt (*board, inspector().getBounds().getCentre().toFloat(), {}, 0));
+    pointerOnPanel = true;
+    EXPECT_TRUE (staysInFull (300)) << "10 s resting on the panel";
+
+    pointerOnPanel = false;
+    pointerMove (away);
+    EXPECT_TRUE (staysInFull (100)) << "about 3.5 s after the pointer left";
+    ticks (10);
+    EXPECT_FALSE (inspector().isVisible());
+    EXPECT_EQ (inspector().shownBand(), 1) << "the band stays attached";
+    pointerMove (away);   // the framework's move at the hide
+    EXPECT_TRUE (staysHidden (300));
+
+    pointerMove (node);
+    EXPECT_EQ (fadeTarget(), 1.0f);
+    ticks (5);
+    EXPECT_TRUE (shownInFull());
+    EXPECT_TRUE (staysInFull (300));
+}
+
+// A panel the user hid with Escape while the pointer sits on the node stays hidden under the
+// moves that follow on the node, the framework's own among them; only a move onto the node
+// brings it back.
+TEST_F (BoardInspectorRestTest, APanelHiddenUnderARestingPointerComesBackOnlyWhenThePointerComesBack)
+{
+    ASSERT_TRUE (board->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (fadeTarget(), 0.0f);
+    ticks (4);
+    EXPECT_FALSE (inspector().isVisible());
+    EXPECT_EQ (probe->selectedBand, 1);
+
+    pointerMove (node);                               // the framework's move at the hide
+    pointerMove (node.translated (3.0f, -2.0f));      // a small move on the node
+    EXPECT_TRUE (staysHidden (300));
+
+    pointerMove (away);
+    pointerMove (node);
+    ticks (5);
+    EXPECT_TRUE (shownInFull());
 }

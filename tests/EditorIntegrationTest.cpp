@@ -17,6 +17,7 @@
 #include "ui/editor/QuorvinaQAudioProcessorEditor.h"
 #include "ui/editor/SavePresetPrompt.h"
 #include "ui/editor/TimetableBrowser.h"
+#include "ui/chalk/ChalkFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -315,6 +316,52 @@ TEST_F (EditorIntegrationTest, TabHasNowhereToTakeTheFocusFromTheBoardOrTheNameF
     auto promptTraverser = prompt->nameEditor.createKeyboardFocusTraverser();
     EXPECT_EQ (promptTraverser->getNextComponent (&prompt->nameEditor), nullptr);
     EXPECT_EQ (promptTraverser->getAllComponents (prompt), std::vector<juce::Component*> { &prompt->nameEditor });
+// A warning of the selection hint is what the user must read, and the context bar cuts a long
+// hint at its end: the warning leads the hint and fits the bar's hint line whole, with room for
+// the ellipsis after it, at the smallest window and at the design size. The bar is drawn at both
+// sizes for a person to read the warnings.
+TEST_F (EditorIntegrationTest, HintWarningsLeadAndStayWholeOnTheContextBar)
+{
+    struct Row
+    {
+        const char* what;
+        float phaseMode;
+        int type;
+        float hz;
+        float slope;
+        const char* warning;
+    };
+    const Row rows[] = {
+        { "a Low Cut set to Brickwall at zero latency", 0.0f, 0, 100.0f, 6.0f, "brickwall: linear phase only (96dB here)" },
+        { "a High Cut at 30 kHz in linear phase", 1.0f, 6, 30000.0f, 1.0f, "beyond Nyquist - no effect at this rate" },
+    };
+    const auto hintFont = kelvane::ui::handFont (12.0f);
+    for (float scale : { 0.75f, 1.0f })
+    {
+        editor->setSize (juce::roundToInt (1400.0f * scale), juce::roundToInt (680.0f * scale));
+        const int barTop = juce::roundToInt (616.0f * scale);
+        const int barHeight = editor->getHeight() - barTop;
+        juce::Image sheet (juce::Image::ARGB, editor->getWidth(), barHeight * (int) std::size (rows), true);
+        int y = 0;
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE (juce::String (row.what) + " at scale " + juce::String (scale));
+            setParameter (ParameterIds::phaseMode, row.phaseMode);
+            setBand (5, row.type, row.hz, 0.0f, 0.7f);
+            setParameter (ParameterIds::bandParameterId (5, ParameterIds::slope), row.slope);
+            probe->selectBand (5, false);
+            bar->timerCallback();
+
+            const juce::String warning (row.warning);
+            EXPECT_TRUE (bar->getHint().startsWith (warning + juce::String::fromUTF8 (" \xc2\xb7 "))) << bar->getHint();
+            EXPECT_LE (hintFont.getStringWidthFloat (warning + "..."), (float) bar->getHintArea().getWidth());
+
+            const auto image = snapshot();
+            juce::Graphics (sheet).drawImageAt (image.getClippedImage ({ 0, barTop, image.getWidth(), barHeight }), 0, y);
+            y += barHeight;
+        }
+        kelvane::test::writePng (sheet, "context-bar-warnings-" + juce::String (scale, 2) + "x.png");
+    }
 }
 
 TEST_F (EditorIntegrationTest, PictureOfAWorkingSession)

@@ -623,6 +623,7 @@ TEST_F (ScreenModelPanelTest, InspectorAroundTheSelectedBand)
               select (t, 1);
               t.dragAlong (t.node (1), { 900.0f, 156.0f }, 25);
               t.picture ("inspector-after-drag");
+              t.exitBoard();   // a pointer resting on the node would keep it
               t.tick (130);   // it hides after 105 ticks without use
               EXPECT_FALSE (t.inspector().isVisible());
               t.stroke ({ 1299.0f, 571.0f }, 8);

@@ -482,6 +482,9 @@ private:
     int curveAt (juce::Point<float> p) const;
     int resonanceAt (juce::Point<float> p) const;
     void updateCursor();
+    // The pointer is on the selected band's node and no node or handle drag runs: the user is at
+    // that band, so its inspector counts as in use and a move onto the node brings it back.
+    bool pointerOnSelectedNode() const noexcept;
     void selectBand (int band, bool keepMultiSelection);
     // Selects a band just added; its node pops in from below its selected size.
     void selectNewBand (int band);
@@ -500,7 +503,8 @@ private:
     void moveLasso (juce::Point<float> p, bool beyondThreshold);
     void finishLasso();
     // The value toast over a band for 45 ticks: the frequency text (left out when empty), then the
-    // detail; an edit of a group of two or more bands names its size.
+    // detail, two spaces after the frequency; an edit of a group of two or more bands names its
+    // size. Callers pass the detail without leading spaces.
     void showToast (int band, const juce::String& frequencyText, const juce::String& detailText, int groupSize = 1);
     static juce::String qToastText (float q);
     static juce::String rangeToastText (float rangeDb);

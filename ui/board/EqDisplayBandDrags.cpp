@@ -232,7 +232,7 @@ void EqDisplay::moveListenDrag (juce::Point<float> p, bool peakSnapOff)
         f = xToFreq ((float) peak);
     f = juce::jlimit (20.0f, 40000.0f, f);
     setInOpenGesture (bandParameter (dragBand, ParameterIds::freq), f);
-    showToast (dragBand, formatFrequency (f), "  " + formatNoteName (f));
+    showToast (dragBand, formatFrequency (f), formatNoteName (f));
     if (peak >= 0)
         toastFlashTicks = 6;
     setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
@@ -277,7 +277,7 @@ void EqDisplay::moveNodeDrag (juce::Point<float> p, const juce::ModifierKeys& mo
         }
     }
 
-    showToast (band, formatFrequency (f), "  " + formatGain (g), (int) groupSize);
+    showToast (band, formatFrequency (f), formatGain (g), (int) groupSize);
     if (target.snapped)
         toastFlashTicks = 6;
     if (mods.isShiftDown())

@@ -129,6 +129,12 @@ void EqDisplay::updateCursor()
         setMouseCursor (juce::MouseCursor::NormalCursor);
 }
 
+bool EqDisplay::pointerOnSelectedNode() const noexcept
+{
+    return toolMode == ToolMode::edit && mouseOverBoard && selectedBand >= 0 && hoveredBand == selectedBand
+           && ! draggingNode && ! draggingDynHandle;
+}
+
 void EqDisplay::mouseMove (const juce::MouseEvent& e)
 {
     const auto p = e.position;
@@ -147,6 +153,7 @@ void EqDisplay::mouseMove (const juce::MouseEvent& e)
     const int d = dynHandleAt (p, handleHitRadius);
     const int c = n < 0 && d < 0 ? curveAt (p) : -1;
     const int r = n < 0 && d < 0 && c < 0 ? resonanceAt (p) : -1;
+    const bool arrivedOnNode = n >= 0 && n != hoveredBand;
     if (n != hoveredBand || d != hoveredDynHandle || c != hoveredCurveBand || r != hoveredResonance)
     {
         hoveredBand = n;
@@ -157,9 +164,10 @@ void EqDisplay::mouseMove (const juce::MouseEvent& e)
         repaint();
     }
 
-    // Resting the pointer on the selected node brings a hidden inspector back.
-    const bool inspectorShown = inspector.isShown();
-    if (hoveredBand >= 0 && hoveredBand == selectedBand && ! draggingNode && ! draggingDynHandle && ! inspectorShown)
+    // Moving onto the selected node brings a hidden inspector back. Only the arrival does: a
+    // panel hidden while the pointer sits on the node (Escape) stays hidden under the moves that
+    // follow, the framework's own move at the hide among them.
+    if (arrivedOnNode && pointerOnSelectedNode() && ! inspector.isShown())
     {
         inspector.placeNear (nodePosition (selectedBand).toInt(), getLocalBounds());
         inspector.fadeIn();
@@ -408,7 +416,8 @@ void EqDisplay::showToast (int band, const juce::String& frequencyText, const ju
 {
     toastBand = band;
     toastFrequencyText = frequencyText;
-    toastDetailText = detailText;
+    // The detail stands two spaces after a frequency, whatever kind of toast it is.
+    toastDetailText = frequencyText.isEmpty() ? detailText : "  " + detailText;
     if (groupSize >= 2)
         toastDetailText << middleDot() << juce::String (groupSize) << " bands";
     toastTicks = 45;

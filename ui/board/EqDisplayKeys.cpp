@@ -187,7 +187,7 @@ struct EqDisplay::KeySteps
         {
             const bool slopeShown = kind == NudgeKind::gainOrSlope && BandRules::isCut (band.type);
             showSelectionToast (board, formatFrequency (band.frequency),
-                                slopeShown ? juce::String (filterSlopeNames[band.slope]) : "  " + formatGain (band.gainDb));
+                                slopeShown ? juce::String (filterSlopeNames[band.slope]) : formatGain (band.gainDb));
         }
         // A slope step can bring or drop the brickwall warning.
         board.publishHint();
@@ -435,11 +435,9 @@ juce::String EqDisplay::hintText() const
             if (multiSelection[b] && isOn (bandParams[b].on))
                 anyCut = anyCut || BandRules::isCut (bandType (b));
 
-        juce::StringArray parts { "arrows: nudge", "tab: next band", "type: set values" };
-        if (anyCut)
-            parts.add ("up/down: slope");
-        parts.addArray (juce::StringArray { "b: bypass", "t: type", "del: delete" });
-
+        // The warnings come first: the context bar cuts a long hint at its end, and a warning is
+        // what the user must read, the key reminders are not.
+        juce::StringArray parts;
         if (selectedIsCut && selected.slope == FilterSlope::brickwall && ! isOn (phaseParam))
             parts.add ("brickwall: linear phase only (96dB here)");
         // The linear-phase engine passes everything through a high cut there but removes
@@ -447,6 +445,11 @@ juce::String EqDisplay::hintText() const
         if (isLinearPhaseBand (selectedBand) && selectedIsCut && selected.frequency >= hostSampleRate() / 2.0)
             parts.add (selected.type == FilterType::highCut ? "beyond Nyquist - no effect at this rate"
                                                             : "beyond Nyquist - removes everything at this rate");
+
+        parts.addArray (juce::StringArray { "arrows: nudge", "tab: next band", "type: set values" });
+        if (anyCut)
+            parts.add ("up/down: slope");
+        parts.addArray (juce::StringArray { "b: bypass", "t: type", "del: delete" });
         return parts.joinIntoString (hintSeparator());
     }
 

@@ -34,6 +34,10 @@ void EqDisplay::timerCallback()
     closeWhatSwitchedOffBandsHold();
     if (selectedBand >= 0 && ! draggingNode && ! draggingDynHandle)
         inspector.placeNear (nodePosition (selectedBand).toInt(), getLocalBounds());
+    // A pointer resting on the selected node is at that band: hiding its panel there would only
+    // bring it back at the next move, so the auto-hide counts from when the pointer leaves.
+    if (pointerOnSelectedNode())
+        inspector.noteActivity();
     stepQuietCountDowns();
 
     bool motion = stepCountDownsWithMotion();
