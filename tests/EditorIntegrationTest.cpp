@@ -316,6 +316,8 @@ TEST_F (EditorIntegrationTest, TabHasNowhereToTakeTheFocusFromTheBoardOrTheNameF
     auto promptTraverser = prompt->nameEditor.createKeyboardFocusTraverser();
     EXPECT_EQ (promptTraverser->getNextComponent (&prompt->nameEditor), nullptr);
     EXPECT_EQ (promptTraverser->getAllComponents (prompt), std::vector<juce::Component*> { &prompt->nameEditor });
+}
+
 // A warning of the selection hint is what the user must read, and the context bar cuts a long
 // hint at its end: the warning leads the hint and fits the bar's hint line whole, with room for
 // the ellipsis after it, at the smallest window and at the design size. The bar is drawn at both
