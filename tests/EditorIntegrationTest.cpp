@@ -10,6 +10,7 @@
 
 #include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
+#include "ui/board/BandInspector.h"
 #include "ui/board/EqDisplay.h"
 #include "ui/editor/ContextBar.h"
 #include "ui/editor/EditorSettings.h"
@@ -237,19 +238,21 @@ TEST_F (EditorIntegrationTest, APresetStepOrLoadLeavesTheOldCurveAsTheGhost)
     EXPECT_FALSE (oldCurve.empty());
 }
 
-// The plug-in's keys belong to the board. No control of the bars, the meter or the save prompt
-// wants the keyboard focus or takes it on a click, so none holds it unseen for Return to press;
-// a text field, which typing needs, is the one kind that does.
+// The plug-in's keys belong to the board. No control of the bars, the meter, the save prompt or the
+// band inspector wants the keyboard focus or takes it on a click, so none holds it unseen for
+// Return to press; a text field, which typing needs, is the one kind that does.
 TEST_F (EditorIntegrationTest, OnlyTextFieldsBesideTheBoardTakeTheKeyboardFocus)
 {
     auto* meter = findPanel<kelvane::ui::IOMeter> (*editor);
     auto* prompt = findPanel<kelvane::ui::SavePresetPrompt> (*editor);
-    ASSERT_TRUE (meter != nullptr && prompt != nullptr);
+    auto* inspector = findPanel<kelvane::ui::BandInspector> (*editor);
+    ASSERT_TRUE (meter != nullptr && prompt != nullptr && inspector != nullptr);
     EXPECT_TRUE (board->getWantsKeyboardFocus());
 
     struct Row { const char* what; juce::Component* panel; int fields; };
     const Row rows[] = {
         { "top bar", topBar, 0 }, { "context bar", bar, 0 }, { "meter", meter, 0 }, { "save prompt", prompt, 1 },
+        { "band inspector", inspector, 0 },
     };
     for (const auto& row : rows)
     {

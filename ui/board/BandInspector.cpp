@@ -4,6 +4,7 @@
 #include "processor/QuorvinaQAudioProcessor.h"
 #include "processor/dsp/BandRules.h"
 #include "ui/chalk/ChalkFonts.h"
+#include "ui/chalk/ControlFocus.h"
 #include "ui/chalk/ChalkPaths.h"
 #include "ui/chalk/ChalkStrokes.h"
 #include "ui/chalk/Palette.h"
@@ -86,6 +87,7 @@ BandInspector::BandInspector (QuorvinaQAudioProcessor& p) : processor (p)
     addAndMakeVisible (pinButton);
 
     readPointerState = &BandInspector::livePointerState;
+    keepControlsOutOfKeyboardFocus (*this);
 
     setVisible (false);
     setSize (panelWidth, heightWithDynamics);

@@ -2,6 +2,7 @@
 
 #include "processor/QuorvinaQAudioProcessor.h"
 #include "ui/chalk/ChalkFonts.h"
+#include "ui/chalk/ControlFocus.h"
 #include "ui/chalk/Palette.h"
 #include "ui/editor/EditorSettings.h"
 #include "ui/editor/EditorWindowing.h"

@@ -7,7 +7,7 @@
 #include "ui/editor/ContextBar.h"
 #include "ui/editor/HelpOverlay.h"
 #include "ui/editor/IOMeter.h"
-#include "ui/editor/KeyboardFocusRules.h"
+#include "ui/editor/KeyboardFocusHome.h"
 #include "ui/editor/LessonOverlay.h"
 #include "ui/editor/SavePresetPrompt.h"
 #include "ui/editor/TimetableBrowser.h"

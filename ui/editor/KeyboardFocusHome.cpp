@@ -1,20 +1,7 @@
-#include "ui/editor/KeyboardFocusRules.h"
+#include "ui/editor/KeyboardFocusHome.h"
 
 namespace kelvane::ui
 {
-void keepControlsOutOfKeyboardFocus (juce::Component& panel)
-{
-    for (auto* child : panel.getChildren())
-    {
-        if (dynamic_cast<juce::TextEditor*> (child) != nullptr)
-            continue;
-        child->setWantsKeyboardFocus (false);
-        child->setMouseClickGrabsKeyboardFocus (false);
-        keepControlsOutOfKeyboardFocus (*child);
-    }
-}
-
-//==============================================================================
 KeyboardFocusHome::KeyboardFocusHome (juce::Component& h) : home (h)
 {
     juce::Desktop::getInstance().addFocusChangeListener (this);
