@@ -52,6 +52,7 @@ void QuorvinaQAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
                                                               OS::filterHalfBandPolyphaseIIR, true, true);
         oversamplers[(size_t) stages]->initProcessing ((size_t) maxBlockSize);
         oversamplers[(size_t) stages]->reset();
+        // The delta monitor's reference upsampler: the same filter design.
         referenceUpsamplers[(size_t) stages] = std::make_unique<OS> ((size_t) numChannels, (size_t) stages,
                                                                      OS::filterHalfBandPolyphaseIIR, true, true);
         referenceUpsamplers[(size_t) stages]->initProcessing ((size_t) maxBlockSize);
@@ -74,8 +75,8 @@ void QuorvinaQAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
     dryRingLength = maxBlockSize + maxKernelLength (fs) / 2 + osLatency + 513;
     for (auto& ring : dryRing)
         ring.assign ((size_t) dryRingLength, 0.0f);
-    delayedDry.setSize (2, maxBlockSize);
-    delayedDry.clear();
+    for (auto& dry : delayedDry)
+        dry.assign ((size_t) maxBlockSize, 0.0f);
     dryWriteIndex = 0;
 
     bandEngine.prepare (fs * processingFactor, maxBlockSize * 4, numChannels);
@@ -195,7 +196,7 @@ void QuorvinaQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) no
             if (deltaOn)
                 buffer.clear (c, 0, n);
             else
-                buffer.copyFrom (c, 0, delayedDry, c, 0, n);
+                buffer.copyFrom (c, 0, delayedDry[c].data(), n);
         }
 
     if (bypassGain != bypassTarget)
@@ -293,14 +294,14 @@ juce::dsp::AudioBlock<float> QuorvinaQAudioProcessor::takeDeltaReference (const 
                                                                           int firLatency) noexcept
 {
     const size_t channels = hostBlock.getNumChannels();
+    auto copy = juce::dsp::AudioBlock<float> (deltaReference)
+                    .getSubsetChannelBlock (0, channels)
+                    .getSubBlock (0, processingBlock.getNumSamples());
     if (firLatency <= 0)
     {
         // The block holds the input as the oversampler's own upsampler left it: an exact reference
         // for the price of a copy.
         referenceUpsamplerWarm = false;
-        auto copy = juce::dsp::AudioBlock<float> (deltaReference)
-                        .getSubsetChannelBlock (0, channels)
-                        .getSubBlock (0, processingBlock.getNumSamples());
         copy.copyFrom (processingBlock);
         return copy;
     }
@@ -309,9 +310,13 @@ juce::dsp::AudioBlock<float> QuorvinaQAudioProcessor::takeDeltaReference (const 
     // reference is the dry input at the convolver's latency, through filters of the same design.
     const size_t n = hostBlock.getNumSamples();
     readDelayedDry ((int) n, firLatency);
-    const auto dry = juce::dsp::AudioBlock<float> (delayedDry).getSubsetChannelBlock (0, channels).getSubBlock (0, n);
+    float* dryChannels[2] = { delayedDry[0].data(), delayedDry[1].data() };
+    const juce::dsp::AudioBlock<float> dry (dryChannels, channels, n);
     if (activeOversampler == nullptr)
-        return dry;
+    {
+        copy.copyFrom (dry);
+        return copy;
+    }
     auto& upsampler = *referenceUpsamplers[activeOversampler == oversamplers[1].get() ? 1 : 2];
     if (! referenceUpsamplerWarm)
         upsampler.reset();
@@ -344,12 +349,11 @@ void QuorvinaQAudioProcessor::crossfadeBypass (juce::AudioBuffer<float>& buffer,
     const float step = 1.0f / (float) juce::jmax (1.0, rate * 0.01);
     float g = bypassGain;
     float* out[2] = { buffer.getWritePointer (0), dryChannels >= 2 ? buffer.getWritePointer (1) : nullptr };
-    const float* dry[2] = { delayedDry.getReadPointer (0), delayedDry.getReadPointer (1) };
     for (int i = 0; i < n; ++i)
     {
         g = bypassTarget > g ? juce::jmin (bypassTarget, g + step) : juce::jmax (bypassTarget, g - step);
         for (int c = 0; c < dryChannels; ++c)
-            out[c][i] = deltaOn ? g * out[c][i] : g * out[c][i] + (1.0f - g) * dry[c][i];
+            out[c][i] = deltaOn ? g * out[c][i] : g * out[c][i] + (1.0f - g) * delayedDry[c][(size_t) i];
     }
     bypassGain = g;
     // Fully bypassed, the bands start from a cleared state when bypass is released.
@@ -396,7 +400,7 @@ void QuorvinaQAudioProcessor::readDelayedDry (int numSamples, int dryDelay) noex
 {
     for (int c = 0; c < 2; ++c)
     {
-        float* dest = delayedDry.getWritePointer (c);
+        float* dest = delayedDry[c].data();
         if (dryRingLength < 1)
         {
             std::fill (dest, dest + numSamples, 0.0f);

@@ -270,14 +270,6 @@ private:
     juce::dsp::Gain<float> outputGainStage;
     std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 3> oversamplers;
     juce::dsp::Oversampling<float>* activeOversampler = nullptr;
-    // The delta monitor's reference in linear phase: the same filter designs as oversamplers, of which
-    // only the upsampler runs, and only while the delta monitor is on. Warm while it ran in the last
-    // block at the factor in force (a fully bypassed block keeps it, as it keeps the oversampler);
-    // otherwise it starts from rest like the oversampler after a factor change.
-    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 3> referenceUpsamplers;
-    bool referenceUpsamplerWarm = false;
-    // The delta monitor's reference in zero-latency mode: the upsampled input before the bands.
-    juce::AudioBuffer<float> deltaReference;
     int processingFactor = 1;
     int maxBlockSize = 0;
     int oversamplingLatency[5] {};
@@ -286,7 +278,7 @@ private:
     std::vector<float> alignmentDelay[2];
     float bypassGain = 1.0f;
     std::vector<float> dryRing[2];
-    juce::AudioBuffer<float> delayedDry;   // two channels: the dry ring read out for the current block
+    std::vector<float> delayedDry[2];   // the dry ring read out for the current block
     int dryRingLength = 0;
     bool factorChangePending = false;
     int pendingOversamplingIndex = 0;
@@ -299,6 +291,17 @@ private:
     int postAnalyzerWriteIndex = 0, postAnalyzerHopCount = 0, postAnalyzerFilled = 0;
     std::vector<float> preAnalyzerRing, preAnalyzerFrame;
     int preAnalyzerWriteIndex = 0, preAnalyzerHopCount = 0, preAnalyzerFilled = 0;
+
+    // The delta monitor's reference (what a flat EQ would pass, at the processing rate) when it is not
+    // an upsampler's own output: the upsampled input before the bands in zero-latency mode, the
+    // delayed dry input in linear phase without oversampling.
+    juce::AudioBuffer<float> deltaReference;
+    // In linear phase: the same filter designs as oversamplers, of which only the upsampler runs, and
+    // only while the delta monitor is on. Warm while it ran in the last block at the factor in force
+    // (a fully bypassed block keeps it, as it keeps the oversampler); otherwise it starts from rest
+    // like the oversampler after a factor change.
+    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 3> referenceUpsamplers;
+    bool referenceUpsamplerWarm = false;
 
     // Raw values of "g_output", "g_os", "g_bypass", "g_phase" and "g_linres": set once by the
     // constructor, read by the audio thread and the timer.
