@@ -8,9 +8,10 @@
 
 namespace
 {
-double measure (int osIndex, int blockSize)
+double measure (int osIndex, int blockSize, bool deltaMonitor = false)
 {
     QuorvinaQAudioProcessor p;
+    p.deltaMonitorEnabled = deltaMonitor;
     auto* os = p.apvts.getParameter (ParameterIds::oversampling);
     os->setValueNotifyingHost (os->convertTo0to1 ((float) osIndex));
     p.setRateAndBufferSizeDetails (48000.0, blockSize);
@@ -25,5 +26,9 @@ const BenchSection processBlockSection ("10 processBlock", []
     const char* names[] = { "Off", "2x", "4x" };
     for (int os = 0; os < 3; ++os)
         std::printf ("%-14s %10.1f %10.1f\n", names[os], measure (os, 32), measure (os, 512));
+    // The delta monitor takes its difference inside the oversampled block: a copy and a subtraction.
+    const char* deltaNames[] = { "", "2x delta on", "4x delta on" };
+    for (int os = 1; os < 3; ++os)
+        std::printf ("%-14s %10.1f %10.1f\n", deltaNames[os], measure (os, 32, true), measure (os, 512, true));
 });
 } // namespace

@@ -52,7 +52,13 @@ void QuorvinaQAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
                                                               OS::filterHalfBandPolyphaseIIR, true, true);
         oversamplers[(size_t) stages]->initProcessing ((size_t) maxBlockSize);
         oversamplers[(size_t) stages]->reset();
+        // The delta monitor's reference upsampler: the same filter design.
+        referenceUpsamplers[(size_t) stages] = std::make_unique<OS> ((size_t) numChannels, (size_t) stages,
+                                                                     OS::filterHalfBandPolyphaseIIR, true, true);
+        referenceUpsamplers[(size_t) stages]->initProcessing ((size_t) maxBlockSize);
     }
+    referenceUpsamplerWarm = false;
+    deltaReference.setSize (numChannels, maxBlockSize * 4);
     activeOversampler = (osIndex == 1 || osIndex == 2) ? oversamplers[(size_t) osIndex].get() : nullptr;
 
     std::fill (std::begin (oversamplingLatency), std::end (oversamplingLatency), 0);
@@ -161,12 +167,13 @@ void QuorvinaQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) no
     runLinearPhaseStage (buffer, firLatency > 0, firMask);
     resetBandsLeavingKernel (firMask);
 
+    const bool deltaOn = deltaMonitorEnabled.load (std::memory_order_relaxed);
     int usedLatency = 0;
     bool factorChangedThisBlock = false;
     if (! fullyBypassed)
     {
         noteOversamplingChoice();
-        runBandEngineStage (buffer, rate * capturedFactor, firLatency > 0 ? firMask : nullptr);
+        runBandEngineStage (buffer, rate * capturedFactor, firLatency > 0 ? firMask : nullptr, deltaOn, firLatency);
         factorChangedThisBlock = applyPendingFactorChange();
         usedLatency = oversamplingLatency[capturedFactor];
     }
@@ -175,18 +182,25 @@ void QuorvinaQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) no
 
     const int dryChannels = juce::jmin (2, numChannels);
     const float bypassTarget = bypassed ? 0.0f : 1.0f;
-    const bool deltaOn = deltaMonitorEnabled.load (std::memory_order_relaxed);
-    if (fullyBypassed || bypassGain != bypassTarget || deltaOn)
+    // With the delta monitor on, the buffer already holds the EQ's difference alone: the bypass
+    // fades it out, and fully bypassed the EQ changes nothing.
+    if (! deltaOn && (fullyBypassed || bypassGain != bypassTarget))
         readDelayedDry (n, firLatency + osLatency);
 
     // Fully bypassed, the output is the dry ring's delayed input in both phase modes: the alignment
-    // ring would otherwise replay its last wet samples right after the crossfade reached dry.
+    // ring would otherwise replay its last wet samples right after the crossfade reached dry. The
+    // delta monitor then has nothing to play.
     if (fullyBypassed)
         for (int c = 0; c < dryChannels; ++c)
-            buffer.copyFrom (c, 0, delayedDry[c].data(), n);
+        {
+            if (deltaOn)
+                buffer.clear (c, 0, n);
+            else
+                buffer.copyFrom (c, 0, delayedDry[c].data(), n);
+        }
 
     if (bypassGain != bypassTarget)
-        crossfadeBypass (buffer, bypassed, rate);
+        crossfadeBypass (buffer, bypassed, rate, deltaOn);
     if (deltaOn)
         applyDeltaMonitor (buffer);
     // The fade-in starts with the first block processed at the new factor, not the last one at the old.
@@ -243,11 +257,20 @@ void QuorvinaQAudioProcessor::noteOversamplingChoice() noexcept
 }
 
 void QuorvinaQAudioProcessor::runBandEngineStage (juce::AudioBuffer<float>& buffer, double processingRate,
-                                                  const bool* firMask) noexcept
+                                                  const bool* firMask, bool deltaOn, int firLatency) noexcept
 {
     juce::dsp::AudioBlock<float> hostBlock (buffer);
     juce::dsp::AudioBlock<float> block = activeOversampler != nullptr ? activeOversampler->processSamplesUp (hostBlock)
                                                                       : hostBlock;
+
+    // The delta monitor takes its difference here, before the downsampler: output and reference
+    // then leave through the same filters, whose phase and top-octave roll-off cancel instead of
+    // being heard as the EQ's effect.
+    juce::dsp::AudioBlock<float> reference;
+    if (deltaOn)
+        reference = takeDeltaReference (hostBlock, block, firLatency);
+    else
+        referenceUpsamplerWarm = false;
 
     bandEngine.process (block, processingRate, firMask);
 
@@ -259,8 +282,46 @@ void QuorvinaQAudioProcessor::runBandEngineStage (juce::AudioBuffer<float>& buff
         outputGainStage.process (context);
     }
 
+    if (deltaOn)
+        block -= reference;
+
     if (activeOversampler != nullptr)
         activeOversampler->processSamplesDown (hostBlock);
+}
+
+juce::dsp::AudioBlock<float> QuorvinaQAudioProcessor::takeDeltaReference (const juce::dsp::AudioBlock<float>& hostBlock,
+                                                                          const juce::dsp::AudioBlock<float>& processingBlock,
+                                                                          int firLatency) noexcept
+{
+    const size_t channels = hostBlock.getNumChannels();
+    auto copy = juce::dsp::AudioBlock<float> (deltaReference)
+                    .getSubsetChannelBlock (0, channels)
+                    .getSubBlock (0, processingBlock.getNumSamples());
+    if (firLatency <= 0)
+    {
+        // The block holds the input as the oversampler's own upsampler left it: an exact reference
+        // for the price of a copy.
+        referenceUpsamplerWarm = false;
+        copy.copyFrom (processingBlock);
+        return copy;
+    }
+
+    // In linear phase the block went through the convolver, whose effect belongs in the delta: the
+    // reference is the dry input at the convolver's latency, through filters of the same design.
+    const size_t n = hostBlock.getNumSamples();
+    readDelayedDry ((int) n, firLatency);
+    float* dryChannels[2] = { delayedDry[0].data(), delayedDry[1].data() };
+    const juce::dsp::AudioBlock<float> dry (dryChannels, channels, n);
+    if (activeOversampler == nullptr)
+    {
+        copy.copyFrom (dry);
+        return copy;
+    }
+    auto& upsampler = *referenceUpsamplers[activeOversampler == oversamplers[1].get() ? 1 : 2];
+    if (! referenceUpsamplerWarm)
+        upsampler.reset();
+    referenceUpsamplerWarm = true;
+    return upsampler.processSamplesUp (dry);
 }
 
 bool QuorvinaQAudioProcessor::applyPendingFactorChange() noexcept
@@ -274,12 +335,13 @@ bool QuorvinaQAudioProcessor::applyPendingFactorChange() noexcept
     currentOversamplingFactor = processingFactor;
     if (activeOversampler != nullptr)
         activeOversampler->reset();
+    referenceUpsamplerWarm = false;
     factorChangePending = false;
     fadeInRemaining = fadeInLength;
     return true;
 }
 
-void QuorvinaQAudioProcessor::crossfadeBypass (juce::AudioBuffer<float>& buffer, bool bypassed, double rate) noexcept
+void QuorvinaQAudioProcessor::crossfadeBypass (juce::AudioBuffer<float>& buffer, bool bypassed, double rate, bool deltaOn) noexcept
 {
     const float bypassTarget = bypassed ? 0.0f : 1.0f;
     const int n = buffer.getNumSamples();
@@ -291,7 +353,7 @@ void QuorvinaQAudioProcessor::crossfadeBypass (juce::AudioBuffer<float>& buffer,
     {
         g = bypassTarget > g ? juce::jmin (bypassTarget, g + step) : juce::jmax (bypassTarget, g - step);
         for (int c = 0; c < dryChannels; ++c)
-            out[c][i] = g * out[c][i] + (1.0f - g) * delayedDry[c][(size_t) i];
+            out[c][i] = deltaOn ? g * out[c][i] : g * out[c][i] + (1.0f - g) * delayedDry[c][(size_t) i];
     }
     bypassGain = g;
     // Fully bypassed, the bands start from a cleared state when bypass is released.
@@ -309,14 +371,8 @@ void QuorvinaQAudioProcessor::applyDeltaMonitor (juce::AudioBuffer<float>& buffe
     deltaGain += (target - deltaGain) * 0.3f;
     if (! std::isfinite (deltaGain))
         deltaGain = target;
-    const int dryChannels = juce::jmin (2, buffer.getNumChannels());
-    for (int c = 0; c < dryChannels; ++c)
-    {
-        auto* out = buffer.getWritePointer (c);
-        const float* dry = delayedDry[c].data();
-        for (int i = 0; i < n; ++i)
-            out[i] = (out[i] - dry[i]) * deltaGain;
-    }
+    for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
+        juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), deltaGain, n);
 }
 
 void QuorvinaQAudioProcessor::applyFadeIn (juce::AudioBuffer<float>& buffer) noexcept

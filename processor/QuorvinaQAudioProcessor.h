@@ -234,14 +234,23 @@ private:
     inline void resetBandsLeavingKernel (const bool firMask[numBands]) noexcept;
     // A new "g_os" choice waits, one at a time, for the end of the block.
     inline void noteOversamplingChoice() noexcept;
-    // The band engine and the output gain, inside the oversampler when one is active.
-    inline void runBandEngineStage (juce::AudioBuffer<float>& buffer, double processingRate, const bool* firMask) noexcept;
+    // The band engine and the output gain, inside the oversampler when one is active. With the
+    // delta monitor on, what a flat EQ would pass is subtracted before the downsampler.
+    inline void runBandEngineStage (juce::AudioBuffer<float>& buffer, double processingRate, const bool* firMask,
+                                    bool deltaOn, int firLatency) noexcept;
+    // What a flat EQ would pass, at the processing rate: in zero-latency mode a copy of the upsampled
+    // input; in linear phase the dry input delayed by firLatency, upsampled by the reference upsampler.
+    inline juce::dsp::AudioBlock<float> takeDeltaReference (const juce::dsp::AudioBlock<float>& hostBlock,
+                                                            const juce::dsp::AudioBlock<float>& processingBlock,
+                                                            int firLatency) noexcept;
     // Switches to the waiting oversampling factor and starts the fade-in; false when none waits.
     inline bool applyPendingFactorChange() noexcept;
     // Moves bypassGain towards its target by a 10 ms step per sample, blending in the delayed dry
-    // signal; once fully bypassed, asks every band to start clean.
-    inline void crossfadeBypass (juce::AudioBuffer<float>& buffer, bool bypassed, double rate) noexcept;
-    // Leaves only what the EQ changes: output minus delayed dry, times the smoothed delta gain.
+    // signal (or, with the delta monitor on, fading the difference alone); once fully bypassed,
+    // asks every band to start clean.
+    inline void crossfadeBypass (juce::AudioBuffer<float>& buffer, bool bypassed, double rate, bool deltaOn) noexcept;
+    // Scales the difference the band engine stage left (output minus what a flat EQ passes) by
+    // the smoothed delta gain.
     inline void applyDeltaMonitor (juce::AudioBuffer<float>& buffer) noexcept;
     // The sine fade-in from silence after an oversampling change, on every channel.
     inline void applyFadeIn (juce::AudioBuffer<float>& buffer) noexcept;
@@ -282,6 +291,17 @@ private:
     int postAnalyzerWriteIndex = 0, postAnalyzerHopCount = 0, postAnalyzerFilled = 0;
     std::vector<float> preAnalyzerRing, preAnalyzerFrame;
     int preAnalyzerWriteIndex = 0, preAnalyzerHopCount = 0, preAnalyzerFilled = 0;
+
+    // The delta monitor's reference (what a flat EQ would pass, at the processing rate) when it is not
+    // an upsampler's own output: the upsampled input before the bands in zero-latency mode, the
+    // delayed dry input in linear phase without oversampling.
+    juce::AudioBuffer<float> deltaReference;
+    // In linear phase: the same filter designs as oversamplers, of which only the upsampler runs, and
+    // only while the delta monitor is on. Warm while it ran in the last block at the factor in force
+    // (a fully bypassed block keeps it, as it keeps the oversampler); otherwise it starts from rest
+    // like the oversampler after a factor change.
+    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 3> referenceUpsamplers;
+    bool referenceUpsamplerWarm = false;
 
     // Raw values of "g_output", "g_os", "g_bypass", "g_phase" and "g_linres": set once by the
     // constructor, read by the audio thread and the timer.

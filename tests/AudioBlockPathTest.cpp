@@ -4,6 +4,8 @@
 #include "ProcessorTestHelpers.h"
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 using namespace testing_helpers;
@@ -18,14 +20,28 @@ float testSignal (int channel, long k)
                     + 0.1 * std::sin (2.0 * juce::MathConstants<double>::pi * 3100.0 * t));
 }
 
-// Streams the test signal through the processor in blocks of the given sizes (cycled) and
-// returns the output channels back to back.
+// Deterministic white noise peaking at -10.5 dBFS, different on each channel: its top octave is
+// as loud as the rest, where the oversampling filters differ most from a plain delay.
+float noiseSignal (int channel, long k)
+{
+    auto x = (std::uint32_t) (2 * k + channel) * 2654435761u;
+    x ^= x >> 15;
+    x *= 2246822519u;
+    x ^= x >> 13;
+    x *= 3266489917u;
+    x ^= x >> 16;
+    return ((float) (x >> 8) / 16777216.0f - 0.5f) * 0.6f;
+}
+
+// Streams a signal (the test signal unless given) through the processor in blocks of the given
+// sizes (cycled) and returns the output channels back to back.
 struct Stream
 {
     QuorvinaQAudioProcessor& p;
     int channels = 2;
     long position = 0;
     std::vector<float> out[2] {};
+    std::function<float (int, long)> signal = testSignal;
 
     void run (long totalSamples, std::vector<int> blockSizes = { 512 })
     {
@@ -43,7 +59,7 @@ struct Stream
         juce::AudioBuffer<float> buffer (channels, n);
         for (int c = 0; c < channels; ++c)
             for (int i = 0; i < n; ++i)
-                buffer.setSample (c, i, testSignal (c, position + i));
+                buffer.setSample (c, i, signal (c, position + i));
         process (p, buffer);
         for (int c = 0; c < channels; ++c)
             out[c].insert (out[c].end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + n);
@@ -176,6 +192,232 @@ TEST (AudioBlockPath, DeltaMonitorIsSilentWhenFlatAndScalesTheDifference)
     EXPECT_TRUE (std::isfinite (p->deltaGain));
     const size_t last = s.out[0].size() - 1;
     EXPECT_NEAR (s.out[0][last], difference * testSignal (0, (long) last - latency), 1e-4f);
+}
+
+namespace
+{
+// How the delta monitor is heard: the oversampling choice the processor is prepared at and the
+// one it plays at (a different one is switched to while the delta is on), phase mode, bus layout.
+struct DeltaRow
+{
+    const char* name;
+    int startOs, os;
+    bool linear, mono;
+};
+
+// A processor with the row's phase mode and the given band edits set before prepare, so a
+// linear-phase kernel carrying the bands is in force from the first block.
+std::unique_ptr<QuorvinaQAudioProcessor> makeDeltaProcessor (const DeltaRow& row,
+                                                             const std::function<void (QuorvinaQAudioProcessor&)>& editBands = {})
+{
+    auto p = std::make_unique<QuorvinaQAudioProcessor>();
+    if (row.mono)
+    {
+        juce::AudioProcessor::BusesLayout mono;
+        mono.inputBuses.add (juce::AudioChannelSet::mono());
+        mono.outputBuses.add (juce::AudioChannelSet::mono());
+        EXPECT_TRUE (p->setBusesLayout (mono));
+    }
+    setParameter (*p, "g_os", (float) row.startOs);
+    setParameter (*p, "g_phase", row.linear ? 1.0f : 0.0f);
+    if (editBands)
+        editBands (*p);
+    p->setRateAndBufferSizeDetails (48000.0, 512);
+    p->prepareToPlay (48000.0, 512);
+    EXPECT_EQ (p->firLatencySamples.load() > 0, row.linear);
+    return p;
+}
+
+double rms (const std::function<float (long)>& x, long from, long to)
+{
+    double sum = 0.0;
+    for (long k = from; k < to; ++k)
+        sum += (double) x (k) * x (k);
+    return std::sqrt (sum / (double) (to - from));
+}
+} // namespace
+
+TEST (AudioBlockPath, DeltaMonitorNullsWithEveryBandFlat)
+{
+    const DeltaRow rows[] = {
+        { "Off, zero latency", 0, 0, false, false },     { "2x, zero latency", 1, 1, false, false },
+        { "4x, zero latency", 2, 2, false, false },      { "Off, linear phase", 0, 0, true, false },
+        { "2x, linear phase", 1, 1, true, false },       { "4x, linear phase", 2, 2, true, false },
+        { "2x to 4x, linear phase", 1, 2, true, false }, { "4x to 2x, zero latency", 2, 1, false, false },
+        { "Off to 2x, linear phase", 0, 1, true, false }, { "2x, zero latency, mono", 1, 1, false, true },
+        { "4x, linear phase, mono", 2, 2, true, true },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        auto p = makeDeltaProcessor (row);
+        Stream s { *p, row.mono ? 1 : 2 };
+        s.signal = noiseSignal;
+        // The delta comes on while the oversampling filters are full of the processed signal.
+        s.run (12000);
+        p->deltaMonitorEnabled = true;
+        s.run (12000);
+        if (row.os != row.startOs)
+        {
+            setParameter (*p, "g_os", (float) row.os);
+            s.run (12000);
+        }
+        ASSERT_EQ (p->currentOversamplingFactor.load(), oversamplingFactorForIndex (row.os));
+        s.run (24000, { 512, 77, 1024 });
+
+        const long end = s.position, from = end - 12000;
+        for (int c = 0; c < s.channels; ++c)
+        {
+            const double delta = rms ([&] (long k) { return s.out[c][(size_t) k]; }, from, end);
+            const double input = rms ([&] (long k) { return noiseSignal (c, k); }, from, end);
+            EXPECT_LT (20.0 * std::log10 (delta / input + 1e-30), -90.0) << "channel " << c;
+        }
+    }
+}
+
+TEST (AudioBlockPath, DeltaMonitorAtABellIsWhatTheBellAdds)
+{
+    // A +6 dB bell at 1 kHz doubles a 1 kHz sine; the delta is the added half, 10^(6/20) - 1 of
+    // the input, whether the bell runs in the band engine or in the linear-phase kernel.
+    const DeltaRow rows[] = {
+        { "Off, zero latency", 0, 0, false, false }, { "2x, zero latency", 1, 1, false, false },
+        { "4x, zero latency", 2, 2, false, false },  { "Off, linear phase", 0, 0, true, false },
+        { "2x, linear phase", 1, 1, true, false },   { "4x, linear phase", 2, 2, true, false },
+    };
+    const double amplitude = 0.25, omega = 2.0 * juce::MathConstants<double>::pi * 1000.0 / 48000.0;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        auto p = makeDeltaProcessor (row, [] (QuorvinaQAudioProcessor& q)
+        {
+            setParameter (q, "b1_on", 1.0f);
+            setParameter (q, "b1_type", (float) FilterType::bell);
+            setParameter (q, "b1_freq", 1000.0f);
+            setParameter (q, "b1_gain", 6.0f);
+            setParameter (q, "b1_q", 1.0f);
+        });
+        p->deltaMonitorEnabled = true;
+        Stream s { *p };
+        s.signal = [&] (int, long k) { return (float) (amplitude * std::sin (omega * (double) k)); };
+        s.run (24000);
+
+        // The 1 kHz component over the last 100 periods.
+        for (int c = 0; c < 2; ++c)
+        {
+            double re = 0.0, im = 0.0;
+            const long end = s.position, from = end - 4800;
+            for (long k = from; k < end; ++k)
+            {
+                re += s.out[c][(size_t) k] * std::cos (omega * (double) k);
+                im += s.out[c][(size_t) k] * std::sin (omega * (double) k);
+            }
+            const double level = 2.0 * std::hypot (re, im) / (double) (end - from);
+            const double expected = amplitude * (std::pow (10.0, 6.0 / 20.0) - 1.0);
+            EXPECT_NEAR (20.0 * std::log10 (level / expected), 0.0, 0.1) << "channel " << c;
+        }
+    }
+}
+
+TEST (AudioBlockPath, BypassFadesTheDeltaAndSilencesItFullyBypassed)
+{
+    const DeltaRow rows[] = {
+        { "Off, zero latency", 0, 0, false, false }, { "2x, zero latency", 1, 1, false, false },
+        { "4x, linear phase", 2, 2, true, false },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        // Two equal processors with the delta on and a bell so there is something to hear; one of
+        // them is bypassed. During the 480-sample crossfade its delta is the other's times the
+        // bypass gain, then silence; released, it plays the same delta again.
+        const auto withBell = [] (QuorvinaQAudioProcessor& q)
+        {
+            setParameter (q, "b1_freq", 1000.0f);
+            setParameter (q, "b1_gain", 6.0f);
+        };
+        auto bypassed = makeDeltaProcessor (row, withBell);
+        auto playing = makeDeltaProcessor (row, withBell);
+        bypassed->deltaMonitorEnabled = true;
+        playing->deltaMonitorEnabled = true;
+        Stream a { *bypassed }, b { *playing };
+        a.signal = b.signal = noiseSignal;
+        a.run (24000, { 480 });
+        b.run (24000, { 480 });
+
+        setParameter (*bypassed, "g_bypass", 1.0f);
+        const size_t start = a.out[0].size();
+        a.block (480);
+        b.block (480);
+        for (int c = 0; c < 2; ++c)
+            for (size_t i = 0; i < 480; ++i)
+            {
+                const float g = 1.0f - (float) (i + 1) / 480.0f;
+                ASSERT_NEAR (a.out[c][start + i], g * b.out[c][start + i], 1e-6f) << "sample " << i;
+            }
+        // The bell's delta is there to fade.
+        ASSERT_GT (rms ([&] (long k) { return b.out[0][(size_t) k]; }, (long) start, (long) start + 480), 0.01);
+
+        const size_t silent = a.out[0].size();
+        a.run (4800, { 480, 17 });
+        b.run (4800, { 480, 17 });
+        for (int c = 0; c < 2; ++c)
+            for (size_t k = silent; k < a.out[c].size(); ++k)
+                ASSERT_EQ (a.out[c][k], 0.0f) << "sample " << k;
+
+        setParameter (*bypassed, "g_bypass", 0.0f);
+        a.run (24000, { 480 });
+        b.run (24000, { 480 });
+        for (int c = 0; c < 2; ++c)
+        {
+            double error = 0.0, level = 0.0;
+            for (size_t k = a.out[c].size() - 4800; k < a.out[c].size(); ++k)
+            {
+                error += (double) (a.out[c][k] - b.out[c][k]) * (a.out[c][k] - b.out[c][k]);
+                level += (double) b.out[c][k] * b.out[c][k];
+            }
+            EXPECT_LT (10.0 * std::log10 (error / level + 1e-30), -90.0) << "channel " << c;
+        }
+    }
+}
+
+TEST (AudioBlockPath, DeltaMonitorDoesNotAllocateAtAnyFactorOrPhaseMode)
+{
+    if (! ScopedAllocationCount::available())
+        GTEST_SKIP() << "allocation counting is unavailable under sanitizers";
+
+    for (bool linear : { false, true })
+    {
+        SCOPED_TRACE (linear ? "linear phase" : "zero latency");
+        auto p = makeDeltaProcessor ({ "", 1, 1, linear, false });
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::AudioBuffer<float> big (2, 40000);
+        juce::MidiBuffer midi;
+        const auto run = [&] (juce::AudioBuffer<float>& b, int blocks)
+        {
+            for (int i = 0; i < blocks; ++i)
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int k = 0; k < b.getNumSamples(); ++k)
+                        b.setSample (c, k, noiseSignal (c, k));
+                ScopedAllocationCount allocations;
+                p->processBlock (b, midi);
+                ASSERT_EQ (allocations.count(), 0);
+            }
+        };
+
+        run (buffer, 10);
+        p->deltaMonitorEnabled = true;
+        run (buffer, 10);
+        setParameter (*p, "g_os", 2.0f);
+        run (buffer, 10);
+        setParameter (*p, "g_bypass", 1.0f);
+        run (buffer, 10);
+        setParameter (*p, "g_bypass", 0.0f);
+        run (buffer, 10);
+        run (big, 2);
+        setParameter (*p, "g_os", 0.0f);
+        run (buffer, 10);
+    }
 }
 
 TEST (AudioBlockPath, BlockSizesDoNotChangeTheResult)
