@@ -163,6 +163,10 @@ TEST (CoverageRecorder, GlyphsRisingPastTheirLineStayInTheirAreaAtEveryScale)
     const juce::String text (juce::CharPointer_UTF8 ("\xc3\x85ngstr\xc3\xb6m \xc3\x89lan \xc3\x87a jg"));
     for (const auto& font : fonts)
         for (const float scale : { 0.75f, 1.0f, 1.25f, 1.5f })
+        {
+            // Every eighth of a unit across a cell, both ways at once.
+            int placesOutside = 0, most = 0;
+            float firstPlace = 0.0f;
             for (int eighth = 0; eighth < 8 * CoverageRecorder::cellSize; ++eighth)
             {
                 const float offset = (float) eighth / 8.0f;
@@ -173,9 +177,17 @@ TEST (CoverageRecorder, GlyphsRisingPastTheirLineStayInTheirAreaAtEveryScale)
                     g.drawText (text, juce::Rectangle<float> (16.0f + offset, 16.0f + offset, 200.0f, 16.0f),
                                 juce::Justification::centredLeft, false);
                 };
-                ASSERT_EQ (pixelsOutside (render (draw, scale), record (draw).area(), scale), 0)
-                    << font.what << " at scale " << scale << ", moved by " << offset;
+                if (const int n = pixelsOutside (render (draw, scale), record (draw).area(), scale); n > 0)
+                {
+                    if (placesOutside++ == 0)
+                        firstPlace = offset;
+                    most = juce::jmax (most, n);
+                }
             }
+            EXPECT_EQ (placesOutside, 0) << font.what << " at scale " << scale << ": pixels outside the area at "
+                                         << placesOutside << " of 64 places (first moved by " << firstPlace
+                                         << "), at most " << most;
+        }
 }
 
 TEST (CoverageRecorder, ALargeThinPathIsCoveredAlongItsCourse)

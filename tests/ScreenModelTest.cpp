@@ -350,6 +350,7 @@ public:
         for (const auto& row : rows)
         {
             rowName = row.name;
+            SCOPED_TRACE (row.name);
             open (row.scale);
             if (HasFatalFailure())
                 return;
