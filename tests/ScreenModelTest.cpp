@@ -836,6 +836,12 @@ TEST_F (ScreenModelPanelTest, LabelsThatOnlyTheirMarksShow)
               t.tick (5);
               EXPECT_EQ (t.processor->apvts.state.getProperty (memo).toString(), "kick drum");
               EXPECT_TRUE (t.markShows (Mark::memoLabels));
+              // A later band's node under the label: the label lies over it.
+              const auto label = t.node (1).translated (6.0f, 37.0f);
+              t.hostSet (ParameterIds::bandParameterId (2, Ids::freq), t.board->xToFreq (label.x));
+              t.hostSet (ParameterIds::bandParameterId (2, Ids::gain), t.board->yToDb (label.y));
+              t.tick (10);
+              t.picture ("memo-over-a-later-node");
               t.hostSet (ParameterIds::bandParameterId (1, Ids::gain), -24.0f);   // near the bottom: above the node
               t.tick (10);
               t.hostSet (ParameterIds::bandParameterId (1, Ids::freq), 4000.0f);
@@ -869,6 +875,12 @@ TEST_F (ScreenModelPanelTest, LabelsThatOnlyTheirMarksShow)
               t.tick (60);
               ASSERT_EQ (t.probe->toastTicks, 0);
               EXPECT_TRUE (t.markShows (Mark::dynamicsOfferLabel)) << "the toast ended";
+              // A later band's node under the words: they lie over it.
+              const auto words = t.node (2).translated (20.0f, 31.0f);
+              t.hostSet (ParameterIds::bandParameterId (3, Ids::freq), t.board->xToFreq (words.x));
+              t.hostSet (ParameterIds::bandParameterId (3, Ids::gain), t.board->yToDb (words.y));
+              t.tick (10);
+              t.picture ("dynamics-offer-over-a-later-node");
           } },
     });
 }
