@@ -363,13 +363,13 @@ void EqDisplay::drawDynamicsOfferLabel (juce::Graphics& g) const
 //==============================================================================
 void EqDisplay::drawMemoLabels (juce::Graphics& g) const
 {
-    // In band order: where two labels meet, the later band's lies on top.
-    for (int band = 0; band < numBands; ++band)
+    // The selected and the hovered band's, in band order: where they meet, the later one lies on top.
+    const int first = juce::jmin (selectedBand, hoveredBand), second = juce::jmax (selectedBand, hoveredBand);
+    for (const int band : { first, second == first ? -1 : second })
     {
-        if (! isOn (bandParams[band].on) || (band != selectedBand && band != hoveredBand) || band == memoBand)
+        if (band < 0 || band >= numBands || band == memoBand || ! isOn (bandParams[band].on))
             continue;
-        const auto text = getMemo (band);
-        if (text.isNotEmpty())
+        if (const auto text = getMemo (band); text.isNotEmpty())
             drawMemoLabel (g, band, text);
     }
 }
