@@ -199,10 +199,6 @@ struct BoardTestAccess
     void startMascotReaction (MascotReactionKind kind) { board.startMascotReaction (kind); }
     void drawNode (juce::Graphics& g, int band, int channel) const { board.drawNode (g, band, channel); }
     void drawDynamicHandle (juce::Graphics& g, int band) const { board.drawDynamicHandle (g, band); }
-    void drawValueToast (juce::Graphics& g) const { board.drawValueToast (g); }
-    void drawDragReadout (juce::Graphics& g) const { board.drawDragReadout (g); }
-    void drawAddBandPreview (juce::Graphics& g) const { board.drawAddBandPreview (g); }
-    void drawQuickEntryPreview (juce::Graphics& g, float width) const { board.drawQuickEntryPreview (g, width); }
     void drawMascotReaction (juce::Graphics& g) const { board.drawMascotReaction (g); }
     int nodeAt (juce::Point<float> p, float radius) const { return board.nodeAt (p, radius); }
     int dynHandleAt (juce::Point<float> p, float radius) const { return board.dynHandleAt (p, radius); }
