@@ -2,7 +2,9 @@
 // and timers, is kept as a window keeps it (painted again only where its components asked), and
 // after every tick that picture must equal a fresh whole paint of the same state. A thing that
 // moves, appears or goes away without asking for the area it covered and the area it covers now
-// leaves pixels behind, and the row that did it fails with the tick and the pictures.
+// leaves pixels behind, and the row that did it fails with the tick and the pictures. At the end
+// of every row, and at a few points of the long ones, the whole paint it is compared with makes
+// every picture the board keeps anew, so a kept picture that missed a change fails too.
 
 #include "TempFolder.h"
 #include "BoardTestAccess.h"
