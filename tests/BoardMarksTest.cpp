@@ -1,7 +1,8 @@
 // The marks over the board ask for their own areas: a resting pointer costs no repaint, a moving
-// one repaints what the add preview and the crosshair covered and cover now (not the board), and
-// a mark changed from outside the board (the processor's delta flag, the analyzer channel, the
-// inspector's glide) is repainted at the next tick.
+// one repaints what the add preview and the crosshair covered and cover now (not the board), a
+// fade of marks alone repaints their areas, and a mark changed from outside the board (the
+// processor's delta flag, the analyzer channel, the inspector's glide) is repainted at the next
+// tick.
 
 #include "BoardTestSupport.h"
 
@@ -96,6 +97,54 @@ TEST_F (BoardMarksTest, AMarkChangedFromOutsideTheBoardIsRepaintedAtTheNextTick)
         (void) paintBoard();
         tick();
         EXPECT_FALSE (probe->lastTickRepaint.any());
+    }
+}
+
+TEST_F (BoardMarksTest, AFadeOfMarksAloneRepaintsTheirAreasAndNotTheBoard)
+{
+    struct Row
+    {
+        const char* what;
+        std::function<void()> start;
+        std::function<bool()> fading;
+    };
+    const Row rows[] = {
+        { "the add preview fading in", [this] { pointerMove ({ 650.0f, 120.0f }); },
+          [this] { return probe->addPreviewAlpha < 1.0f; } },
+        { "the release read-out fading out", [this]
+          {
+              probe->readoutBand = 1;
+              probe->readoutGainDb = 4.5f;
+              probe->readoutPosition = board->nodePosition (1);
+              probe->readoutTicks = 12;
+          },
+          [this] { return probe->readoutTicks > 0; } },
+        { "the empty board's hint fading in (the pointer gone, so no preview hides it)", [this]
+          {
+              board->mouseExit (kelvane::test::mouseEventAt (*board, { 650.0f, 120.0f }));
+              switchEveryBandOff();
+          },
+          [this] { return probe->emptyHintAlpha < 1.0f; } },
+    };
+    // In this order, each from where the one before left the board.
+    setBand (1, FilterType::bell, 1000.0f, 6.0f);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        ASSERT_TRUE (settle());
+        row.start();
+        tick();   // what started it may repaint the board
+        (void) paintBoard();
+        int fadingTicks = 0, marksAsked = 0;
+        for (; row.fading() && fadingTicks < 40; ++fadingTicks)
+        {
+            tick();
+            EXPECT_FALSE (probe->lastTickRepaint.whole) << "tick " << fadingTicks;
+            marksAsked += probe->lastTickRepaint.marks.isEmpty() ? 0 : 1;
+            (void) paintBoard();
+        }
+        EXPECT_FALSE (row.fading());
+        EXPECT_GE (marksAsked, 3);
     }
 }
 

@@ -13,6 +13,7 @@ using kelvane::ui::EqDisplay;
 
 namespace
 {
+using Mark = kelvane::ui::BoardTestAccess::Mark;
 using FilterType::lowCut, FilterType::lowShelf, FilterType::bell, FilterType::highShelf, FilterType::highCut;
 
 // The smallest rectangle holding every pixel whose alpha is at least minAlpha.
@@ -115,19 +116,19 @@ TEST_F (BoardNodesTest, TheToastMovesBelowANodeAtTheTopAndBesideAnOpenInspector)
     probe->toastFrequencyText = "1.00k";
     probe->toastDetailText = "  +0.0 dB";
     const auto node = board->nodePosition (0);
-    const auto free = coveredBox (drawn ([&] (juce::Graphics& g) { probe->drawValueToast (g); }));
+    const auto free = coveredBox (drawn ([&] (juce::Graphics& g) { probe->drawMark (g, Mark::valueToast); }));
     ASSERT_FALSE (free.isEmpty());
     EXPECT_LT (free.getBottom(), (int) node.y);
 
     probe->inspector.setBounds (juce::Rectangle<int> (free.getCentreX() - 100, free.getY() - 30, 388, 154));
     probe->inspector.setVisible (true);
-    const auto beside = coveredBox (drawn ([&] (juce::Graphics& g) { probe->drawValueToast (g); }));
+    const auto beside = coveredBox (drawn ([&] (juce::Graphics& g) { probe->drawMark (g, Mark::valueToast); }));
     EXPECT_FALSE (beside.intersects (probe->inspector.getBounds()));
     EXPECT_EQ (beside.getY(), free.getY());
     probe->inspector.setVisible (false);
 
     setParameter (bandId (0, ParameterIds::gain), 24.0f);
-    const auto below = coveredBox (drawn ([&] (juce::Graphics& g) { probe->drawValueToast (g); }));
+    const auto below = coveredBox (drawn ([&] (juce::Graphics& g) { probe->drawMark (g, Mark::valueToast); }));
     EXPECT_GT (below.getY(), (int) board->nodePosition (0).y + 30);
 }
 
@@ -143,7 +144,7 @@ TEST_F (BoardNodesTest, ReadoutsShowOnlyForBandsWithAGain)
         probe->readoutTicks = 12;
         probe->readoutGainDb = -3.0f;
         probe->readoutPosition = board->nodePosition (0);
-        const auto box = coveredBox (drawn ([&] (juce::Graphics& g) { probe->drawDragReadout (g); }));
+        const auto box = coveredBox (drawn ([&] (juce::Graphics& g) { probe->drawMark (g, Mark::dragReadout); }));
         EXPECT_EQ (! box.isEmpty(), row.shows);
     }
 }
@@ -194,7 +195,7 @@ TEST_F (BoardNodesTest, PreviewsDrawTheirCurveAcrossTheBoardThroughTheirPeak)
 {
     pointerMove ({ board->freqToX (2500.0f), board->dbToY (7.0f) });
     probe->addPreviewAlpha = 1.0f;
-    const auto added = coveredBox (drawn ([&] (juce::Graphics& g) { probe->drawAddBandPreview (g); }));
+    const auto added = coveredBox (drawn ([&] (juce::Graphics& g) { probe->drawMark (g, Mark::addPreview); }));
     EXPECT_LE (added.getX(), 1);
     EXPECT_GE (added.getRight(), board->getWidth() - 4);
     EXPECT_NEAR ((float) added.getY(), probe->mousePosition.y - 6.0f, 2.0f);   // the target mark tops it
@@ -203,11 +204,11 @@ TEST_F (BoardNodesTest, PreviewsDrawTheirCurveAcrossTheBoardThroughTheirPeak)
     probe->valueEditorBand = 0;
     probe->valueEditor.openQuickEntry ({ 0, 0, 220, 24 }, 0, '2');
     probe->quickEntryText = "2k +9";
-    const auto typed = coveredBox (drawn ([&] (juce::Graphics& g) { probe->drawQuickEntryPreview (g, (float) board->getWidth()); }));
+    const auto typed = coveredBox (drawn ([&] (juce::Graphics& g) { probe->drawMark (g, Mark::quickEntryPreview); }));
     EXPECT_LE (typed.getX(), 1);
     EXPECT_NEAR ((float) typed.getY(), board->dbToY (9.0f), 2.0f);
     probe->quickEntryText = "x";
-    EXPECT_TRUE (coveredBox (drawn ([&] (juce::Graphics& g) { probe->drawQuickEntryPreview (g, (float) board->getWidth()); })).isEmpty());
+    EXPECT_TRUE (coveredBox (drawn ([&] (juce::Graphics& g) { probe->drawMark (g, Mark::quickEntryPreview); })).isEmpty());
 }
 
 //==============================================================================

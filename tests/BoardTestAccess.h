@@ -182,11 +182,13 @@ struct BoardTestAccess
     void drawBandBridges (juce::Graphics& g) const { board.drawBandBridges (g); }
     bool sumDrawnLive() const { return board.sumDrawnLive(); }
     static juce::Rectangle<int> abLabelArea (float h) noexcept { return EqDisplay::abLabelArea (h); }
+    void drawMark (juce::Graphics& g, Mark mark) const { board.drawMark (g, mark); }
     juce::uint64 boardLayerKey (const DeviceGrid& grid) const noexcept { return board.boardLayerKey (grid); }
     juce::uint64 underLayerKey (const DeviceGrid& grid) const noexcept { return board.underLayerKey (grid); }
     juce::uint64 postUnderLayerKey (const DeviceGrid& grid) const noexcept { return board.postUnderLayerKey (grid); }
     juce::uint64 overlayLayerKey (const DeviceGrid& grid) const noexcept { return board.overlayLayerKey (grid); }
     juce::uint64 flatLayersKey (const DeviceGrid& grid) const noexcept { return board.flatLayersKey (grid); }
+    void dropKeptPictures() { board.dropKeptPictures(); }
     void drawBoardLayer (juce::Graphics& g, float w, float h) const { board.drawBoardLayer (g, w, h); }
     static void drawPicture (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> box, float alpha)
     {
@@ -197,10 +199,6 @@ struct BoardTestAccess
     void startMascotReaction (MascotReactionKind kind) { board.startMascotReaction (kind); }
     void drawNode (juce::Graphics& g, int band, int channel) const { board.drawNode (g, band, channel); }
     void drawDynamicHandle (juce::Graphics& g, int band) const { board.drawDynamicHandle (g, band); }
-    void drawValueToast (juce::Graphics& g) const { board.drawValueToast (g); }
-    void drawDragReadout (juce::Graphics& g) const { board.drawDragReadout (g); }
-    void drawAddBandPreview (juce::Graphics& g) const { board.drawAddBandPreview (g); }
-    void drawQuickEntryPreview (juce::Graphics& g, float width) const { board.drawQuickEntryPreview (g, width); }
     void drawMascotReaction (juce::Graphics& g) const { board.drawMascotReaction (g); }
     int nodeAt (juce::Point<float> p, float radius) const { return board.nodeAt (p, radius); }
     int dynHandleAt (juce::Point<float> p, float radius) const { return board.dynHandleAt (p, radius); }

@@ -1,7 +1,8 @@
 // The recorder says what a drawing covers and how it looks without drawing it: every pixel the
-// same drawing puts on a picture lies inside the recorded area (at a window scale of 1 and of
-// 1.25), large paths are covered along their course instead of by their bounds, the key changes
-// with anything drawn and with nothing else, and invisible drawing covers nothing.
+// same drawing puts on a picture lies inside the recorded area (at window scales from 0.75 to
+// 1.5, glyphs that reach past their outline included), large paths are covered along their
+// course instead of by their bounds, the key changes with anything drawn and with nothing else,
+// and invisible drawing covers nothing.
 
 #include "ui/chalk/ChalkFonts.h"
 #include "ui/chalk/ChalkPaths.h"
@@ -144,6 +145,49 @@ TEST (CoverageRecorder, EveryPixelADrawingPutsLiesInItsArea)
         // The look alone is the same key: a changed drawing is told from it before its area is asked for.
         EXPECT_EQ (record (row.draw, CoverageRecorder::Keeps::lookOnly).look(), recorder.look()) << row.what;
     }
+}
+
+// Where a drawing's pixels reach past its geometry, the area's margin must take them in: the
+// renderer puts a line of text on a whole device pixel row and hints it vertically, so a glyph
+// whose outline rises above the font's line (an accented capital in a memo) can put pixels up to
+// a pixel above its outline. Swept across a cell, some place puts that pixel in the cell above.
+TEST (CoverageRecorder, GlyphsRisingPastTheirLineStayInTheirAreaAtEveryScale)
+{
+    struct Font
+    {
+        const char* what;
+        bool mono;
+        float height;
+    };
+    const Font fonts[] = { { "hand 11", false, 11.0f }, { "mono 8.5", true, 8.5f }, { "mono 11", true, 11.0f }, { "mono 14", true, 14.0f } };
+    const juce::String text (juce::CharPointer_UTF8 ("\xc3\x85ngstr\xc3\xb6m \xc3\x89lan \xc3\x87a jg"));
+    for (const auto& font : fonts)
+        for (const float scale : { 0.75f, 1.0f, 1.25f, 1.5f })
+        {
+            // Every eighth of a unit across a cell, both ways at once.
+            int placesOutside = 0, most = 0;
+            float firstPlace = 0.0f;
+            for (int eighth = 0; eighth < 8 * CoverageRecorder::cellSize; ++eighth)
+            {
+                const float offset = (float) eighth / 8.0f;
+                const Drawing draw = [&] (juce::Graphics& g)
+                {
+                    g.setFont (font.mono ? kelvane::ui::monoFont (font.height) : kelvane::ui::handFont (font.height));
+                    g.setColour (juce::Colours::white);
+                    g.drawText (text, juce::Rectangle<float> (16.0f + offset, 16.0f + offset, 200.0f, 16.0f),
+                                juce::Justification::centredLeft, false);
+                };
+                if (const int n = pixelsOutside (render (draw, scale), record (draw).area(), scale); n > 0)
+                {
+                    if (placesOutside++ == 0)
+                        firstPlace = offset;
+                    most = juce::jmax (most, n);
+                }
+            }
+            EXPECT_EQ (placesOutside, 0) << font.what << " at scale " << scale << ": pixels outside the area at "
+                                         << placesOutside << " of 64 places (first moved by " << firstPlace
+                                         << "), at most " << most;
+        }
 }
 
 TEST (CoverageRecorder, ALargeThinPathIsCoveredAlongItsCourse)

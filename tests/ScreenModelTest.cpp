@@ -2,7 +2,9 @@
 // and timers, is kept as a window keeps it (painted again only where its components asked), and
 // after every tick that picture must equal a fresh whole paint of the same state. A thing that
 // moves, appears or goes away without asking for the area it covered and the area it covers now
-// leaves pixels behind, and the row that did it fails with the tick and the pictures.
+// leaves pixels behind, and the row that did it fails with the tick and the pictures. At the end
+// of every row, and at a few points of the long ones, the whole paint it is compared with makes
+// every picture the board keeps anew, so a kept picture that missed a change fails too.
 
 #include "TempFolder.h"
 #include "BoardTestAccess.h"
@@ -18,6 +20,7 @@
 #include "ui/board/BandInspector.h"
 #include "ui/board/EqDisplay.h"
 #include "ui/board/NodeValueEditor.h"
+#include "ui/chalk/CoverageRecorder.h"
 #include "ui/editor/ContextBar.h"
 #include "ui/editor/EditorSettings.h"
 #include "ui/editor/HelpOverlay.h"
@@ -139,7 +142,21 @@ public:
         return timers;
     }
 
-    void check()
+    void check() { compare ({}); }
+
+    // The same, against a whole paint that makes every picture the board keeps anew from its
+    // model: a kept picture whose key forgot an input looks right to a paint through it, but not
+    // beside this one. It costs a paint with every picture made, so rows call it at their end and
+    // at a few points of their course.
+    void checkWithFreshPictures (const juce::String& where)
+    {
+        if (failure.has_value())
+            return;
+        probe->dropKeptPictures();
+        compare (where.isEmpty() ? "with every kept picture made anew" : "with every kept picture made anew " + where);
+    }
+
+    void compare (const juce::String& against)
     {
         if (failure.has_value())
             return;
@@ -147,12 +164,24 @@ public:
         const auto d = screen->compareWithWholePaint (editor->getLocalBounds(), tolerance, &whole);
         if (d.pixels <= allowedPixels)
             return;
-        failure = "tick " + juce::String (ticks) + " after " + lastAction + ": " + juce::String (d.pixels)
-                  + " pixels differ within " + d.bounds.toString();
+        failure = "tick " + juce::String (ticks) + " after " + lastAction + (against.isEmpty() ? "" : " (" + against + ")")
+                  + ": " + juce::String (d.pixels) + " pixels differ within " + d.bounds.toString();
         kelvane::test::writePng (screen->keptPicture(), "screen-" + rowName + "-kept.png");
         kelvane::test::writePng (whole, "screen-" + rowName + "-whole.png");
         kelvane::test::writePng (kelvane::test::markDifferences (screen->keptPicture(), whole, editor->getLocalBounds(), tolerance),
                                  "screen-" + rowName + "-differences.png");
+    }
+
+    // True when a mark draws anything now: a row that expects a label on screen asks this, since
+    // a mark that draws nothing leaves the kept picture and a whole paint alike.
+    bool markShows (EqDisplay::Mark mark)
+    {
+        kelvane::ui::CoverageRecorder recorder (board->getLocalBounds());
+        {
+            juce::Graphics g (recorder);
+            probe->drawMark (g, mark);
+        }
+        return ! recorder.isEmpty();
     }
 
     // Each event is followed by a paint of what it asked for, as a window that paints promptly.
@@ -323,12 +352,14 @@ public:
         for (const auto& row : rows)
         {
             rowName = row.name;
+            SCOPED_TRACE (row.name);
             open (row.scale);
             if (HasFatalFailure())
                 return;
             tick (3);
             row.play (*this);
             tick (3);
+            checkWithFreshPictures ("at the end");
             EXPECT_FALSE (failure.has_value()) << row.name << " at scale " << row.scale << ": " << *failure;
             close();
         }
@@ -486,6 +517,7 @@ void dragAndEnd (T& t, juce::Point<float> from, juce::Point<float> to, juce::Mod
         t.tick();
     }
     EXPECT_TRUE (dragUnderWay (t)) << t.rowName;
+    t.checkWithFreshPictures ("during the drag");
     if (cancel)
     {
         t.key (escape);
@@ -626,6 +658,7 @@ TEST_F (ScreenModelPanelTest, InspectorAroundTheSelectedBand)
               t.exitBoard();   // a pointer resting on the node would keep it
               t.tick (130);   // it hides after 105 ticks without use
               EXPECT_FALSE (t.inspector().isVisible());
+              t.checkWithFreshPictures ("after the fade");
               t.stroke ({ 1299.0f, 571.0f }, 8);
               t.exitBoard();
               t.tick (45);
@@ -759,12 +792,98 @@ TEST_F (ScreenModelPanelTest, EditorsAndMenus)
               t.tick (5);
               t.boardMenu ({ 600.0f, 300.0f }, 23);   // note snap and its ruler
               t.tick (10);
+              t.checkWithFreshPictures ("with note snap");
               t.boardMenu ({ 600.0f, 300.0f }, 25);   // mascot reactions off
               t.tick (10);
               t.boardMenu ({ 300.0f, 200.0f }, 60);   // a recipe
               t.tick (40);
               t.boardMenu ({ 900.0f, 150.0f }, 1);    // add band here
               t.tick (40);
+          } },
+    });
+}
+
+// Labels that only their marks bring and take away between whole repaints: a memo written,
+// changed and undone from outside the board, and the dynamics offer coming back when the toast
+// over it ends and when the inspector leaves it.
+TEST_F (ScreenModelPanelTest, LabelsThatOnlyTheirMarksShow)
+{
+    using namespace screenmodel;
+    using Mark = EqDisplay::Mark;
+    runRows ({
+        { "memo-added-edited-and-moved", 1.0f, [] (T& t)
+          {
+              const juce::Identifier memo ("b2_memo");
+              t.press (t.node (1));
+              t.release();
+              t.move ({ 900.0f, 520.0f });
+              t.tick (10);
+              EXPECT_FALSE (t.markShows (Mark::memoLabels));
+              t.host ("a preset writes a memo", [&] { t.processor->apvts.state.setProperty (memo, "kick", nullptr); });
+              t.tick (3);
+              EXPECT_TRUE (t.markShows (Mark::memoLabels)) << "the selected band's memo";
+              t.host ("the preset's memo edited", [&] { t.processor->apvts.state.setProperty (memo, "kick drum", nullptr); });
+              t.tick (3);
+              t.bandMenu (1, 320);   // Write memo...: the label hides while its editor is open
+              t.tick (3);
+              EXPECT_FALSE (t.markShows (Mark::memoLabels));
+              auto& editor = t.probe->memoEditor;
+              t.host ("type and Return", [&]
+              {
+                  editor.setText ("kick thump", false);
+                  editor.onReturnKey();   // the editor posts its Return to the message loop
+              });
+              t.tick (5);
+              EXPECT_TRUE (t.markShows (Mark::memoLabels));
+              t.key (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 'z'));
+              t.tick (5);
+              EXPECT_EQ (t.processor->apvts.state.getProperty (memo).toString(), "kick drum");
+              EXPECT_TRUE (t.markShows (Mark::memoLabels));
+              // A later band's node under the label: the label lies over it.
+              const auto label = t.node (1).translated (6.0f, 37.0f);
+              t.hostSet (ParameterIds::bandParameterId (2, Ids::freq), t.board->xToFreq (label.x));
+              t.hostSet (ParameterIds::bandParameterId (2, Ids::gain), t.board->yToDb (label.y));
+              t.tick (10);
+              t.picture ("memo-over-a-later-node");
+              t.hostSet (ParameterIds::bandParameterId (1, Ids::gain), -24.0f);   // near the bottom: above the node
+              t.tick (10);
+              t.hostSet (ParameterIds::bandParameterId (1, Ids::freq), 4000.0f);
+              t.tick (10);
+              t.checkWithFreshPictures ("with the memo moved");
+              t.host ("the memo erased by the host", [&] { t.processor->apvts.state.removeProperty (memo, nullptr); });
+              t.tick (3);
+              EXPECT_FALSE (t.markShows (Mark::memoLabels));
+          } },
+        { "dynamics-offer-after-the-inspector-and-a-toast", 1.0f, [] (T& t)
+          {
+              // A little gain puts the inspector below the node, over where the offer's words go.
+              t.setParameter (ParameterIds::bandParameterId (2, Ids::gain), 3.0f);
+              t.tick (2);
+              t.move (t.node (2));
+              t.tick (2);
+              t.press (t.node (2));
+              t.release();
+              t.tick (10);
+              ASSERT_TRUE (t.inspector().isVisible());
+              t.move (t.node (2).translated (0.0f, -15.0f));   // the upper grab point
+              t.tick (10);
+              ASSERT_EQ (t.probe->hoveredDynHandle, 2);
+              EXPECT_FALSE (t.markShows (Mark::dynamicsOfferLabel)) << "under the inspector";
+              t.hostSet (ParameterIds::bandParameterId (2, Ids::gain), -3.0f);   // the inspector glides above the node
+              t.tick (15);
+              EXPECT_TRUE (t.markShows (Mark::dynamicsOfferLabel)) << "the inspector moved away";
+              t.key (juce::KeyPress (juce::KeyPress::upKey));   // a nudge: its toast hides the offer
+              t.tick (2);
+              EXPECT_FALSE (t.markShows (Mark::dynamicsOfferLabel)) << "under the toast";
+              t.tick (60);
+              ASSERT_EQ (t.probe->toastTicks, 0);
+              EXPECT_TRUE (t.markShows (Mark::dynamicsOfferLabel)) << "the toast ended";
+              // A later band's node under the words: they lie over it.
+              const auto words = t.node (2).translated (20.0f, 31.0f);
+              t.hostSet (ParameterIds::bandParameterId (3, Ids::freq), t.board->xToFreq (words.x));
+              t.hostSet (ParameterIds::bandParameterId (3, Ids::gain), t.board->yToDb (words.y));
+              t.tick (10);
+              t.picture ("dynamics-offer-over-a-later-node");
           } },
     });
 }
@@ -779,6 +898,7 @@ TEST_F (ScreenModelViewTest, ViewsAndStates)
               auto& ab = kelvane::ui::TopBarTestAccess (t.topBar()).abSwitch();
               t.click (ab, { (float) ab.getWidth() * 0.75f, (float) ab.getHeight() * 0.5f });
               t.tick (10);
+              t.checkWithFreshPictures ("on B");
               t.setParameter (ParameterIds::bandParameterId (1, Ids::gain), 9.0f);
               t.tick (5);
               t.click (ab, { (float) ab.getWidth() * 0.25f, (float) ab.getHeight() * 0.5f });
@@ -788,6 +908,7 @@ TEST_F (ScreenModelViewTest, ViewsAndStates)
           {
               t.click (t.contextBar().bypassButton);
               t.tick (25);
+              t.checkWithFreshPictures ("bypassed");
               t.hostSet (Ids::globalBypass, 0.0f);
               t.tick (25);
           } },
@@ -853,6 +974,7 @@ TEST_F (ScreenModelViewTest, ViewsAndStates)
               }
               t.boardMenu ({ 600.0f, 300.0f }, 41);   // mid
               t.tick (6);
+              t.checkWithFreshPictures ("with the mid channel");
               t.music = false;
               t.tick (6);
               t.boardMenu ({ 600.0f, 300.0f }, 42);   // side

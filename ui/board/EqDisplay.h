@@ -125,14 +125,18 @@ public:
     };
 
     // The things drawn over the board that move, appear and go away between whole repaints:
-    // each is drawn by one function, and the board repaints what a mark covered and covers now
-    // whenever its drawing changes (EqDisplayMarks.cpp).
+    // each is drawn by one function, through drawMark alone, and the board repaints what a mark
+    // covered and covers now whenever its drawing changes (EqDisplayMarks.cpp). paint draws them
+    // over the nodes in this order; the kinds from firstAreaOnlyMark on are drawn into the kept
+    // pictures (which call drawMark for them), and as marks only say where they lie.
     enum class Mark : int
     {
-        emptyHint, addPreview, quickEntryPreview, crosshairLine, crosshairReadout, valueToast, dragReadout, lasso, listenFrame,
-        frozenBanner, deltaBanner, inspectorFrame, bypassedBanner, memoLabels, dynamicsOfferLabel, analyzerLabels,
+        dynamicsOfferLabel, memoLabels, emptyHint, addPreview, quickEntryPreview, crosshairLine, crosshairReadout,
+        valueToast, dragReadout, lasso, listenFrame, frozenBanner, deltaBanner, inspectorFrame, bypassedBanner,
+        analyzerLabels,
         count
     };
+    static constexpr Mark firstAreaOnlyMark = Mark::analyzerLabels;
 
     // A mark as it was last asked to be painted: the key of its drawing and where it lies.
     struct ShownMark
@@ -307,7 +311,7 @@ private:
     bool stepCountDownsWithMotion();
     bool stepDynamicGains();
     bool stepHighlights();
-    bool stepAddPreview();
+    void stepAddPreview();
     void decideRepaint (bool analyzerReset, bool motion, const std::vector<SpectrumZone::Strip>& stripsBefore);
     bool bandIsOff (int band) const;
     bool anyBandOn() const;
@@ -363,10 +367,10 @@ private:
 
     //==============================================================================
     // EqDisplayPaint.cpp: composition, banners.
-    // paint's steps after the board is put together: the curves, nodes, previews, readouts and
-    // banners of edit and Draw EQ mode; the drawn Draw EQ line, its fading fit and the chalk
+    // paint's steps after the board is put together: the curves, handles and nodes of edit and
+    // Draw EQ mode (the marks follow them); the drawn Draw EQ line, its fading fit and the chalk
     // stick; the doodles with the stroke in progress and the stick.
-    void drawBandsAndReadouts (juce::Graphics& g, const DeviceGrid& grid) const;
+    void drawBandsAndNodes (juce::Graphics& g, const DeviceGrid& grid) const;
     void drawDrawEqStrokes (juce::Graphics& g) const;
     void drawDoodleStrokes (juce::Graphics& g) const;
     void drawABLetters (juce::Graphics& g, float h) const;
@@ -400,7 +404,8 @@ private:
 
     //==============================================================================
     // EqDisplayMarks.cpp: the marks over the board.
-    // Draws one mark as paint draws it (nothing where paint would not draw it).
+    // Draws one mark (nothing where it does not show): paint, the kept pictures and the look at
+    // the marks all draw them through this alone.
     void drawMark (juce::Graphics& g, Mark mark) const;
     // Draws every mark into a recorder and repaints what a changed one covered and covers now;
     // when the whole board is asked to repaint anyway it only notes them. Every input handler
@@ -429,6 +434,9 @@ private:
     // the areas' bounds is left to the caller).
     void drawOverTheSpectrum (juce::Image& target, juce::Graphics& device, const DeviceGrid& grid,
                               const std::vector<juce::Rectangle<int>>& areas, bool markers) const;
+    // Drops every kept picture and cache of what is drawn, so the next paint makes all of them
+    // anew from the model (tests compare that paint with what the kept ones showed).
+    void dropKeptPictures();
     void drawBoardLayer (juce::Graphics& g, float w, float h) const;
     static void drawPicture (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> box, float alpha);
     void drawPianoRuler (juce::Graphics& g, float w, float h) const;
@@ -459,10 +467,12 @@ private:
     // True when a band's handle offers dynamics (its chevrons and label) instead of its range.
     bool offersDynamics (int band) const noexcept;
     void drawDynamicsOffer (juce::Graphics& g, int band, juce::Colour colour, juce::Point<float> node) const;
-    // "DRAG FOR DYNAMIC EQ" while the band's handle is hovered (not over the band's toast or the
-    // inspector).
-    void drawDynamicsOfferLabel (juce::Graphics& g, int band, juce::Colour colour, juce::Point<float> node) const;
-    void drawMemoLabel (juce::Graphics& g, int band) const;
+    // "DRAG FOR DYNAMIC EQ" under the hovered handle of a band that offers dynamics (not over the
+    // band's toast or the inspector).
+    void drawDynamicsOfferLabel (juce::Graphics& g) const;
+    // The memos of the selected and the hovered band.
+    void drawMemoLabels (juce::Graphics& g) const;
+    void drawMemoLabel (juce::Graphics& g, int band, const juce::String& text) const;
     void drawValueToast (juce::Graphics& g) const;
     void drawDragReadout (juce::Graphics& g) const;
     void drawAddBandPreview (juce::Graphics& g) const;
@@ -566,7 +576,6 @@ private:
     void drawPeakHold (juce::Graphics& g, float width, float height) const;
     // The dust and the fade under the post spectrum, over an area.
     void fillPostSpectrum (juce::Graphics& g, juce::Rectangle<float> area, float height) const;
-    void drawAnalyzerOverlay (juce::Graphics& g, float height) const;
     // The "PRE" and "POST" legend of Pre+Post.
     void drawAnalyzerLegend (juce::Graphics& g) const;
     void drawAnalyzerChannelTag (juce::Graphics& g) const;

@@ -359,17 +359,6 @@ void EqDisplay::drawPeakHold (juce::Graphics& g, float width, float height) cons
                   juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 
-void EqDisplay::drawAnalyzerOverlay (juce::Graphics& g, float height) const
-{
-    const int mode = analyzerMode();
-    if (processor.analyzerGeneration.load (std::memory_order_relaxed) != analyzerGenerationSeen || mode == 0)
-        return;
-    if (resonanceHunterEnabled)
-        drawResonanceMarkers (g, height);
-    if (mode == 3)
-        drawAnalyzerLegend (g);
-}
-
 void EqDisplay::drawAnalyzerLegend (juce::Graphics& g) const
 {
     g.setFont (monoFont (10.0f));

@@ -195,18 +195,36 @@ void EqDisplay::drawOverTheSpectrum (juce::Image& target, juce::Graphics& device
         juce::Graphics::ScopedSaveState saved (device);
         device.reduceClipRegion (bounds);
         device.addTransform (grid.toPixels());
-        const int mode = shownAnalyzerMode();
-        if (markers && mode != 0 && resonanceHunterEnabled)
+        if (markers && shownAnalyzerMode() != 0 && resonanceHunterEnabled)
             drawResonanceMarkers (device, (float) getHeight());
-        if (mode == 3)
-            drawAnalyzerLegend (device);
-        drawAnalyzerChannelTag (device);
+        drawMark (device, Mark::analyzerLabels);
     }
     for (const auto& area : areas)
         curvesRuns.blendOnto (target, curvesLayer.image, area);
     if (sumHoldsStill())
         for (const auto& area : areas)
             blendSumChalk (target, sumOpacity(), area);
+}
+
+void EqDisplay::dropKeptPictures()
+{
+    for (auto* picture : { &boardLayer, &underLayer, &postUnderLayer, &overlayLayer, &curvesLayer, &flatLayer,
+                           &flatPostLayer, &doodleLayer, static_cast<KeptPicture*> (&sumChalk),
+                           static_cast<KeptPicture*> (&liveSum) })
+    {
+        picture->valid = false;
+        picture->image = {};
+    }
+    sumChalk.points.clear();
+    liveSum.points.clear();
+    stillKeySeen = 0;
+    for (auto& sprite : nodeSprites)
+        sprite.image = {};
+    addPreviewCurve.valid = false;
+    dynamicSumCache.clear();
+    bandCurvePaths.clear();
+    sumCurveCache.clear();
+    columnPlan = {};
 }
 
 void EqDisplay::drawPianoRuler (juce::Graphics& g, float w, float h) const

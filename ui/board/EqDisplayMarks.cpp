@@ -6,14 +6,17 @@
 
 namespace kelvane::ui
 {
+// The one place that says what each mark draws and when; doodle mode hides every mark but the
+// bypass banner.
 void EqDisplay::drawMark (juce::Graphics& g, Mark mark) const
 {
     const float w = (float) getWidth(), h = (float) getHeight();
-    // Doodle mode hides everything but the bypass banner.
     if (toolMode == ToolMode::doodle && mark != Mark::bypassedBanner)
         return;
     switch (mark)
     {
+        case Mark::dynamicsOfferLabel: drawDynamicsOfferLabel (g); break;
+        case Mark::memoLabels: drawMemoLabels (g); break;
         case Mark::emptyHint: drawEmptyHint (g, w); break;
         case Mark::addPreview: drawAddBandPreview (g); break;
         case Mark::quickEntryPreview: drawQuickEntryPreview (g, w); break;
@@ -45,19 +48,7 @@ void EqDisplay::drawMark (juce::Graphics& g, Mark mark) const
             if (bypassAmount > 0.05f)
                 drawBypassedBanner (g, w);
             break;
-        case Mark::memoLabels:
-            // Paint draws each label right after its node; here they only say where they lie.
-            for (int b = 0; b < numBands; ++b)
-                if (isOn (bandParams[b].on))
-                    drawMemoLabel (g, b);
-            break;
-        case Mark::dynamicsOfferLabel:
-            // Paint draws it with its band's handle.
-            if (const int b = hoveredDynHandle; b >= 0 && b < numBands && offersDynamics (b))
-                drawDynamicsOfferLabel (g, b, tintForBypass (bandColour (b)), nodePosition (b));
-            break;
         case Mark::analyzerLabels:
-            // Drawn into the board's pictures with the grid; a change shows once its area repaints.
             if (shownAnalyzerMode() == 3)
                 drawAnalyzerLegend (g);
             drawAnalyzerChannelTag (g);

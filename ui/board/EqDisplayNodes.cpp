@@ -335,17 +335,19 @@ void EqDisplay::drawDynamicsOffer (juce::Graphics& g, int band, juce::Colour col
             g.strokePath (chevron, chevronStroke);
         }
     }
-
-    drawDynamicsOfferLabel (g, band, colour, node);
 }
 
-void EqDisplay::drawDynamicsOfferLabel (juce::Graphics& g, int band, juce::Colour colour, juce::Point<float> node) const
+void EqDisplay::drawDynamicsOfferLabel (juce::Graphics& g) const
 {
+    const int band = hoveredDynHandle;
+    if (band < 0 || band >= numBands || ! offersDynamics (band))
+        return;
     const float emphasis = emphasisAnim[band];
     const bool toastShowsBand = toastTicks >= 1 && toastBand == band;
-    if (emphasis <= 0.02f || hoveredDynHandle != band || toastShowsBand)
+    if (emphasis <= 0.02f || toastShowsBand)
         return;
     const float w = (float) getWidth(), h = (float) getHeight();
+    const auto node = nodePosition (band);
     float x = node.x - 70.0f;
     x = x < 4.0f ? 4.0f : juce::jmin (x, juce::jmax (w - 144.0f, 4.0f));
     const float y = node.y + 25.0f + 12.0f > h - 18.0f ? node.y - 39.0f : node.y + 25.0f;
@@ -354,18 +356,26 @@ void EqDisplay::drawDynamicsOfferLabel (juce::Graphics& g, int band, juce::Colou
         return;
     juce::Graphics::ScopedSaveState saved (g);
     g.setFont (handFont (11.0f));
-    g.setColour (atAlpha (colour, emphasis * 0.85f * chalkStrength));
+    g.setColour (atAlpha (tintForBypass (bandColour (band)), emphasis * 0.85f * chalkStrength));
     g.drawText ("DRAG FOR DYNAMIC EQ", label, juce::Justification::centred, true);
 }
 
 //==============================================================================
-void EqDisplay::drawMemoLabel (juce::Graphics& g, int band) const
+void EqDisplay::drawMemoLabels (juce::Graphics& g) const
 {
-    if (band < 0 || band >= numBands || (band != selectedBand && band != hoveredBand) || band == memoBand)
-        return;
-    const auto text = getMemo (band);
-    if (text.isEmpty())
-        return;
+    // The selected and the hovered band's, in band order: where they meet, the later one lies on top.
+    const int first = juce::jmin (selectedBand, hoveredBand), second = juce::jmax (selectedBand, hoveredBand);
+    for (const int band : { first, second == first ? -1 : second })
+    {
+        if (band < 0 || band >= numBands || band == memoBand || ! isOn (bandParams[band].on))
+            continue;
+        if (const auto text = getMemo (band); text.isNotEmpty())
+            drawMemoLabel (g, band, text);
+    }
+}
+
+void EqDisplay::drawMemoLabel (juce::Graphics& g, int band, const juce::String& text) const
+{
     const float w = (float) getWidth(), h = (float) getHeight();
     const auto node = nodePosition (band);
     const auto font = handFont (12.0f);

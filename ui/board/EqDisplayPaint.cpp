@@ -30,7 +30,7 @@ juce::Rectangle<int> EqDisplay::abLabelArea (float h) noexcept
 // Layers in a fixed order; in doodle mode only the board, the letters, the mascot, the bypass
 // banner, a running Draw EQ flash, the doodles and the eraser show. Everything up to the band
 // shapes (and the resting sum on them) is put together at device pixels by composeBoard; the
-// rest is drawn directly.
+// rest is drawn directly, the marks over the nodes in their list's order.
 void EqDisplay::paint (juce::Graphics& g)
 {
     const float w = (float) getWidth(), h = (float) getHeight();
@@ -61,8 +61,9 @@ void EqDisplay::paint (juce::Graphics& g)
         drawMascotReaction (g);
 
     if (! doodling)
-        drawBandsAndReadouts (g, grid);
-    drawMark (g, Mark::bypassedBanner);
+        drawBandsAndNodes (g, grid);
+    for (int m = 0; m < (int) firstAreaOnlyMark; ++m)
+        drawMark (g, (Mark) m);
     drawDrawEqStrokes (g);
     if (doodling)
         drawDoodleStrokes (g);
@@ -70,7 +71,7 @@ void EqDisplay::paint (juce::Graphics& g)
         drawEraser (g, w, h);
 }
 
-void EqDisplay::drawBandsAndReadouts (juce::Graphics& g, const DeviceGrid& grid) const
+void EqDisplay::drawBandsAndNodes (juce::Graphics& g, const DeviceGrid& grid) const
 {
     drawBandCurves (g, grid);
     drawBandBridges (g);
@@ -80,14 +81,7 @@ void EqDisplay::drawBandsAndReadouts (juce::Graphics& g, const DeviceGrid& grid)
             drawDynamicHandle (g, b);
     for (int b = 0; b < numBands; ++b)
         if (isOn (bandParams[b].on))
-        {
             drawNode (g, b, bandSettings (b).channel);
-            drawMemoLabel (g, b);
-        }
-    for (const auto mark : { Mark::emptyHint, Mark::addPreview, Mark::quickEntryPreview, Mark::crosshairLine,
-                             Mark::crosshairReadout, Mark::valueToast, Mark::dragReadout, Mark::lasso, Mark::listenFrame,
-                             Mark::frozenBanner, Mark::deltaBanner, Mark::inspectorFrame })
-        drawMark (g, mark);
 }
 
 void EqDisplay::drawDrawEqStrokes (juce::Graphics& g) const

@@ -48,8 +48,9 @@ void EqDisplay::timerCallback()
     motion |= ease (listenGlow, listening ? 1.0f : 0.0f, 0.35f);
     if (listenGlow <= 0.02f && ! listening)
         listenGlowBand = -1;
-    motion |= stepAddPreview();
-    motion |= ease (emptyHintAlpha, anyBandOn() ? 0.0f : 1.0f, 0.35f);
+    // The preview and the hint are marks: their fades repaint their own areas.
+    stepAddPreview();
+    ease (emptyHintAlpha, anyBandOn() ? 0.0f : 1.0f, 0.35f);
     ++tickCount;
 
     decideRepaint (analyzerReset, motion, stripsBefore);
@@ -161,13 +162,13 @@ void EqDisplay::closeWhatSwitchedOffBandsHold()
         cancelMemoEditor();
 }
 
-// Count-downs that are no motion by themselves; the wheel's gesture ends when its own runs out.
+// Count-downs that are no motion by themselves (what they fade are marks); the wheel's gesture
+// ends when its own runs out.
 void EqDisplay::stepQuietCountDowns()
 {
-    if (toastTicks > 0)
-        --toastTicks;
-    if (toastFlashTicks > 0)
-        --toastFlashTicks;
+    for (int* ticks : { &toastTicks, &toastFlashTicks, &readoutTicks })
+        if (*ticks > 0)
+            --*ticks;
     if (wheelGestureTicks > 0 && --wheelGestureTicks == 0)
         endWheelGesture();
 }
@@ -178,7 +179,7 @@ bool EqDisplay::stepCountDownsWithMotion()
     bool motion = ease (bypassAmount, isOn (bypassParam) ? 1.0f : 0.0f, 0.25f);
     // The foreground fades to 30 % while bypassed.
     chalkStrength = 1.0f - 0.7f * bypassAmount;
-    for (int* ticks : { &morphTicks, &ghostTicks, &drawFitTicks, &readoutTicks, &mascotTicks })
+    for (int* ticks : { &morphTicks, &ghostTicks, &drawFitTicks, &mascotTicks })
         if (*ticks > 0)
         {
             --*ticks;
@@ -238,14 +239,14 @@ bool EqDisplay::stepHighlights()
 }
 
 // The add-band preview shows after the pointer rested on empty board for 6 ticks.
-bool EqDisplay::stepAddPreview()
+void EqDisplay::stepAddPreview()
 {
     const bool pointerOnInspector = inspector.isVisible() && inspector.getBounds().contains (mousePosition.toInt());
     const bool restingOnEmptyBoard = mouseOverBoard && toolMode == ToolMode::edit && hoveredBand < 0
                                      && hoveredDynHandle < 0 && ! anyDragActive() && ! lassoActive && ! lassoPending
                                      && ! pointerOnInspector;
     idleTicks = restingOnEmptyBoard ? juce::jmin (6, idleTicks + 1) : 0;
-    return ease (addPreviewAlpha, idleTicks >= 6 ? 1.0f : 0.0f, 0.22f);
+    ease (addPreviewAlpha, idleTicks >= 6 ? 1.0f : 0.0f, 0.22f);
 }
 
 // The whole board repaints on a reset, motion, a drag or drawing mode, a new analyzer mode or a
