@@ -207,6 +207,22 @@ struct DeltaRow
 
 // A processor with the row's phase mode and the given band edits set before prepare, so a
 // linear-phase kernel carrying the bands is in force from the first block.
+// Runs blocks of the signal through the processor, failing on any allocation inside processBlock.
+void processWithoutAllocating (QuorvinaQAudioProcessor& p, juce::AudioBuffer<float>& buffer, int blocks,
+                               float (*signal) (int, long))
+{
+    juce::MidiBuffer midi;
+    for (int i = 0; i < blocks; ++i)
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            for (int k = 0; k < buffer.getNumSamples(); ++k)
+                buffer.setSample (c, k, signal (c, k));
+        ScopedAllocationCount allocations;
+        p.processBlock (buffer, midi);
+        ASSERT_EQ (allocations.count(), 0);
+    }
+}
+
 std::unique_ptr<QuorvinaQAudioProcessor> makeDeltaProcessor (const DeltaRow& row,
                                                              const std::function<void (QuorvinaQAudioProcessor&)>& editBands = {})
 {
@@ -391,19 +407,7 @@ TEST (AudioBlockPath, DeltaMonitorDoesNotAllocateAtAnyFactorOrPhaseMode)
         auto p = makeDeltaProcessor ({ "", 1, 1, linear, false });
         juce::AudioBuffer<float> buffer (2, 512);
         juce::AudioBuffer<float> big (2, 40000);
-        juce::MidiBuffer midi;
-        const auto run = [&] (juce::AudioBuffer<float>& b, int blocks)
-        {
-            for (int i = 0; i < blocks; ++i)
-            {
-                for (int c = 0; c < 2; ++c)
-                    for (int k = 0; k < b.getNumSamples(); ++k)
-                        b.setSample (c, k, noiseSignal (c, k));
-                ScopedAllocationCount allocations;
-                p->processBlock (b, midi);
-                ASSERT_EQ (allocations.count(), 0);
-            }
-        };
+        const auto run = [&] (juce::AudioBuffer<float>& b, int blocks) { processWithoutAllocating (*p, b, blocks, noiseSignal); };
 
         run (buffer, 10);
         p->deltaMonitorEnabled = true;
@@ -525,19 +529,7 @@ TEST (AudioBlockPath, ProcessBlockDoesNotAllocateAfterPrepare)
     auto p = makePrepared (48000.0, 512, 1);
     juce::AudioBuffer<float> buffer (2, 512);
     juce::AudioBuffer<float> big (2, 40000);
-    juce::MidiBuffer midi;
-    const auto run = [&] (juce::AudioBuffer<float>& b, int blocks)
-    {
-        for (int i = 0; i < blocks; ++i)
-        {
-            for (int c = 0; c < 2; ++c)
-                for (int k = 0; k < b.getNumSamples(); ++k)
-                    b.setSample (c, k, testSignal (c, k));
-            ScopedAllocationCount allocations;
-            p->processBlock (b, midi);
-            ASSERT_EQ (allocations.count(), 0);
-        }
-    };
+    const auto run = [&] (juce::AudioBuffer<float>& b, int blocks) { processWithoutAllocating (*p, b, blocks, testSignal); };
 
     run (buffer, 10);
     setParameter (*p, "g_os", 2.0f);
