@@ -160,7 +160,7 @@ TEST (CoverageRecorder, GlyphsRisingPastTheirLineStayInTheirAreaAtEveryScale)
         float height;
     };
     const Font fonts[] = { { "hand 11", false, 11.0f }, { "mono 8.5", true, 8.5f }, { "mono 11", true, 11.0f }, { "mono 14", true, 14.0f } };
-    const juce::String text (juce::CharPointer_UTF8 ("\xc3\x85ngstr\xc3\xb6m \xc3\x89lan \xc3\x87a jg"));
+    const juce::String text (juce::CharPointer_UTF8 ("\xc3\x85ngstr\xc3\xb6m \xc3\x89lan \xc3\x87" "a jg"));
     for (const auto& font : fonts)
         for (const float scale : { 0.75f, 1.0f, 1.25f, 1.5f })
         {
