@@ -827,11 +827,11 @@ TEST_F (ScreenModelPanelTest, LabelsThatOnlyTheirMarksShow)
               t.bandMenu (1, 320);   // Write memo...: the label hides while its editor is open
               t.tick (3);
               EXPECT_FALSE (t.markShows (Mark::memoLabels));
-              auto& editor = t.probe->memoEditor;
+              auto& memoField = t.probe->memoEditor;
               t.host ("type and Return", [&]
               {
-                  editor.setText ("kick thump", false);
-                  editor.onReturnKey();   // the editor posts its Return to the message loop
+                  memoField.setText ("kick thump", false);
+                  memoField.onReturnKey();   // the editor posts its Return to the message loop
               });
               t.tick (5);
               EXPECT_TRUE (t.markShows (Mark::memoLabels));
