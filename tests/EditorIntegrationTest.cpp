@@ -290,6 +290,65 @@ TEST_F (EditorIntegrationTest, OnlyTextFieldsBesideTheBoardTakeTheKeyboardFocus)
     valueBox->hideEditor (true);
 }
 
+// A right-click meant for nothing, or for a host's menu, must not press a button: on ALL CLEAR
+// it removed every band, on BYPASS and PROP Q it switched them. Every button of the editor (bars,
+// save prompt, inspector) takes the left button alone; a right or middle press, its drag and its
+// release click nothing, whatever state the framework drew the button in meanwhile. DELTA's right
+// press resets its trim; the A/B switch's opens its copy menu, which is no button.
+TEST_F (EditorIntegrationTest, OnlyTheLeftMouseButtonClicksTheEditorsButtons)
+{
+    struct ClickCounter : juce::Button::Listener
+    {
+        int clicks = 0;
+        void buttonClicked (juce::Button*) override { ++clicks; }
+    };
+    setBand (0, 2, 200.0f, 6.0f);
+    setBand (1, 2, 2000.0f, -4.0f);
+
+    std::vector<juce::Button*> buttons;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& parent)
+    {
+        for (auto* c : parent.getChildren())
+        {
+            if (auto* button = dynamic_cast<juce::Button*> (c))
+                buttons.push_back (button);
+            collect (*c);
+        }
+    };
+    collect (*editor);
+    ASSERT_GE (buttons.size(), 18u);
+
+    for (const auto mods : { juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier),
+                             juce::ModifierKeys (juce::ModifierKeys::middleButtonModifier) })
+        for (auto* button : buttons)
+        {
+            SCOPED_TRACE (button->getButtonText().isNotEmpty() ? button->getButtonText() : button->getName());
+            ClickCounter counter;
+            button->addListener (&counter);
+            const bool toggled = button->getToggleState();
+            const auto e = kelvane::test::mouseEventAt (*button, button->getLocalBounds().getCentre().toFloat(), mods);
+            juce::Component& c = *button;
+            c.mouseDown (e);
+            c.mouseDrag (e);
+            button->setState (juce::Button::buttonDown);
+            c.mouseUp (e);
+            EXPECT_EQ (counter.clicks, 0);
+            EXPECT_EQ (button->getToggleState(), toggled);
+            EXPECT_NE (button->getState(), juce::Button::buttonDown);
+            button->removeListener (&counter);
+        }
+    EXPECT_EQ (value (0, ParameterIds::on), 1.0f);
+    EXPECT_EQ (value (1, ParameterIds::on), 1.0f);
+    EXPECT_EQ (testing_helpers::parameterValue (*processor, "g_bypass"), 0.0f);
+
+    // The left button still clicks.
+    ClickCounter counter;
+    bar->propQButton.addListener (&counter);
+    click (bar->propQButton);
+    bar->propQButton.removeListener (&counter);
+    EXPECT_EQ (counter.clicks, 1);
+}
+
 // Tab with nothing selected is the board's to let through; the framework then looks for the next
 // control in the editor, finds none and leaves the focus on the board. With a band selected Tab
 // moves the selection; in the open save prompt it stays in the name field.

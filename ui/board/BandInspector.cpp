@@ -32,7 +32,7 @@ const char* const characterCaption = "CHAR";
 } // namespace
 
 //==============================================================================
-BandInspector::PinButton::PinButton() : juce::Button ("Pin inspector") {}
+BandInspector::PinButton::PinButton() : LeftClickButton ("Pin inspector") {}
 
 void BandInspector::PinButton::paintButton (juce::Graphics& g, bool highlighted, bool)
 {

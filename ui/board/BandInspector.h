@@ -2,6 +2,7 @@
 
 #include "ui/board/ControlLabel.h"
 #include "ui/board/FineDragSlider.h"
+#include "ui/chalk/LeftClickButton.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -25,7 +26,7 @@ class BandInspector : public juce::Component,
 {
 public:
     // The pin drawn as a small chalk pin: yellow and filled while on.
-    class PinButton : public juce::Button
+    class PinButton : public LeftClickButton<juce::Button>
     {
     public:
         PinButton();
@@ -145,7 +146,7 @@ private:
     const std::atomic<float>* dynAutoValue = nullptr;
 
     FineDragSlider thresholdSlider, rangeSlider, attackSlider, releaseSlider, driveSlider, characterSlider;
-    juce::TextButton dynButton { "DYN" }, autoButton { "AUTO" }, closeButton { "x" };
+    LeftClickButton<juce::TextButton> dynButton { "DYN" }, autoButton { "AUTO" }, closeButton { "x" };
     PinButton pinButton;
 
     // Declared after the controls they drive, so they are destroyed first.

@@ -44,33 +44,9 @@ void ContextBar::DeltaButton::mouseWheelMove (const juce::MouseEvent&, const juc
 
 void ContextBar::DeltaButton::mouseDown (const juce::MouseEvent& e)
 {
-    rightPress = e.mods.isRightButtonDown();
-    if (rightPress)
-    {
-        if (onRightClick)
-            onRightClick();
-        return;
-    }
-    juce::TextButton::mouseDown (e);
-}
-
-void ContextBar::DeltaButton::mouseDrag (const juce::MouseEvent& e)
-{
-    if (! rightPress)
-        juce::TextButton::mouseDrag (e);
-}
-
-void ContextBar::DeltaButton::mouseUp (const juce::MouseEvent& e)
-{
-    if (! rightPress)
-    {
-        juce::TextButton::mouseUp (e);
-        return;
-    }
-    // The framework draws a button down whenever it looks at it while any mouse button is held
-    // (a focus change, a repaint of its state); the release of a right press must not click it.
-    rightPress = false;
-    setState (isMouseOver() ? buttonOver : buttonNormal);
+    LeftClickButton::mouseDown (e);
+    if (e.mods.isRightButtonDown() && onRightClick)
+        onRightClick();
 }
 
 //==============================================================================

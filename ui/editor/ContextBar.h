@@ -12,6 +12,7 @@
 #include "processor/ParameterIds.h"
 #include "ui/board/ControlLabel.h"
 #include "ui/board/FineDragSlider.h"
+#include "ui/chalk/LeftClickButton.h"
 #include "ui/chalk/Palette.h"
 #include "ui/chalk/WoodPanelImage.h"
 
@@ -28,7 +29,7 @@ class ContextBar : public juce::Component,
 {
 public:
     // DELTA: a text button that also reports wheel steps and right-clicks.
-    class DeltaButton : public juce::TextButton
+    class DeltaButton : public LeftClickButton<juce::TextButton>
     {
     public:
         DeltaButton() = default;
@@ -39,14 +40,9 @@ public:
 
         // The wheel is never passed on, so the bar under the button does not scroll.
         void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
-        // A right press reports onRightClick and nothing else: neither it nor its drag and release
-        // click the button, whatever state the framework drew the button in meanwhile.
+        // A right press reports onRightClick and nothing else: like every press but the left
+        // one, it never clicks the button.
         void mouseDown (const juce::MouseEvent&) override;
-        void mouseDrag (const juce::MouseEvent&) override;
-        void mouseUp (const juce::MouseEvent&) override;
-
-    private:
-        bool rightPress = false;
     };
 
     explicit ContextBar (QuorvinaQAudioProcessor& processor);
@@ -66,7 +62,7 @@ public:
     // board's tool mode without notification.
     FineDragSlider outputSlider;
     juce::ComboBox osBox, analyzerBox, phaseBox, resBox;
-    juce::TextButton bypassButton, drawButton, freeButton, clearButton, propQButton;
+    LeftClickButton<juce::TextButton> bypassButton, drawButton, freeButton, clearButton, propQButton;
     DeltaButton deltaButton;
 
     // Shows the board's current hint (the delta trim writes here too); repaints only the hint area.

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "processor/UserPresets.h"
+#include "ui/chalk/LeftClickButton.h"
 
 #include <functional>
 
@@ -25,8 +26,8 @@ public:
     // the processor's saveUserPreset).
     std::function<UserPresetSaveStatus (const juce::String& name)> onSave;
     juce::TextEditor nameEditor;
-    juce::TextButton saveButton { "SAVE" };
-    juce::TextButton cancelButton { "CANCEL" };
+    LeftClickButton<juce::TextButton> saveButton { "SAVE" };
+    LeftClickButton<juce::TextButton> cancelButton { "CANCEL" };
 
     // Puts a suggested name into the field without notification, made a single line of at most
     // 40 characters, all of it selected, and clears any earlier refusal.

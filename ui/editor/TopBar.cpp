@@ -389,11 +389,13 @@ void TopBar::showUndoHistoryMenu()
 //==============================================================================
 void TopBar::PressableButton::mouseDown (const juce::MouseEvent& e)
 {
+    LeftClickButton::mouseDown (e);
+    if (pressedByOtherButton())
+        return;
     longPressFired = false;
     suppressClick = false;
     pressStartMs = clock();
     startTimer (timerIntervalMs);
-    juce::TextButton::mouseDown (e);
 }
 
 void TopBar::PressableButton::mouseDrag (const juce::MouseEvent& e)
@@ -401,13 +403,13 @@ void TopBar::PressableButton::mouseDrag (const juce::MouseEvent& e)
     // The framework sends no mouseExit while the button is held, so leaving is seen here.
     if (! getLocalBounds().toFloat().contains (e.position))
         stopTimer();
-    juce::TextButton::mouseDrag (e);
+    LeftClickButton::mouseDrag (e);
 }
 
 void TopBar::PressableButton::mouseUp (const juce::MouseEvent& e)
 {
     stopTimer();
-    juce::TextButton::mouseUp (e);
+    LeftClickButton::mouseUp (e);
 }
 
 void TopBar::PressableButton::mouseExit (const juce::MouseEvent& e)

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "ui/chalk/LeftClickButton.h"
 #include "ui/chalk/Palette.h"
 #include "ui/chalk/WoodPanelImage.h"
 
@@ -28,7 +29,7 @@ public:
 
     // A text button that also reports a press held for 400 ms, while it is still held. The click
     // that ends such a press is to be ignored: the owner's click handler asks takeSuppressedClick.
-    class PressableButton : public juce::TextButton,
+    class PressableButton : public LeftClickButton<juce::TextButton>,
                             public juce::Timer
     {
     public:
@@ -154,7 +155,7 @@ private:
     QuorvinaQAudioProcessor& processor;
     PressableButton undoButton;
     PressableButton presetButton;
-    juce::TextButton redoButton, prevButton, nextButton, helpButton;
+    LeftClickButton<juce::TextButton> redoButton, prevButton, nextButton, helpButton;
     ABSwitch abSwitch;
     juce::StringArray userPresetNames;
     juce::String correlationText;
