@@ -45,20 +45,9 @@ void QuorvinaQAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
     const int numChannels = juce::jmax (1, getTotalNumInputChannels(), getTotalNumOutputChannels());
     maxBlockSize = juce::jmax (block, 32768);
 
-    using OS = juce::dsp::Oversampling<float>;
     for (int stages = 1; stages <= 2; ++stages)
-    {
-        oversamplers[(size_t) stages] = std::make_unique<OS> ((size_t) numChannels, (size_t) stages,
-                                                              OS::filterHalfBandPolyphaseIIR, true, true);
-        oversamplers[(size_t) stages]->initProcessing ((size_t) maxBlockSize);
-        oversamplers[(size_t) stages]->reset();
-        // The delta monitor's reference upsampler: the same filter design.
-        referenceUpsamplers[(size_t) stages] = std::make_unique<OS> ((size_t) numChannels, (size_t) stages,
-                                                                     OS::filterHalfBandPolyphaseIIR, true, true);
-        referenceUpsamplers[(size_t) stages]->initProcessing ((size_t) maxBlockSize);
-    }
-    referenceUpsamplerWarm = false;
-    deltaReference.setSize (numChannels, maxBlockSize * 4);
+        oversamplers[(size_t) stages] = makeBlockPathOversampler (numChannels, stages, maxBlockSize);
+    flatPathReference.prepare (numChannels, maxBlockSize);
     activeOversampler = (osIndex == 1 || osIndex == 2) ? oversamplers[(size_t) osIndex].get() : nullptr;
 
     std::fill (std::begin (oversamplingLatency), std::end (oversamplingLatency), 0);
@@ -177,30 +166,28 @@ void QuorvinaQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) no
         factorChangedThisBlock = applyPendingFactorChange();
         usedLatency = oversamplingLatency[capturedFactor];
     }
+    else
+    {
+        // What enters the alignment delay while fully bypassed is the bypass source at the kernel's
+        // latency, so what the delay replays when bypass is released is that source too: the dry
+        // input, or silence under the delta monitor, never a stale wet signal.
+        playBypassSource (buffer, firLatency, deltaOn);
+    }
 
     applyAlignmentDelay (buffer, numChannels, juce::jlimit (0, osLatency, osLatency - usedLatency));
 
-    const int dryChannels = juce::jmin (2, numChannels);
+    // Fully bypassed, the output is the bypass source at the whole latency: the alignment ring would
+    // otherwise replay its last wet samples right after the crossfade reached dry.
     const float bypassTarget = bypassed ? 0.0f : 1.0f;
-    // With the delta monitor on, the buffer already holds the EQ's difference alone: the bypass
-    // fades it out, and fully bypassed the EQ changes nothing.
-    if (! deltaOn && (fullyBypassed || bypassGain != bypassTarget))
-        readDelayedDry (n, firLatency + osLatency);
-
-    // Fully bypassed, the output is the dry ring's delayed input in both phase modes: the alignment
-    // ring would otherwise replay its last wet samples right after the crossfade reached dry. The
-    // delta monitor then has nothing to play.
     if (fullyBypassed)
-        for (int c = 0; c < dryChannels; ++c)
-        {
-            if (deltaOn)
-                buffer.clear (c, 0, n);
-            else
-                buffer.copyFrom (c, 0, delayedDry[c].data(), n);
-        }
-
-    if (bypassGain != bypassTarget)
-        crossfadeBypass (buffer, bypassed, rate, deltaOn);
+    {
+        playBypassSource (buffer, firLatency + osLatency, deltaOn);
+    }
+    else if (bypassGain != bypassTarget)
+    {
+        readBypassSource (n, firLatency + osLatency, deltaOn);
+        crossfadeBypass (buffer, bypassed, rate);
+    }
     if (deltaOn)
         applyDeltaMonitor (buffer);
     // The fade-in starts with the first block processed at the new factor, not the last one at the old.
@@ -263,16 +250,19 @@ void QuorvinaQAudioProcessor::runBandEngineStage (juce::AudioBuffer<float>& buff
     juce::dsp::AudioBlock<float> block = activeOversampler != nullptr ? activeOversampler->processSamplesUp (hostBlock)
                                                                       : hostBlock;
 
-    // The delta monitor takes its difference here, before the downsampler: output and reference
-    // then leave through the same filters, whose phase and top-octave roll-off cancel instead of
-    // being heard as the EQ's effect.
-    juce::dsp::AudioBlock<float> reference;
-    if (deltaOn)
-        reference = takeDeltaReference (hostBlock, block, firLatency);
-    else
-        referenceUpsamplerWarm = false;
+    // In linear phase the engine's block has been through the kernel: the detectors listen to the
+    // flat path instead, the input the engine hears in zero-latency mode.
+    const bool linearPhase = firLatency > 0;
+    const bool detectorsNeedReference = linearPhase && bandEngine.detectorsListen();
+    float* dryChannels[2] = { delayedDry[0].data(), delayedDry[1].data() };
+    const juce::dsp::AudioBlock<float> alignedDry (dryChannels, hostBlock.getNumChannels(), hostBlock.getNumSamples());
+    if (linearPhase && (deltaOn || detectorsNeedReference))
+        readDelayedDry ((int) hostBlock.getNumSamples(), firLatency);
+    const int factorIndex = processingFactor == 4 ? 2 : (processingFactor == 2 ? 1 : 0);
+    const auto reference = flatPathReference.make (block, linearPhase ? &alignedDry : nullptr, factorIndex,
+                                                   deltaOn || detectorsNeedReference);
 
-    bandEngine.process (block, processingRate, firMask);
+    bandEngine.process (block, processingRate, firMask, detectorsNeedReference ? &reference : nullptr);
 
     // A gain of exactly 1 that is not gliding passes every sample unchanged: skipped.
     outputGainStage.setGainLinear (outputGainLinear());
@@ -282,46 +272,14 @@ void QuorvinaQAudioProcessor::runBandEngineStage (juce::AudioBuffer<float>& buff
         outputGainStage.process (context);
     }
 
+    // The delta monitor takes its difference here, before the downsampler: output and reference
+    // then leave through the same filters, whose phase and top-octave roll-off cancel instead of
+    // being heard as the EQ's effect.
     if (deltaOn)
         block -= reference;
 
     if (activeOversampler != nullptr)
         activeOversampler->processSamplesDown (hostBlock);
-}
-
-juce::dsp::AudioBlock<float> QuorvinaQAudioProcessor::takeDeltaReference (const juce::dsp::AudioBlock<float>& hostBlock,
-                                                                          const juce::dsp::AudioBlock<float>& processingBlock,
-                                                                          int firLatency) noexcept
-{
-    const size_t channels = hostBlock.getNumChannels();
-    auto copy = juce::dsp::AudioBlock<float> (deltaReference)
-                    .getSubsetChannelBlock (0, channels)
-                    .getSubBlock (0, processingBlock.getNumSamples());
-    if (firLatency <= 0)
-    {
-        // The block holds the input as the oversampler's own upsampler left it: an exact reference
-        // for the price of a copy.
-        referenceUpsamplerWarm = false;
-        copy.copyFrom (processingBlock);
-        return copy;
-    }
-
-    // In linear phase the block went through the convolver, whose effect belongs in the delta: the
-    // reference is the dry input at the convolver's latency, through filters of the same design.
-    const size_t n = hostBlock.getNumSamples();
-    readDelayedDry ((int) n, firLatency);
-    float* dryChannels[2] = { delayedDry[0].data(), delayedDry[1].data() };
-    const juce::dsp::AudioBlock<float> dry (dryChannels, channels, n);
-    if (activeOversampler == nullptr)
-    {
-        copy.copyFrom (dry);
-        return copy;
-    }
-    auto& upsampler = *referenceUpsamplers[activeOversampler == oversamplers[1].get() ? 1 : 2];
-    if (! referenceUpsamplerWarm)
-        upsampler.reset();
-    referenceUpsamplerWarm = true;
-    return upsampler.processSamplesUp (dry);
 }
 
 bool QuorvinaQAudioProcessor::applyPendingFactorChange() noexcept
@@ -335,13 +293,12 @@ bool QuorvinaQAudioProcessor::applyPendingFactorChange() noexcept
     currentOversamplingFactor = processingFactor;
     if (activeOversampler != nullptr)
         activeOversampler->reset();
-    referenceUpsamplerWarm = false;
     factorChangePending = false;
     fadeInRemaining = fadeInLength;
     return true;
 }
 
-void QuorvinaQAudioProcessor::crossfadeBypass (juce::AudioBuffer<float>& buffer, bool bypassed, double rate, bool deltaOn) noexcept
+void QuorvinaQAudioProcessor::crossfadeBypass (juce::AudioBuffer<float>& buffer, bool bypassed, double rate) noexcept
 {
     const float bypassTarget = bypassed ? 0.0f : 1.0f;
     const int n = buffer.getNumSamples();
@@ -353,7 +310,7 @@ void QuorvinaQAudioProcessor::crossfadeBypass (juce::AudioBuffer<float>& buffer,
     {
         g = bypassTarget > g ? juce::jmin (bypassTarget, g + step) : juce::jmax (bypassTarget, g - step);
         for (int c = 0; c < dryChannels; ++c)
-            out[c][i] = deltaOn ? g * out[c][i] : g * out[c][i] + (1.0f - g) * delayedDry[c][(size_t) i];
+            out[c][i] = g * out[c][i] + (1.0f - g) * delayedDry[c][(size_t) i];
     }
     bypassGain = g;
     // Fully bypassed, the bands start from a cleared state when bypass is released.
@@ -417,6 +374,25 @@ void QuorvinaQAudioProcessor::readDelayedDry (int numSamples, int dryDelay) noex
             index = 0;
         }
     }
+}
+
+void QuorvinaQAudioProcessor::readBypassSource (int numSamples, int dryDelay, bool deltaOn) noexcept
+{
+    if (! deltaOn)
+    {
+        readDelayedDry (numSamples, dryDelay);
+        return;
+    }
+    for (auto& dry : delayedDry)
+        std::fill (dry.begin(), dry.begin() + numSamples, 0.0f);
+}
+
+void QuorvinaQAudioProcessor::playBypassSource (juce::AudioBuffer<float>& buffer, int dryDelay, bool deltaOn) noexcept
+{
+    const int n = buffer.getNumSamples();
+    readBypassSource (n, dryDelay, deltaOn);
+    for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
+        buffer.copyFrom (c, 0, delayedDry[c].data(), n);
 }
 
 void QuorvinaQAudioProcessor::applyAlignmentDelay (juce::AudioBuffer<float>& buffer, int numChannels, int delaySamples) noexcept

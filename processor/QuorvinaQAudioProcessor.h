@@ -14,6 +14,7 @@
 #include "processor/ParameterIds.h"
 #include "processor/UserPresets.h"
 #include "processor/dsp/BandEngine.h"
+#include "processor/dsp/FlatPathReference.h"
 #include "processor/dsp/LinearPhaseConvolver.h"
 
 // The plug-in's processor: parameters, state, presets, A/B slots and the audio block path.
@@ -219,6 +220,11 @@ private:
     float outputGainLinear() const noexcept;
     // Copies the dry input delayed by dryDelay, aligned with the block just written, into delayedDry.
     void readDelayedDry (int numSamples, int dryDelay) noexcept;
+    // What the bypass plays, into delayedDry: the dry input delayed by dryDelay, or silence while the
+    // delta monitor is on (it plays the EQ's difference, and a bypassed EQ makes none).
+    void readBypassSource (int numSamples, int dryDelay, bool deltaOn) noexcept;
+    // Replaces channels 0 and 1 of the buffer by the bypass source.
+    void playBypassSource (juce::AudioBuffer<float>& buffer, int dryDelay, bool deltaOn) noexcept;
     enum class AnalyzerFeed { pre, post };
     // Writes one span of analyzer samples into a feed's ring, queuing frames as they fall due.
     void feedAnalyzer (AnalyzerFeed feed, const float* left, const float* right, int numSamples) noexcept;
@@ -234,21 +240,16 @@ private:
     inline void resetBandsLeavingKernel (const bool firMask[numBands]) noexcept;
     // A new "g_os" choice waits, one at a time, for the end of the block.
     inline void noteOversamplingChoice() noexcept;
-    // The band engine and the output gain, inside the oversampler when one is active. With the
-    // delta monitor on, what a flat EQ would pass is subtracted before the downsampler.
+    // The band engine and the output gain, inside the oversampler when one is active. The flat
+    // path's reference is made when the delta monitor or, in linear phase, a detector needs it; with
+    // the delta monitor on it is subtracted before the downsampler.
     inline void runBandEngineStage (juce::AudioBuffer<float>& buffer, double processingRate, const bool* firMask,
                                     bool deltaOn, int firLatency) noexcept;
-    // What a flat EQ would pass, at the processing rate: in zero-latency mode a copy of the upsampled
-    // input; in linear phase the dry input delayed by firLatency, upsampled by the reference upsampler.
-    inline juce::dsp::AudioBlock<float> takeDeltaReference (const juce::dsp::AudioBlock<float>& hostBlock,
-                                                            const juce::dsp::AudioBlock<float>& processingBlock,
-                                                            int firLatency) noexcept;
     // Switches to the waiting oversampling factor and starts the fade-in; false when none waits.
     inline bool applyPendingFactorChange() noexcept;
-    // Moves bypassGain towards its target by a 10 ms step per sample, blending in the delayed dry
-    // signal (or, with the delta monitor on, fading the difference alone); once fully bypassed,
-    // asks every band to start clean.
-    inline void crossfadeBypass (juce::AudioBuffer<float>& buffer, bool bypassed, double rate, bool deltaOn) noexcept;
+    // Moves bypassGain towards its target by a 10 ms step per sample, blending in the bypass
+    // source; once fully bypassed, asks every band to start clean.
+    inline void crossfadeBypass (juce::AudioBuffer<float>& buffer, bool bypassed, double rate) noexcept;
     // Scales the difference the band engine stage left (output minus what a flat EQ passes) by
     // the smoothed delta gain.
     inline void applyDeltaMonitor (juce::AudioBuffer<float>& buffer) noexcept;
@@ -292,16 +293,9 @@ private:
     std::vector<float> preAnalyzerRing, preAnalyzerFrame;
     int preAnalyzerWriteIndex = 0, preAnalyzerHopCount = 0, preAnalyzerFilled = 0;
 
-    // The delta monitor's reference (what a flat EQ would pass, at the processing rate) when it is not
-    // an upsampler's own output: the upsampled input before the bands in zero-latency mode, the
-    // delayed dry input in linear phase without oversampling.
-    juce::AudioBuffer<float> deltaReference;
-    // In linear phase: the same filter designs as oversamplers, of which only the upsampler runs, and
-    // only while the delta monitor is on. Warm while it ran in the last block at the factor in force
-    // (a fully bypassed block keeps it, as it keeps the oversampler); otherwise it starts from rest
-    // like the oversampler after a factor change.
-    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 3> referenceUpsamplers;
-    bool referenceUpsamplerWarm = false;
+    // What the band engine would be handed with every band flat, for the delta monitor and the
+    // dynamics detectors.
+    FlatPathReference flatPathReference;
 
     // Raw values of "g_output", "g_os", "g_bypass", "g_phase" and "g_linres": set once by the
     // constructor, read by the audio thread and the timer.

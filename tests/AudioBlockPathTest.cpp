@@ -203,6 +203,8 @@ struct DeltaRow
     const char* name;
     int startOs, os;
     bool linear, mono;
+    // Bypass is engaged and released while the delta plays, at the factor it plays at.
+    bool bypassBothWays = false;
 };
 
 // A processor with the row's phase mode and the given band edits set before prepare, so a
@@ -262,6 +264,13 @@ TEST (AudioBlockPath, DeltaMonitorNullsWithEveryBandFlat)
         { "2x to 4x, linear phase", 1, 2, true, false }, { "4x to 2x, zero latency", 2, 1, false, false },
         { "Off to 2x, linear phase", 0, 1, true, false }, { "2x, zero latency, mono", 1, 1, false, true },
         { "4x, linear phase, mono", 2, 2, true, true },
+        { "Off, zero latency, bypass both ways", 0, 0, false, false, true },
+        { "2x, zero latency, bypass both ways", 1, 1, false, false, true },
+        { "4x, zero latency, bypass both ways", 2, 2, false, false, true },
+        { "Off, linear phase, bypass both ways", 0, 0, true, false, true },
+        { "2x, linear phase, bypass both ways", 1, 1, true, false, true },
+        { "4x, linear phase, bypass both ways", 2, 2, true, false, true },
+        { "Off to 4x, zero latency, mono, bypass both ways", 0, 2, false, true, true },
     };
     for (const auto& row : rows)
     {
@@ -280,6 +289,25 @@ TEST (AudioBlockPath, DeltaMonitorNullsWithEveryBandFlat)
         }
         ASSERT_EQ (p->currentOversamplingFactor.load(), oversamplingFactorForIndex (row.os));
         s.run (24000, { 512, 77, 1024 });
+
+        if (row.bypassBothWays)
+        {
+            // Silent through both bypass fades and the bypassed span between them, sample by
+            // sample: exactly in zero-latency mode, below -90 dB in linear phase.
+            const size_t from = s.out[0].size();
+            setParameter (*p, "g_bypass", 1.0f);
+            s.run (4800, { 512, 77 });
+            setParameter (*p, "g_bypass", 0.0f);
+            s.run (4800, { 512, 77 });
+            for (int c = 0; c < s.channels; ++c)
+                for (size_t k = from; k < s.out[c].size(); ++k)
+                {
+                    if (row.linear)
+                        ASSERT_LT (std::abs (s.out[c][k]), 0.3f * 3.2e-5f) << "channel " << c << ", sample " << k - from;
+                    else
+                        ASSERT_EQ (s.out[c][k], 0.0f) << "channel " << c << ", sample " << k - from;
+                }
+        }
 
         const long end = s.position, from = end - 12000;
         for (int c = 0; c < s.channels; ++c)
@@ -394,6 +422,73 @@ TEST (AudioBlockPath, BypassFadesTheDeltaAndSilencesItFullyBypassed)
             EXPECT_LT (10.0 * std::log10 (error / level + 1e-30), -90.0) << "channel " << c;
         }
     }
+}
+
+namespace
+{
+// Level of the 8-12 kHz band in one channel over [from, to), in dB: Hann-windowed 2048-point
+// power spectra, averaged.
+double bandLevelDb (const std::function<float (long)>& x, long from, long to)
+{
+    constexpr int order = 11, size = 1 << order;
+    juce::dsp::FFT fft (order);
+    juce::dsp::WindowingFunction<float> window (size, juce::dsp::WindowingFunction<float>::hann, false);
+    std::vector<float> frame (2 * size);
+    double power = 0.0;
+    for (long start = from; start + size <= to; start += size / 2)
+    {
+        std::fill (frame.begin(), frame.end(), 0.0f);
+        for (int i = 0; i < size; ++i)
+            frame[(size_t) i] = x (start + i);
+        window.multiplyWithWindowingTable (frame.data(), size);
+        fft.performFrequencyOnlyForwardTransform (frame.data());
+        for (int bin = 8000 * size / 48000; bin <= 12000 * size / 48000; ++bin)
+            power += (double) frame[(size_t) bin] * frame[(size_t) bin];
+    }
+    return 10.0 * std::log10 (power + 1e-30);
+}
+} // namespace
+
+TEST (AudioBlockPath, DynamicBandActsAlikeInBothPhaseModes)
+{
+    // Three static bands (two of them carried by the kernel in linear phase) and a dynamic cut at
+    // 10 kHz with its automatic threshold, on white noise. The detectors hear the plug-in's input in
+    // both phase modes, so the dynamic band cuts the same: the 8-12 kHz level of the output over the
+    // input's, after a second and after ten.
+    double outOverIn[2][2] {};
+    for (bool linear : { false, true })
+    {
+        auto p = makeDeltaProcessor ({ "", 1, 1, linear, false }, [] (QuorvinaQAudioProcessor& q)
+        {
+            const auto band = [&] (int b, int type, float freq, float gain)
+            {
+                const juce::String id = "b" + juce::String (b) + "_";
+                setParameter (q, id + "on", 1.0f);
+                setParameter (q, id + "type", (float) type);
+                setParameter (q, id + "freq", freq);
+                setParameter (q, id + "gain", gain);
+            };
+            band (1, FilterType::bell, 1000.0f, 9.0f);
+            band (2, FilterType::highShelf, 500.0f, -6.0f);
+            band (3, FilterType::lowCut, 80.0f, 0.0f);
+            band (4, FilterType::bell, 10000.0f, -8.0f);
+            setParameter (q, "b4_dyn_on", 1.0f);
+        });
+        ASSERT_EQ (p->firLatencySamples.load() > 0, linear);
+        Stream s { *p };
+        s.signal = noiseSignal;
+        const int latency = p->getLatencySamples();
+        int checkpoint = 0;
+        for (long end : { 48000L, 480000L })
+        {
+            s.run (end - s.position);
+            const long from = end - 24000;
+            outOverIn[linear][checkpoint++] = bandLevelDb ([&] (long k) { return s.out[0][(size_t) k]; }, from, end)
+                                              - bandLevelDb ([&] (long k) { return noiseSignal (0, k - latency); }, from, end);
+        }
+    }
+    EXPECT_NEAR (outOverIn[1][0], outOverIn[0][0], 0.5) << "after a second";
+    EXPECT_NEAR (outOverIn[1][1], outOverIn[0][1], 0.5) << "after ten seconds";
 }
 
 TEST (AudioBlockPath, DeltaMonitorDoesNotAllocateAtAnyFactorOrPhaseMode)

@@ -289,7 +289,20 @@ void BandEngine::reset() noexcept
     broadbandEnvelope = 0.0f;
 }
 
-void BandEngine::process (juce::dsp::AudioBlock<float>& block, double sampleRate, const bool* firMask) noexcept
+bool BandEngine::detectorsListen() const noexcept
+{
+    const int metered = meteredBand.load (std::memory_order_relaxed);
+    for (int b = 0; b < numBands; ++b)
+    {
+        const auto& c = parameterCache[(size_t) b];
+        if (readSwitch (c[pOn], false) && ! readSwitch (c[pByp], false) && (b == metered || readSwitch (c[pDynOn], false)))
+            return true;
+    }
+    return false;
+}
+
+void BandEngine::process (juce::dsp::AudioBlock<float>& block, double sampleRate, const bool* firMask,
+                          const juce::dsp::AudioBlock<float>* detectorInput) noexcept
 {
     const int n = (int) block.getNumSamples();
     const int numChannels = (int) block.getNumChannels();
@@ -325,7 +338,12 @@ void BandEngine::process (juce::dsp::AudioBlock<float>& block, double sampleRate
         }
     }
 
-    runDynamics (left, right, n, rate, settings);
+    if (detectorInput != nullptr && (int) detectorInput->getNumSamples() == n && detectorInput->getNumChannels() >= 1)
+        runDynamics (detectorInput->getChannelPointer (0),
+                     right != nullptr && detectorInput->getNumChannels() >= 2 ? detectorInput->getChannelPointer (1) : nullptr,
+                     n, rate, settings);
+    else
+        runDynamics (left, right, n, rate, settings);
 
     for (int b = 0; b < numBands; ++b)
         if (active[b])

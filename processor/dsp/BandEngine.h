@@ -47,8 +47,14 @@ public:
     void prepare (double sampleRate, int maxBlockSize, int numChannels);
     void reset() noexcept;
     // Filters channels 0 and 1 of the block in place. firMask (null in zero-latency mode) marks
-    // the bands the linear-phase engine renders instead.
-    void process (juce::dsp::AudioBlock<float>& block, double sampleRate, const bool* firMask) noexcept;
+    // the bands the linear-phase engine renders instead. detectorInput, when given, is what the
+    // dynamics detectors listen to instead of the block (the same length and rate): in linear
+    // phase the block has been through the kernel, while the detectors must hear the plug-in's input.
+    void process (juce::dsp::AudioBlock<float>& block, double sampleRate, const bool* firMask,
+                  const juce::dsp::AudioBlock<float>* detectorInput = nullptr) noexcept;
+    // True when a detector will run at the next block on the present parameter values: an active
+    // band with dynamics on, or an active metered band.
+    bool detectorsListen() const noexcept;
 
     // The dynamics pass, before the bands are updated and before any band touches the block:
     // the broadband and band detectors over the engine's input (right is null in mono), the
