@@ -32,7 +32,21 @@ struct KernelBandResponse
     double transitionWidthHz = 0.0;
     int sectionCount = 0;
     BiquadSection sections[maxBandSections];
+
+    // Equal records sample the same magnitude, so they design the same kernel.
+    bool operator== (const KernelBandResponse& other) const noexcept;
 };
+
+// The record a design samples for one band at a (valid) rate and kernel length; false when the
+// band leaves a kernel as it is (a high cut at or above Nyquist). Values that are not finite are
+// read as the band engine reads them (BandRules::withFiniteValues).
+bool describeBand (const BandSettings& settings, double sampleRate, int kernelLength, KernelBandResponse& record) noexcept;
+
+// Designs a kernel of kernelLength (at least 2) samples into kernel from the records of the bands
+// it carries: frequency sampling of their magnitudes' product (floored at -90 dB), a zero-phase
+// inverse FFT, centring at L / 2 and a Blackman-Harris window. No record gives a pure delay of
+// L / 2 samples. Heavy (never on the audio thread).
+void designKernel (const KernelBandResponse* records, int numRecords, double sampleRate, int kernelLength, float* kernel);
 
 // Designs the mid (side = false) or side (side = true) linear-phase kernel of the masked bands:
 // frequency sampling of the bands' magnitudes, a zero-phase inverse FFT, centring at L / 2 and a

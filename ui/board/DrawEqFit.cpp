@@ -269,7 +269,7 @@ std::vector<FittedBand> fitResidual (const DrawTarget& target, GridDb residual, 
 //==============================================================================
 float FittedBandDesign::responseDb (double hz) const noexcept
 {
-    const double magnitude = linearPhase ? settings.linearPhaseMagnitudeAt (hz, hostSampleRate, kernelLength)
+    const double magnitude = linearPhase ? linearPhaseResponse.magnitudeAt (hz)
                                          : bandMagnitudeAt (sections, numSections, std::min (hz, 0.47 * sampleRate),
                                                             sampleRate);
     return (float) BandRules::magnitudeToDb (magnitude);
@@ -282,8 +282,6 @@ FittedBandDesign designFittedBand (const FitResponseContext& context, const Fitt
     const float freq = finiteOr (band.frequencyHz, 1000.0f);
     const float q = finiteOr (band.q, 0.707f);
     d.sampleRate = context.sampleRate > 0.0 && std::isfinite (context.sampleRate) ? context.sampleRate : 48000.0;
-    d.hostSampleRate = BandRules::hostRate (context.hostSampleRate);
-    d.kernelLength = context.kernelLength;
     d.linearPhase = context.linearPhase;
     d.settings.type = band.type;
     d.settings.frequency = freq;
@@ -292,7 +290,9 @@ FittedBandDesign designFittedBand (const FitResponseContext& context, const Fitt
     d.settings.slope = FilterSlope::slope24;
     d.settings.dynamicsOn = false;
     d.settings.proportionalQ = context.proportionalQ;
-    if (! d.linearPhase)
+    if (d.linearPhase)
+        d.linearPhaseResponse = LinearPhaseBandResponse (d.settings, context.hostSampleRate, context.kernelLength);
+    else
         BandRules::designSections (d.settings, d.sampleRate, d.sections, &d.numSections);
     return d;
 }

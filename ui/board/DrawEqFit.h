@@ -2,6 +2,7 @@
 
 #include "processor/dsp/BandSettings.h"
 #include "processor/dsp/FilterDesign.h"
+#include "processor/dsp/LinearPhaseBandResponse.h"
 
 #include <array>
 #include <functional>
@@ -86,14 +87,14 @@ std::vector<FittedBand> fitResidual (const DrawTarget& target, GridDb residualDb
 // One fitted band designed once, then read at any frequency. IIR: with proportional Q on, a
 // Bell's Q is multiplied by 0.55 + 0.45 x min (|gain|, 15) / 15; a Bell's Q is clamped to 0.1..18,
 // the frequency is limited to 20 Hz .. min (0.45 rate, 40 kHz), cuts are designed at 24 dB/oct,
-// and the sections are read no higher than 0.47 of the rate. Linear phase: the kernel's own
-// response at the host rate, proportional Q as the context says.
+// and the sections are read no higher than 0.47 of the rate. Linear phase: the response of the
+// band's own kernel at the host rate and the context's kernel length, proportional Q as the
+// context says.
 struct FittedBandDesign
 {
     bool linearPhase = false;
     BandSettings settings;
-    double hostSampleRate = 48000.0;
-    int kernelLength = 0;
+    LinearPhaseBandResponse linearPhaseResponse;
     double sampleRate = 48000.0;
     BiquadSection sections[maxBandSections];
     int numSections = 0;
