@@ -74,6 +74,7 @@ TEST (LinearPhaseBandResponse, FollowsTheKernelsOwnMagnitude)
         { "low shelf +9 dB 40 Hz", kernelBand (FilterType::lowShelf, 40.0f, 9.0f, 0.71f) },
         { "high shelf -15 dB 150 Hz Q 2", kernelBand (FilterType::highShelf, 150.0f, -15.0f, 2.0f) },
     };
+    LinearPhaseBandResponse::Workspace workspace;
     for (double rate : { 44100.0, 48000.0, 96000.0 })
         for (int resolution = 0; resolution < 4; ++resolution)
         {
@@ -81,7 +82,7 @@ TEST (LinearPhaseBandResponse, FollowsTheKernelsOwnMagnitude)
             for (const auto& row : rows)
             {
                 SCOPED_TRACE (std::string (row.what) + " at " + std::to_string ((int) rate) + " Hz, L = " + std::to_string (length));
-                const LinearPhaseBandResponse drawn (row.band, rate, length);
+                const LinearPhaseBandResponse drawn (row.band, rate, length, workspace);
                 const auto freqs = probeFrequencies (rate, length, row.band.frequency);
                 const auto heard = kernelMagnitudesAt (linearPhaseKernelOf ({ row.band }, rate, length), freqs, rate);
                 double worst = 0.0, worstAt = 0.0, loudestQuiet = -400.0, quietAt = 0.0;
@@ -144,7 +145,8 @@ TEST (LinearPhaseBandResponse, OneReadingGivesWhatTheKernelPlays)
 TEST (LinearPhaseBandResponse, HoldsForTheSameDesignAndReadsNyquistBeyondIt)
 {
     const auto cut = kernelBand (FilterType::lowCut, 80.0f, 0.0f, 0.71f, FilterSlope::slope24);
-    const LinearPhaseBandResponse response (cut, 48000.0, 2048);
+    LinearPhaseBandResponse::Workspace workspace;
+    const LinearPhaseBandResponse response (cut, 48000.0, 2048, workspace);
     auto withGain = cut;
     withGain.gainDb = 9.0f;
     auto otherChannel = cut;
@@ -157,19 +159,20 @@ TEST (LinearPhaseBandResponse, HoldsForTheSameDesignAndReadsNyquistBeyondIt)
     EXPECT_FALSE (response.isFor (moved, 48000.0, 2048));
     EXPECT_FALSE (response.isFor (cut, 44100.0, 2048));
     EXPECT_FALSE (response.isFor (cut, 48000.0, 4096));
-    EXPECT_TRUE (LinearPhaseBandResponse (cut, 0.0, 2048).isFor (cut, 48000.0, 2048)) << "an unknown rate is 48 kHz";
+    EXPECT_TRUE (LinearPhaseBandResponse (cut, 0.0, 2048, workspace).isFor (cut, 48000.0, 2048)) << "an unknown rate is 48 kHz";
 
     const auto bell = kernelBand (FilterType::bell, 1000.0f, 3.0f, 1.0f);
     auto louder = bell;
     louder.gainDb = 4.0f;
-    EXPECT_FALSE (LinearPhaseBandResponse (bell, 48000.0, 2048).isFor (louder, 48000.0, 2048));
+    EXPECT_FALSE (LinearPhaseBandResponse (bell, 48000.0, 2048, workspace).isFor (louder, 48000.0, 2048));
 
-    const LinearPhaseBandResponse passing (kernelBand (FilterType::highCut, 30000.0f, 0.0f, 0.71f, FilterSlope::slope48), 48000.0, 2048);
+    const LinearPhaseBandResponse passing (kernelBand (FilterType::highCut, 30000.0f, 0.0f, 0.71f, FilterSlope::slope48), 48000.0, 2048,
+                                           workspace);
     for (double hz : { 0.0, 1000.0, 24000.0, 40000.0 })
         EXPECT_EQ (passing.magnitudeAt (hz), 1.0) << hz;
     EXPECT_EQ (LinearPhaseBandResponse().magnitudeAt (1000.0), 1.0);
 
-    const LinearPhaseBandResponse shelf (kernelBand (FilterType::highShelf, 8000.0f, 6.0f, 0.71f), 44100.0, 1024);
+    const LinearPhaseBandResponse shelf (kernelBand (FilterType::highShelf, 8000.0f, 6.0f, 0.71f), 44100.0, 1024, workspace);
     const double atNyquist = shelf.magnitudeAt (22050.0);
     const double heardAtNyquist = kernelMagnitudesAt (linearPhaseKernelOf ({ kernelBand (FilterType::highShelf, 8000.0f, 6.0f, 0.71f) },
                                                                            44100.0, 1024),

@@ -1,13 +1,9 @@
 #include "processor/dsp/KernelDesign.h"
 
 #include "processor/dsp/BandRules.h"
-#include "processor/dsp/GuardedJuceFft.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <vector>
 
 namespace
@@ -152,12 +148,32 @@ double brickwallMagnitude (double freqHz, double cutoffHz, bool highCut, double 
     return magnitudeFloor + (1.0 - magnitudeFloor) * (1.0 + std::cos (pi * (x + h) / (2.0 * h))) / 2.0;
 }
 
-void designKernel (const KernelBandResponse* records, int numRecords, double sampleRate, int kernelLength, float* kernel)
+KernelDesigner::KernelDesigner (int kernelLength)
+    : length (std::max (2, kernelLength)),
+      gridSize (gridFactor (length) * length),
+      gridFft (juce::roundToInt (std::log2 ((double) gridSize)))
+{
+    const int numBins = gridSize / 2 + 1;
+    gridCosines.resize ((size_t) (2 * numBins));
+    for (int j = 0; j < numBins; ++j)
+    {
+        const double w = 2.0 * pi * (double) j / (double) gridSize;
+        gridCosines[(size_t) (2 * j)] = std::cos (w);
+        gridCosines[(size_t) (2 * j + 1)] = std::cos (2.0 * w);
+    }
+    window.resize ((size_t) length);
+    for (int i = 0; i < length; ++i)
+    {
+        const double a = 2.0 * pi * (double) i / (double) length;
+        window[(size_t) i] = (float) (0.35875 - 0.48829 * std::cos (a) + 0.14128 * std::cos (2.0 * a)
+                                      - 0.01168 * std::cos (3.0 * a));
+    }
+}
+
+void KernelDesigner::design (const KernelBandResponse* records, int numRecords, double sampleRate, float* kernel)
 {
     const double fs = BandRules::hostRate (sampleRate);
-    const int L = std::max (2, kernelLength);
-    const int N = gridFactor (L) * L;
-    const int order = juce::roundToInt (std::log2 ((double) N));
+    const int L = length, N = gridSize;
 
     std::vector<SquaredMagnitudeTerms> sectionTerms;
     sectionTerms.reserve ((size_t) std::max (0, numRecords) * maxBandSections);
@@ -167,12 +183,11 @@ void designKernel (const KernelBandResponse* records, int numRecords, double sam
                 sectionTerms.emplace_back (records[r].sections[i]);
 
     // Spectrum: interleaved real/imaginary pairs of bins 0..N/2; the inverse real FFT needs 2N floats.
-    std::vector<float> spectrum ((size_t) (2 * N), 0.0f);
+    spectrum.assign ((size_t) (2 * N), 0.0f);
     const int numBins = N / 2 + 1;
     for (int j = 0; j < numBins; ++j)
     {
-        const double w = 2.0 * pi * (double) j / (double) N;
-        const double c1 = std::cos (w), c2 = std::cos (2.0 * w);
+        const double c1 = gridCosines[(size_t) (2 * j)], c2 = gridCosines[(size_t) (2 * j + 1)];
         // Squared magnitudes multiply; one square root per grid point instead of one per section.
         double power = 1.0;
         for (const auto& t : sectionTerms)
@@ -187,20 +202,13 @@ void designKernel (const KernelBandResponse* records, int numRecords, double sam
         spectrum[(size_t) (2 * j)] = (float) std::max (magnitudeFloor, g);
     }
 
-    {
-        // The builder thread plans this transform while another thread may be planning its own.
-        const GuardedJuceFft fft (order);
-        fft->performRealOnlyInverseTransform (spectrum.data());
-    }
+    gridFft->performRealOnlyInverseTransform (spectrum.data());
 
     const int centre = L / 2;
     for (int i = 0; i < L; ++i)
     {
         const int src = ((i - centre) % N + N) % N;
-        const double a = 2.0 * pi * (double) i / (double) L;
-        const auto window = (float) (0.35875 - 0.48829 * std::cos (a) + 0.14128 * std::cos (2.0 * a)
-                                     - 0.01168 * std::cos (3.0 * a));
-        kernel[i] = spectrum[(size_t) src] * window;
+        kernel[i] = spectrum[(size_t) src] * window[(size_t) i];
     }
     // The window is exactly 1 at the centre in exact arithmetic; keep it so in float too.
     kernel[centre] = spectrum[0];
@@ -223,5 +231,5 @@ void designLinearPhaseKernel (const BandSettings settings[ParameterIds::numBands
 
     if (out.getNumChannels() != 1 || out.getNumSamples() != L)
         out.setSize (1, L);
-    designKernel (records.data(), (int) records.size(), fs, L, out.getWritePointer (0));
+    KernelDesigner (L).design (records.data(), (int) records.size(), fs, out.getWritePointer (0));
 }

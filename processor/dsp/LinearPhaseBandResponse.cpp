@@ -1,7 +1,6 @@
 #include "processor/dsp/LinearPhaseBandResponse.h"
 
 #include "processor/dsp/BandRules.h"
-#include "processor/dsp/GuardedJuceFft.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,28 +19,36 @@ int orderAtLeast (int n) noexcept
 }
 } // namespace
 
-LinearPhaseBandResponse::LinearPhaseBandResponse (const BandSettings& band, double rate, int length)
+void LinearPhaseBandResponse::Workspace::prepare (int kernelLength)
+{
+    if (designer != nullptr && designer->kernelLength() == kernelLength)
+        return;
+    designer = std::make_unique<KernelDesigner> (kernelLength);
+    responseOrder = orderAtLeast (kernelLength) + responseOversampling;
+    responseFft = std::make_unique<GuardedJuceFft> (responseOrder);
+    kernel.resize ((size_t) kernelLength);
+}
+
+LinearPhaseBandResponse::LinearPhaseBandResponse (const BandSettings& band, double rate, int length, Workspace& workspace)
     : sampleRate (BandRules::hostRate (rate)), kernelLength (std::max (2, length))
 {
     included = describeBand (band, sampleRate, kernelLength, record);
     if (! included)
         return;
 
-    std::vector<float> kernel ((size_t) kernelLength);
-    designKernel (&record, 1, sampleRate, kernelLength, kernel.data());
+    workspace.prepare (kernelLength);
+    auto& kernel = workspace.kernel;
+    workspace.designer->design (&record, 1, sampleRate, kernel.data());
 
     // The kernel centred on index 0 (its left half wrapped to the end): the transform is then the
     // zero-phase response, real but for rounding, with no delay to take out.
-    const int order = orderAtLeast (kernelLength) + responseOversampling;
-    const int M = 1 << order;
-    std::vector<float> buffer ((size_t) (2 * M), 0.0f);
+    const int M = 1 << workspace.responseOrder;
+    auto& buffer = workspace.spectrum;
+    buffer.assign ((size_t) (2 * M), 0.0f);
     const int centre = kernelLength / 2;
     for (int i = 0; i < kernelLength; ++i)
         buffer[(size_t) ((i - centre + M) % M)] = kernel[(size_t) i];
-    {
-        const GuardedJuceFft fft (order);
-        fft->performRealOnlyForwardTransform (buffer.data(), true);
-    }
+    (*workspace.responseFft)->performRealOnlyForwardTransform (buffer.data(), true);
 
     // Exact magnitudes at the points, signed by the real part so that a zero crossing of the
     // response interpolates through zero instead of folding.
@@ -91,5 +98,6 @@ double LinearPhaseBandResponse::magnitudeAt (double freqHz) const noexcept
 
 double BandSettings::linearPhaseMagnitudeAt (double freqHz, double sampleRate, int kernelLength) const
 {
-    return LinearPhaseBandResponse (*this, sampleRate, kernelLength).magnitudeAt (freqHz);
+    LinearPhaseBandResponse::Workspace workspace;
+    return LinearPhaseBandResponse (*this, sampleRate, kernelLength, workspace).magnitudeAt (freqHz);
 }

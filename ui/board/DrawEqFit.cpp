@@ -291,7 +291,11 @@ FittedBandDesign designFittedBand (const FitResponseContext& context, const Fitt
     d.settings.dynamicsOn = false;
     d.settings.proportionalQ = context.proportionalQ;
     if (d.linearPhase)
-        d.linearPhaseResponse = LinearPhaseBandResponse (d.settings, context.hostSampleRate, context.kernelLength);
+    {
+        LinearPhaseBandResponse::Workspace ownWorkspace;
+        d.linearPhaseResponse = LinearPhaseBandResponse (d.settings, context.hostSampleRate, context.kernelLength,
+                                                         context.workspace != nullptr ? *context.workspace : ownWorkspace);
+    }
     else
         BandRules::designSections (d.settings, d.sampleRate, d.sections, &d.numSections);
     return d;

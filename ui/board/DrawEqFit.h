@@ -37,8 +37,9 @@ struct DrawFit
 };
 
 // What evaluating a fitted band needs: the oversampled rate IIR bands run at, the phase mode,
-// the host rate and kernel length a linear-phase band is realised with, and whether proportional
-// Q widens bells.
+// the host rate and kernel length a linear-phase band is realised with, whether proportional
+// Q widens bells, and the workspace linear-phase responses are built in (each design makes its
+// own when there is none).
 struct FitResponseContext
 {
     double sampleRate = 48000.0;
@@ -46,6 +47,7 @@ struct FitResponseContext
     double hostSampleRate = 48000.0;
     int kernelLength = 0;
     bool proportionalQ = false;
+    LinearPhaseBandResponse::Workspace* workspace = nullptr;
 };
 
 using GridDb = std::array<float, gridSize>;

@@ -820,6 +820,7 @@ private:
     mutable std::shared_ptr<const LinearPhaseBandResponse> linearPhaseResponses[numBands];
     mutable std::shared_ptr<const LinearPhaseBandResponse> previewLinearPhase;
     mutable int linearPhaseResponseBuilds = 0;
+    mutable LinearPhaseBandResponse::Workspace linearPhaseWorkspace;
 
     // The resting sum's chalk with halo and dust, and the live sum as last drawn while it held.
     ChalkLinePicture sumChalk;

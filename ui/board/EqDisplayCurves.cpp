@@ -31,11 +31,11 @@ float magnitudeToDb (double m) noexcept
 // new one that replaces it (a job that holds the old one keeps it alive until it is rebuilt).
 std::shared_ptr<const LinearPhaseBandResponse> keptResponse (std::shared_ptr<const LinearPhaseBandResponse>& kept,
                                                              const BandSettings& settings, double rate, int length,
-                                                             int& builds)
+                                                             LinearPhaseBandResponse::Workspace& workspace, int& builds)
 {
     if (kept == nullptr || ! kept->isFor (settings, rate, length))
     {
-        kept = std::make_shared<const LinearPhaseBandResponse> (settings, rate, length);
+        kept = std::make_shared<const LinearPhaseBandResponse> (settings, rate, length, workspace);
         ++builds;
     }
     return kept;
@@ -123,12 +123,13 @@ double EqDisplay::bandMagnitude (int band, int type, int slope, float freqHz, fl
 std::shared_ptr<const LinearPhaseBandResponse> EqDisplay::linearPhaseResponse (int band, const BandSettings& settings) const
 {
     return keptResponse (linearPhaseResponses[juce::jlimit (0, numBands - 1, band)], settings, hostSampleRate(),
-                         linearPhaseLength(), linearPhaseResponseBuilds);
+                         linearPhaseLength(), linearPhaseWorkspace, linearPhaseResponseBuilds);
 }
 
 const LinearPhaseBandResponse& EqDisplay::previewLinearPhaseResponse (const BandSettings& settings) const
 {
-    return *keptResponse (previewLinearPhase, settings, hostSampleRate(), linearPhaseLength(), linearPhaseResponseBuilds);
+    return *keptResponse (previewLinearPhase, settings, hostSampleRate(), linearPhaseLength(), linearPhaseWorkspace,
+                          linearPhaseResponseBuilds);
 }
 
 std::vector<juce::Point<float>> EqDisplay::buildSumCurve (bool dynamic) const

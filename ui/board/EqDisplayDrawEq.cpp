@@ -156,6 +156,7 @@ EqDisplay::DrawFit EqDisplay::fitDrawnCurve() const
     context.hostSampleRate = hostSampleRate();
     context.kernelLength = linearPhaseLength();
     context.proportionalQ = isOn (propQParam);
+    context.workspace = &linearPhaseWorkspace;
 
     fit.bands = drawfit::fitResidual (target, residual, isOn (propQParam),
                                       [&context] (const FittedBand& band, drawfit::GridDb& out)
