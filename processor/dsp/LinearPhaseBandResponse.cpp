@@ -30,15 +30,26 @@ void LinearPhaseBandResponse::Workspace::prepare (int kernelLength)
 }
 
 LinearPhaseBandResponse::LinearPhaseBandResponse (const BandSettings& band, double rate, int length, Workspace& workspace)
+    : LinearPhaseBandResponse (&band, 1, rate, length, workspace)
+{
+}
+
+LinearPhaseBandResponse::LinearPhaseBandResponse (const BandSettings* bands, int numBands, double rate, int length,
+                                                  Workspace& workspace)
     : sampleRate (BandRules::hostRate (rate)), kernelLength (std::max (2, length))
 {
-    included = describeBand (band, sampleRate, kernelLength, record);
-    if (! included)
+    for (int b = 0; b < numBands; ++b)
+    {
+        KernelBandResponse record;
+        if (describeBand (bands[b], sampleRate, kernelLength, record))
+            records.push_back (record);
+    }
+    if (records.empty())
         return;
 
     workspace.prepare (kernelLength);
     auto& kernel = workspace.kernel;
-    workspace.designer->design (&record, 1, sampleRate, kernel.data());
+    workspace.designer->design (records.data(), (int) records.size(), sampleRate, kernel.data());
 
     // The kernel centred on index 0 (its left half wrapped to the end): the transform is then the
     // zero-phase response, real but for rounding, with no delay to take out.
@@ -73,8 +84,9 @@ bool LinearPhaseBandResponse::isFor (const BandSettings& band, double rate, int 
     if (fs != sampleRate || L != kernelLength)
         return false;
     KernelBandResponse other;
-    const bool otherIncluded = describeBand (band, fs, L, other);
-    return otherIncluded == included && (! included || other == record);
+    if (! describeBand (band, fs, L, other))
+        return records.empty();
+    return records.size() == 1 && records[0] == other;
 }
 
 double LinearPhaseBandResponse::magnitudeAt (double freqHz) const noexcept

@@ -44,6 +44,10 @@ public:
     // The response of the kernel the engine would design at sampleRate (48 kHz when not valid)
     // and kernelLength samples from this band alone, whatever its channel.
     LinearPhaseBandResponse (const BandSettings& band, double sampleRate, int kernelLength, Workspace& workspace);
+    // The same of several bands played together: one kernel of them all, which is not the sum of
+    // their own responses in dB where the window smears bands into each other.
+    LinearPhaseBandResponse (const BandSettings* bands, int numBands, double sampleRate, int kernelLength,
+                             Workspace& workspace);
 
     // True when a response built from these arguments would be this one: the same rate, length
     // and design record (what the design reads of the band). Costs one section design.
@@ -56,8 +60,7 @@ public:
 private:
     double sampleRate = 48000.0;
     int kernelLength = 2;
-    bool included = false;   // false: the band leaves the kernel a pure delay
-    KernelBandResponse record;
+    std::vector<KernelBandResponse> records;   // none: the kernel is a pure delay
     double pointsPerHz = 0.0;
     // The signed zero-phase response at k fs / M for k = -1 .. M / 2 + 2 (M = 4 L rounded up to a
     // power of two), the outer points mirrored about 0 Hz and Nyquist for the interpolation.

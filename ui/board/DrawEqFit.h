@@ -86,6 +86,16 @@ using GridResponse = std::function<void (const FittedBand& band, GridDb& respons
 std::vector<FittedBand> fitResidual (const DrawTarget& target, GridDb residualDb, bool proportionalQ,
                                      const GridResponse& response);
 
+// Writes the response in dB at every grid frequency of fitted bands played together.
+using GridSetResponse = std::function<void (const std::vector<FittedBand>& bands, GridDb& responseDb)>;
+
+// The same fit, reading the bands it has taken as they sound together: after each band it takes
+// and each refinement step the residual is the smoothed one less the response of all of them at
+// once. For the linear-phase engine, whose window smears bands into each other, so that their
+// responses in dB do not add where they lie closer than its main lobe.
+std::vector<FittedBand> fitResidualTogether (const DrawTarget& target, GridDb residualDb, bool proportionalQ,
+                                             const GridSetResponse& response);
+
 // One fitted band designed once, then read at any frequency. IIR: with proportional Q on, a
 // Bell's Q is multiplied by 0.55 + 0.45 x min (|gain|, 15) / 15; a Bell's Q is clamped to 0.1..18,
 // the frequency is limited to 20 Hz .. min (0.45 rate, 40 kHz), cuts are designed at 24 dB/oct,
@@ -109,4 +119,9 @@ FittedBandDesign designFittedBand (const FitResponseContext& context, const Fitt
 
 // The band's response at every grid frequency, designing it once.
 void fittedBandGridResponse (const FitResponseContext& context, const FittedBand& band, GridDb& responseDb);
+
+// The response of fitted bands played together by the linear-phase engine at every grid
+// frequency: one kernel of them all, at the context's host rate and kernel length.
+void linearPhaseSetGridResponse (const FitResponseContext& context, const std::vector<FittedBand>& bands,
+                                 GridDb& responseDb);
 } // namespace kelvane::ui::drawfit
