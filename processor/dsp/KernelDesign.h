@@ -67,8 +67,8 @@ private:
     int gridSize;
     GuardedJuceFft gridFft;            // planned under the planner lock: other threads plan theirs
     std::vector<double> gridCosines;   // cos w and cos 2w of grid points 0..N/2, interleaved
-    std::vector<float> window;         // Blackman-Harris, periodic over L, 1 at L / 2
-    std::vector<float> spectrum;       // the grid's magnitudes, then the zero-phase response
+    std::vector<float> window;         // Blackman-Harris, periodic over L
+    std::vector<float> spectrum;       // the grid's magnitudes, then their zero-phase impulse response
 };
 
 // Designs the mid (side = false) or side (side = true) linear-phase kernel of the masked bands:

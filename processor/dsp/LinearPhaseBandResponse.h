@@ -7,11 +7,12 @@
 #include <memory>
 #include <vector>
 
-// The magnitude one band really has in the linear-phase engine: the band's kernel designed alone,
-// exactly as the engine designs kernels (designKernel), and transformed back. The kernel's window
-// smears every feature narrower than its main lobe (about 8 fs / L wide), so a short kernel lifts
-// a notch's bottom, lowers a narrow bell and softens a steep cut: the designed sections alone
-// would draw a response the engine never plays.
+// The magnitude a band really has in the linear-phase engine: the band's kernel designed alone,
+// exactly as the engine designs kernels (KernelDesigner), and transformed back; or, for Draw EQ,
+// the kernel of several bands together. The kernel's window smears every feature narrower than
+// its main lobe (about 8 fs / L wide), so a short kernel lifts a notch's bottom, lowers a narrow
+// bell and softens a steep cut: the designed sections alone would draw a response the engine
+// never plays.
 //
 // Built once per band, rate and kernel length (a kernel design and one more FFT, never on the
 // audio thread); then read at any frequency cheaply and often. The kernel's zero-phase response
