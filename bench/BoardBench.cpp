@@ -215,3 +215,107 @@ const BenchSection boardPaintSection ("41 board: repaint", []
     std::printf ("%-44s %9.2f\n", "one dynamic band, its gain moving", ms (dynamicMoving));
 });
 } // namespace
+
+namespace
+{
+// A processor prepared at a rate with 24 bands on in linear phase at a resolution: bells, shelves,
+// a notch and two cuts spread from 25 Hz up, none dynamic, so the kernel carries every one.
+std::unique_ptr<QuorvinaQAudioProcessor> makeLinearPhaseProcessor (double rate, int resolution)
+{
+    auto p = std::make_unique<QuorvinaQAudioProcessor>();
+    setParameter (*p, ParameterIds::oversampling, 0.0f);
+    setParameter (*p, ParameterIds::phaseMode, 1.0f);
+    setParameter (*p, ParameterIds::linearResolution, (float) resolution);
+    for (int b = 0; b < ParameterIds::numBands; ++b)
+    {
+        const auto id = [b] (const char* s) { return ParameterIds::bandParameterId (b, s); };
+        const int type = b == 0 ? FilterType::lowCut : b == 23 ? FilterType::highCut : b == 11 ? FilterType::notch
+                         : b % 4 == 1 ? FilterType::lowShelf : b % 4 == 3 ? FilterType::highShelf : FilterType::bell;
+        setParameter (*p, id (ParameterIds::on), 1.0f);
+        setParameter (*p, id (ParameterIds::type), (float) type);
+        setParameter (*p, id (ParameterIds::slope), (float) FilterSlope::slope48);
+        setParameter (*p, id (ParameterIds::freq), 25.0f * std::pow (1.33f, (float) b));
+        setParameter (*p, id (ParameterIds::gain), b % 2 == 0 ? 3.0f : -3.0f);
+        setParameter (*p, id (ParameterIds::q), b == 11 ? 8.0f : 1.0f);
+    }
+    p->setRateAndBufferSizeDetails (rate, 512);
+    p->prepareToPlay (rate, 512);
+    return p;
+}
+
+const BenchSection linearPhaseCurvesSection ("44 board: linear-phase curves", []
+{
+    std::printf ("board 1300 x 572, 24 bands on in linear phase (bells, shelves, a notch, two 48 dB/oct cuts): ms per call\n");
+    std::printf ("%-10s %-9s %12s %12s %12s %12s %12s\n", "rate", "res", "res switch", "automation", "node drag",
+                 "wheel step", "add preview");
+    struct Case { double rate; int resolution; const char* name; };
+    for (const auto& c : { Case { 48000.0, 1, "Medium" }, Case { 48000.0, 3, "Maximum" }, Case { 96000.0, 3, "Maximum" } })
+    {
+        auto p = makeLinearPhaseProcessor (c.rate, c.resolution);
+        kelvane::ui::EqDisplay board (*p);
+        kelvane::ui::BoardTestAccess probe { board };
+        board.stopTimer();
+        board.setBounds (0, 0, 1300, 572);
+        juce::Image image (juce::Image::RGB, 1300, 572, true);
+        paintInto (board, image);
+        auto ms = [] (double us) { return us / 1000.0; };
+        int step = 0;
+
+        // Every band's curve anew: the resolution goes to the next one and back.
+        auto* resolution = p->apvts.getParameter (ParameterIds::linearResolution);
+        const double switched = microsecondsPerCall (4, [&]
+        {
+            const int r = (step++ % 2 == 0) ? (c.resolution == 3 ? 2 : c.resolution + 1) : c.resolution;
+            resolution->setValueNotifyingHost (resolution->convertTo0to1 ((float) r));
+            paintInto (board, image);
+        });
+        resolution->setValueNotifyingHost (resolution->convertTo0to1 ((float) c.resolution));
+        paintInto (board, image);
+
+        // One band's gain moved by the host: its curve and the sum anew.
+        auto* gain = p->apvts.getParameter (ParameterIds::bandParameterId (6, ParameterIds::gain));
+        const double automated = microsecondsPerCall (20, [&]
+        {
+            gain->setValueNotifyingHost (gain->convertTo0to1 ((step++ % 2 == 0) ? 3.0f : 4.0f));
+            paintInto (board, image);
+        });
+
+        // A node dragged: each step a drag event, a timer tick and a paint.
+        const auto node = board.nodePosition (8);
+        board.mouseDown (kelvane::test::mouseEventAt (board, node));
+        const double dragged = microsecondsPerCall (20, [&]
+        {
+            const auto at = node + juce::Point<float> (20.0f + (float) (step % 7), 8.0f * (float) (step % 5));
+            ++step;
+            board.mouseDrag (kelvane::test::mouseEventAt (board, at, kelvane::test::leftButton, 1, node));
+            board.timerCallback();
+            paintInto (board, image);
+        });
+        board.mouseUp (kelvane::test::mouseEventAt (board, node + juce::Point<float> (20.0f, 0.0f), kelvane::test::leftButton, 1, node));
+        for (int i = 0; i < 40; ++i)
+            board.timerCallback();
+
+        // A wheel gesture: the curve drawn live while the wheel turns.
+        probe.wheelGestureBand = 6;
+        const double wheel = microsecondsPerCall (20, [&]
+        {
+            gain->setValueNotifyingHost (gain->convertTo0to1 ((step++ % 2 == 0) ? 3.0f : 4.0f));
+            paintInto (board, image);
+        });
+        probe.wheelGestureBand = -1;
+
+        // The pointer over the board: the add preview follows it.
+        board.mouseMove (kelvane::test::mouseEventAt (board, { 650.0f, 120.0f }, {}, 0));
+        for (int i = 0; i < 30; ++i)
+            board.timerCallback();
+        const double moved = microsecondsPerCall (20, [&]
+        {
+            const float x = 400.0f + 3.0f * (float) (step++ % 40);
+            board.mouseMove (kelvane::test::mouseEventAt (board, { x, 120.0f }, {}, 0));
+            paintInto (board, image);
+        });
+        std::printf ("%-10.0f %-9s %12.2f %12.2f %12.2f %12.2f %12.2f\n", c.rate, c.name, ms (switched), ms (automated),
+                     ms (dragged), ms (wheel), ms (moved));
+    }
+});
+} // namespace

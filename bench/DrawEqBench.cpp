@@ -19,12 +19,15 @@ namespace
 {
 using testing_helpers::setParameter;
 
-// 24 bands on, spread from 30 Hz up, every third a tilt (never replaced by a stroke).
-std::unique_ptr<QuorvinaQAudioProcessor> makeProcessorWithAllBands (bool linearPhase)
+// 24 bands on, spread from 30 Hz up, every third a tilt (never replaced by a stroke), at a rate
+// and, in linear phase, a resolution.
+std::unique_ptr<QuorvinaQAudioProcessor> makeProcessorWithAllBands (bool linearPhase, double rate = 48000.0,
+                                                                    int resolution = 1)
 {
     auto p = std::make_unique<QuorvinaQAudioProcessor>();
     setParameter (*p, ParameterIds::oversampling, 0.0f);
     setParameter (*p, ParameterIds::phaseMode, linearPhase ? 1.0f : 0.0f);
+    setParameter (*p, ParameterIds::linearResolution, (float) resolution);
     for (int b = 0; b < ParameterIds::numBands; ++b)
     {
         const auto id = [b] (const char* s) { return ParameterIds::bandParameterId (b, s); };
@@ -33,8 +36,8 @@ std::unique_ptr<QuorvinaQAudioProcessor> makeProcessorWithAllBands (bool linearP
         setParameter (*p, id (ParameterIds::freq), 30.0f * std::pow (1.33f, (float) b));
         setParameter (*p, id (ParameterIds::gain), b % 2 == 0 ? 3.0f : -3.0f);
     }
-    p->setRateAndBufferSizeDetails (48000.0, 512);
-    p->prepareToPlay (48000.0, 512);
+    p->setRateAndBufferSizeDetails (rate, 512);
+    p->prepareToPlay (rate, 512);
     return p;
 }
 
@@ -50,9 +53,13 @@ std::vector<float> wavyStroke (int width, int height, int fromX, int toX)
 const BenchSection drawEqSection ("45 board: Draw EQ fit, doodle layer and eraser", []
 {
     std::printf ("board 1300 x 572, 24 bands on (16 bells, 8 tilts): ms per fit (target under 50 ms)\n");
-    for (bool linearPhase : { false, true })
+    struct Mode { const char* name; bool linearPhase; double rate; int resolution; };
+    const Mode modes[] = { { "minimum phase", false, 48000.0, 1 },
+                           { "linear phase", true, 48000.0, 1 },
+                           { "lin. 96k Max", true, 96000.0, 3 } };
+    for (const auto& mode : modes)
     {
-        auto p = makeProcessorWithAllBands (linearPhase);
+        auto p = makeProcessorWithAllBands (mode.linearPhase, mode.rate, mode.resolution);
         kelvane::ui::EqDisplay board (*p);
         kelvane::ui::BoardTestAccess probe { board };
         board.stopTimer();
@@ -65,8 +72,7 @@ const BenchSection drawEqSection ("45 board: Draw EQ fit, doodle layer and erase
             probe.drawnCurve = wavyStroke (1300, 572, row.fromX, row.toX);
             size_t bands = 0;
             const double us = microsecondsPerCall (5, [&] { bands = probe.fitDrawnCurve().bands.size(); });
-            std::printf ("%-14s %-24s %9.2f ms   (%zu fitted bands)\n", linearPhase ? "linear phase" : "minimum phase",
-                         row.what, us / 1000.0, bands);
+            std::printf ("%-14s %-24s %9.2f ms   (%zu fitted bands)\n", mode.name, row.what, us / 1000.0, bands);
         }
     }
 

@@ -2,6 +2,7 @@
 // caches, and the snapshot behind the ghost and the morph.
 
 #include "BoardTestSupport.h"
+#include "KernelResponseSupport.h"
 
 #include "processor/dsp/KernelDesign.h"
 #include "ui/chalk/Palette.h"
@@ -118,25 +119,70 @@ TEST_F (BoardCurvesTest, SingleBandCurvesFollowTheDesigner)
     EXPECT_NEAR (pathYAt (probe->bandCurvePaths[0], vertexX (40000.0f)), atEdge, 0.05f);
 }
 
-TEST_F (BoardCurvesTest, LinearPhaseBandsAreDrawnAsTheKernelRealisesThem)
+// A linear-phase band is drawn as its kernel plays it. The window of a short kernel smears a low
+// bell, a narrow notch, a steep cut and a brickwall's transition; the band's curve and the sum
+// follow the kernel's own transform, not the designed sections (which would draw +6 dB, -90 dB,
+// -3 dB and -48 dB, and a raised cosine 20 Hz wide).
+TEST_F (BoardCurvesTest, LinearPhaseBandsAreDrawnAsTheKernelPlaysThem)
 {
     setParameter (Ids::phaseMode, 1.0f);
-    setBand (0, FilterType::lowCut, 60.0f, 0.0f, 0.71f, FilterSlope::brickwall);
-    (void) paintBoard();
-    ASSERT_TRUE (probe->isLinearPhaseBand (0));
-    const float h = (float) boardHeight;
-    EXPECT_NEAR (pathYAt (probe->bandCurvePaths[0], vertexX (25.0f)), h, 0.01f);          // -90 dB floor, below the range
-    EXPECT_NEAR (pathYAt (probe->bandCurvePaths[0], vertexX (500.0f)), h / 2.0f, 0.01f);  // pass band at 0 dB
+    struct Row
+    {
+        const char* what;
+        int type; float freq, gain, q; int slope; int resolution;
+        float probes[3];
+    };
+    const Row rows[] = {
+        { "bell 60 Hz, Low", FilterType::bell, 60.0f, 6.0f, 1.0f, 0, 0, { 60.0f, 30.0f, 150.0f } },
+        { "bell 60 Hz, Medium", FilterType::bell, 60.0f, 6.0f, 1.0f, 0, 1, { 60.0f, 30.0f, 150.0f } },
+        { "bell 60 Hz, Maximum", FilterType::bell, 60.0f, 6.0f, 1.0f, 0, 3, { 60.0f, 30.0f, 150.0f } },
+        { "notch 1 kHz Q 10, Medium", FilterType::notch, 1000.0f, 0.0f, 10.0f, 0, 1, { 1000.0f, 960.0f, 1100.0f } },
+        { "low cut 100 Hz 48 dB/oct, Medium", FilterType::lowCut, 100.0f, 0.0f, 0.71f, FilterSlope::slope48, 1,
+          { 50.0f, 100.0f, 200.0f } },
+        { "brickwall low cut 60 Hz, Medium", FilterType::lowCut, 60.0f, 0.0f, 0.71f, FilterSlope::brickwall, 1,
+          { 30.0f, 60.0f, 120.0f } },
+        { "brickwall high cut 12 kHz, Low", FilterType::highCut, 12000.0f, 0.0f, 18.0f, FilterSlope::brickwall, 0,
+          { 11800.0f, 12000.0f, 12300.0f } },
+    };
+    auto settingsOf = [] (const Row& row)
+    {
+        BandSettings s;
+        s.type = row.type;
+        s.frequency = row.freq;
+        s.gainDb = row.gain;
+        s.q = row.q;
+        s.slope = row.slope;
+        return s;
+    };
+    const float pixelsPerDb = (float) boardHeight / (2.0f * probe->displayRangeDb);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        setParameter (Ids::linearResolution, (float) row.resolution);
+        setBand (0, row.type, row.freq, row.gain, row.q, row.slope);
+        (void) paintBoard();
+        ASSERT_TRUE (probe->isLinearPhaseBand (0));
+        ASSERT_EQ (probe->bandCurvePaths.size(), 1u);
+        const int length = linearPhaseKernelLength (row.resolution, 48000.0);
+        const auto kernel = kelvane::test::linearPhaseKernelOf ({ settingsOf (row) }, 48000.0, length);
+        for (float at : row.probes)
+        {
+            SCOPED_TRACE (at);
+            const float x = vertexX (at);
+            const float heard = board->dbToY ((float) kelvane::test::kernelLevelDb (kernel, board->xToFreq (x), 48000.0));
+            EXPECT_NEAR (pathYAt (probe->bandCurvePaths[0], x), heard, 0.05f * pixelsPerDb);
+            EXPECT_NEAR (pointsYAt (probe->sumCurve, x), heard, 0.05f * pixelsPerDb);
+        }
+    }
 
-    // In the transition the board shows the kernel's own raised cosine.
-    const int L = probe->linearPhaseLength();
-    const double width = brickwallTransitionWidth (48000.0, L, 0.71f);
-    const float x = vertexX (60.0f);
-    const double hz = board->xToFreq (x);
-    const float expected = board->dbToY (toDb (brickwallMagnitude (hz, 60.0, false, width)));
-    EXPECT_NEAR (pathYAt (probe->bandCurvePaths[0], x), expected, 0.05f);
+    // The low bell's node area reads what Medium plays at 60 Hz: about +4.2 dB, not +6.
+    setParameter (Ids::linearResolution, 1.0f);
+    setBand (0, FilterType::bell, 60.0f, 6.0f, 1.0f);
+    (void) paintBoard();
+    EXPECT_NEAR (board->yToDb (pathYAt (probe->bandCurvePaths[0], board->freqToX (60.0f))), 4.21f, 0.1f);
 
     // The same band with dynamics on runs in the band engine: its IIR sections are drawn.
+    setBand (0, FilterType::lowCut, 60.0f, 0.0f, 0.71f, FilterSlope::brickwall);
     setParameter (bandId (0, Ids::dynOn), 1.0f);
     (void) paintBoard();
     EXPECT_FALSE (probe->isLinearPhaseBand (0));
@@ -146,11 +192,81 @@ TEST_F (BoardCurvesTest, LinearPhaseBandsAreDrawnAsTheKernelRealisesThem)
     EXPECT_NEAR (pathYAt (probe->bandCurvePaths[0], xLow), iir, 0.05f);
 
     // A high cut above the host's Nyquist passes everything in linear phase.
+    const float h = (float) boardHeight;
     setParameter (bandId (0, Ids::dynOn), 0.0f);
     setBand (0, FilterType::highCut, 30000.0f, 0.0f, 0.71f, FilterSlope::slope48);
     (void) paintBoard();
     for (float at : { 1000.0f, 20000.0f, 39000.0f })
         EXPECT_NEAR (pathYAt (probe->bandCurvePaths[0], vertexX (at)), h / 2.0f, 0.01f) << at;
+}
+
+// A drag, a host edit or a hover reads a linear-phase band's kept response: only the band whose
+// design changed is built anew, and a new kernel length or rate builds every band again.
+TEST_F (BoardCurvesTest, LinearPhaseResponsesAreBuiltOnlyForTheBandThatChanged)
+{
+    setParameter (Ids::phaseMode, 1.0f);
+    setBand (0, FilterType::bell, 100.0f, 6.0f, 1.0f);
+    setBand (1, FilterType::notch, 1000.0f, 0.0f, 10.0f);
+    setBand (2, FilterType::lowCut, 40.0f, 0.0f, 0.71f, FilterSlope::slope48);
+    (void) paintBoard();
+    const int built = probe->linearPhaseResponseBuilds;
+    EXPECT_EQ (built, 3);
+
+    struct Row { const char* what; std::function<void()> change; int builds; };
+    const Row rows[] = {
+        { "a repaint", [] {}, 0 },
+        { "the bell's gain", [&] { setParameter (bandId (0, Ids::gain), 4.0f); }, 1 },
+        { "the cut's gain, which it does not read", [&] { setParameter (bandId (2, Ids::gain), 5.0f); }, 0 },
+        { "a hover over the notch's curve", [&] { (void) probe->curveAt ({ board->freqToX (900.0f), board->dbToY (-3.0f) }); }, 0 },
+        { "a drag of the notch's node", [&] {
+              const auto node = board->nodePosition (1);
+              pointerDown (node);
+              pointerDrag (node.translated (30.0f, 0.0f));
+              tick();
+              (void) paintBoard();
+              pointerDrag (node.translated (60.0f, 0.0f));
+              tick();
+              (void) paintBoard();
+              pointerUp();
+          }, 2 },
+        { "the resolution", [&] { setParameter (Ids::linearResolution, 2.0f); }, 3 },
+        { "the host rate", [&] { processor->currentSampleRate = 44100.0; }, 3 },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const int before = probe->linearPhaseResponseBuilds;
+        row.change();
+        (void) paintBoard();
+        EXPECT_EQ (probe->linearPhaseResponseBuilds - before, row.builds);
+    }
+}
+
+// Pictures of a narrow notch and a low bell in linear phase at the shortest and the longest
+// kernel: at Low the notch is a shallow dip and the bell a low hill, at Maximum both come close
+// to their design.
+TEST_F (BoardCurvesTest, PicturesOfLinearPhaseCurvesAtLowAndMaximum)
+{
+    setParameter (Ids::phaseMode, 1.0f);
+    setBand (0, FilterType::notch, 1000.0f, 0.0f, 10.0f);
+    setBand (1, FilterType::bell, 60.0f, 6.0f, 1.0f);
+    float notchDb[2] {}, bellDb[2] {};
+    struct Row { int resolution; const char* file; };
+    const Row rows[] = { { 0, "board-linear-phase-low.png" }, { 3, "board-linear-phase-maximum.png" } };
+    for (int r = 0; r < 2; ++r)
+    {
+        setParameter (Ids::linearResolution, (float) rows[r].resolution);
+        kelvane::test::writePng (paintBoard(), rows[r].file);
+        ASSERT_EQ (probe->bandCurvePaths.size(), 2u);
+        notchDb[r] = board->yToDb (pathYAt (probe->bandCurvePaths[0], board->freqToX (1000.0f)));
+        bellDb[r] = board->yToDb (pathYAt (probe->bandCurvePaths[1], board->freqToX (60.0f)));
+    }
+    // The curves have a point every 2 px (about 12 Hz at 1 kHz), so the notch's deepest point is
+    // read near its bottom, not at it.
+    EXPECT_NEAR (notchDb[0], -5.5f, 0.5f);
+    EXPECT_LT (notchDb[1], -15.0f);
+    EXPECT_NEAR (bellDb[0], 3.1f, 0.2f);
+    EXPECT_NEAR (bellDb[1], 5.75f, 0.2f);
 }
 
 TEST_F (BoardCurvesTest, SumAddsBandsOfEveryChannelAndLeavesBypassedBandsOut)

@@ -4,6 +4,7 @@
 #include "TempFolder.h"
 #include "BoardTestSupport.h"
 #include "EditorPanelTestSupport.h"
+#include "KernelResponseSupport.h"
 
 #include "ui/board/DrawEqFit.h"
 #include "ui/editor/ContextBar.h"
@@ -113,6 +114,61 @@ TEST_F (BoardDrawEqTest, FastPointerMovesLeaveNoGapsAndAClickAppliesNothing)
         setParameter (bandId (0, Ids::q), 2.0f);
         flushToUndo();
         EXPECT_EQ (processor->undoManager.getUndoDescription(), "Before");
+    }
+}
+
+// In linear phase the fit reads every band as its kernel plays it, so what it applies plays the
+// stroke: a 6 dB bump an octave wide at 70 Hz drawn at resolution Low (whose window flattens a
+// bell that wide to about 4 dB) comes out at 6 dB in the kernel the engine designs from the
+// fitted bands, and follows the stroke on either side.
+// In linear phase the fit weighs the bands it takes as the engine plays them together, so what it
+// applies plays the stroke: bumps about as wide as the window's main lobe, which flattens a bell
+// of that width by 1.5 to 2.5 dB, come out as drawn in the kernel the engine designs from the
+// fitted bands (the designed sections alone would leave them that much short).
+TEST_F (BoardDrawEqTest, ALinearPhaseFitPlaysTheStroke)
+{
+    setParameter (Ids::phaseMode, 1.0f);
+    setParameter (Ids::proportionalQ, 0.0f);
+    struct Row { const char* what; int resolution; float centreHz, octaves; };
+    const Row rows[] = {
+        { "70 Hz at Medium", 1, 70.0f, 0.5f },
+        { "150 Hz at Low", 0, 150.0f, 0.7f },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        switchEveryBandOff();
+        setParameter (Ids::linearResolution, (float) row.resolution);
+        board->setDrawEqMode (true);
+        auto bump = [&row] (float hz)
+        {
+            const float o = std::log2 (hz / row.centreHz) / row.octaves;
+            return 6.0f * std::exp (-0.5f * o * o);
+        };
+        strokeAndRelease (25.0f, 600.0f, bump);
+
+        std::vector<BandSettings> fitted;
+        for (int b = 0; b < EqDisplay::numBands; ++b)
+            if (bandOn (b))
+                fitted.push_back (processor->bandEngine.readBandSettings (b));
+        ASSERT_FALSE (fitted.empty());
+        EXPECT_LE (fitted.size(), 12u);
+
+        const auto kernel = kelvane::test::linearPhaseKernelOf (fitted, 48000.0, linearPhaseKernelLength (row.resolution, 48000.0));
+        double worst = 0.0, worstAt = 0.0;
+        for (int i = kelvane::ui::drawfit::gridPointOf (30.0f); i <= kelvane::ui::drawfit::gridPointOf (500.0f); ++i)
+        {
+            const float hz = kelvane::ui::drawfit::gridFrequency (i);
+            const double miss = std::abs (kelvane::test::kernelLevelDb (kernel, hz, 48000.0) - bump (hz));
+            if (miss > worst)
+            {
+                worst = miss;
+                worstAt = hz;
+            }
+        }
+        EXPECT_LT (worst, 1.0) << "dB off at " << worstAt << " Hz with " << fitted.size() << " bands";
+        EXPECT_NEAR (kelvane::test::kernelLevelDb (kernel, row.centreHz, 48000.0), 6.0, 0.5);
+        board->setDrawEqMode (false);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "BoardPanelTestSupport.h"
 #include "BoardTestSupport.h"
+#include "KernelResponseSupport.h"
 
 #include <cmath>
 #include <vector>
@@ -31,6 +32,21 @@ juce::Rectangle<int> coveredBox (const juce::Image& image, int minAlpha = 1)
                 y1 = juce::jmax (y1, y);
             }
     return x1 < 0 ? juce::Rectangle<int>() : juce::Rectangle<int> (x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+}
+
+// Where a thin line crosses a column of a drawing: the middle of the column's pixels, weighted by
+// their alpha (NaN when nothing is drawn there).
+float lineCentreInColumn (const juce::Image& image, int x)
+{
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    double weight = 0.0, sum = 0.0;
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        const double a = data.getPixelColour (x, y).getAlpha();
+        weight += a;
+        sum += a * ((double) y + 0.5);
+    }
+    return weight > 0.0 ? (float) (sum / weight) : std::nanf ("");
 }
 
 class BoardNodesTest : public kelvane::test::BoardTest
@@ -209,6 +225,65 @@ TEST_F (BoardNodesTest, PreviewsDrawTheirCurveAcrossTheBoardThroughTheirPeak)
     EXPECT_NEAR ((float) typed.getY(), board->dbToY (9.0f), 2.0f);
     probe->quickEntryText = "x";
     EXPECT_TRUE (coveredBox (drawn ([&] (juce::Graphics& g) { probe->drawMark (g, Mark::quickEntryPreview); })).isEmpty());
+}
+
+// In linear phase a preview draws the band as its kernel will play it: the add preview's bell at
+// 100 Hz and the quick entry's bell at 60 Hz at resolution Low, whose window smears them (their
+// designed sections would read +12 and +9 dB at their centres and less beside them).
+TEST_F (BoardNodesTest, LinearPhasePreviewsDrawWhatTheKernelPlays)
+{
+    setParameter (ParameterIds::phaseMode, 1.0f);
+    setParameter (ParameterIds::linearResolution, 0.0f);
+    setParameter (ParameterIds::proportionalQ, 0.0f);
+    const int length = linearPhaseKernelLength (0, 48000.0);
+    auto heardY = [&] (const BandSettings& band, double hz)
+    {
+        const auto kernel = kelvane::test::linearPhaseKernelOf ({ band }, 48000.0, length);
+        return board->dbToY ((float) kelvane::test::kernelLevelDb (kernel, hz, 48000.0));
+    };
+    // The drawn polyline has a vertex at column x and the next at x + step: at the middle of the
+    // column it lies between their heights.
+    auto expectedY = [&] (const BandSettings& band, double hz, double nextHz, int step)
+    {
+        return juce::jmap (0.5f / (float) step, heardY (band, hz), heardY (band, nextHz));
+    };
+
+    // The add preview reads every 4 px from x = 0 along 20 Hz .. 40 kHz.
+    pointerMove ({ board->freqToX (100.0f), board->dbToY (12.0f) });
+    probe->addPreviewAlpha = 1.0f;
+    const auto added = drawn ([&] (juce::Graphics& g) { probe->drawMark (g, Mark::addPreview); });
+    BandSettings addedBell;
+    addedBell.frequency = board->xToFreq (probe->mousePosition.x);
+    addedBell.gainDb = board->yToDb (probe->mousePosition.y);
+    auto previewHz = [&] (int x)
+    {
+        const double lo = std::log10 (20.0), hi = std::log10 (40000.0);
+        return std::pow (10.0, lo + (double) x / (double) board->getWidth() * (hi - lo));
+    };
+    for (float hz : { 40.0f, 60.0f, 160.0f, 250.0f })
+    {
+        SCOPED_TRACE (hz);
+        const int x = 4 * juce::roundToInt (board->freqToX (hz) / 4.0f);
+        EXPECT_NEAR (lineCentreInColumn (added, x), expectedY (addedBell, previewHz (x), previewHz (x + 4), 4), 0.5f);
+    }
+
+    // The quick entry reads every 3 px at the board's own axis.
+    setBand (0, bell, 500.0f, 0.0f);
+    ASSERT_TRUE (probe->isLinearPhaseBand (0));
+    probe->valueEditorBand = 0;
+    probe->valueEditor.openQuickEntry ({ 0, 0, 220, 24 }, 0, '6');
+    probe->quickEntryText = "60 +9";
+    const auto typed = drawn ([&] (juce::Graphics& g) { probe->drawMark (g, Mark::quickEntryPreview); });
+    BandSettings typedBell;
+    typedBell.frequency = 60.0f;
+    typedBell.gainDb = 9.0f;
+    for (float hz : { 30.0f, 60.0f, 120.0f })
+    {
+        SCOPED_TRACE (hz);
+        const int x = 3 * juce::roundToInt (board->freqToX (hz) / 3.0f);
+        EXPECT_NEAR (lineCentreInColumn (typed, x),
+                     expectedY (typedBell, board->xToFreq ((float) x), board->xToFreq ((float) x + 3.0f), 3), 0.5f);
+    }
 }
 
 //==============================================================================

@@ -123,6 +123,7 @@ struct BoardTestAccess
         , lastCurvesKey (b.lastCurvesKey)
         , bandCurvePaths (b.bandCurvePaths)
         , dynamicSumBuilds (b.dynamicSumBuilds)
+        , linearPhaseResponseBuilds (b.linearPhaseResponseBuilds)
         , sumChalk (b.sumChalk)
         , liveSum (b.liveSum)
         , boardLayer (b.boardLayer)
@@ -146,7 +147,6 @@ struct BoardTestAccess
     }
 
     double effectiveSampleRate() const noexcept { return board.effectiveSampleRate(); }
-    int linearPhaseLength() const noexcept { return board.linearPhaseLength(); }
     bool isLinearPhaseBand (int band) const noexcept { return board.isLinearPhaseBand (band); }
     BandSettings bandSettings (int band) const noexcept { return board.bandSettings (band); }
     int bandType (int band) const noexcept { return board.bandType (band); }
@@ -340,6 +340,7 @@ public:
     decltype (EqDisplay::lastCurvesKey)& lastCurvesKey;
     decltype (EqDisplay::bandCurvePaths)& bandCurvePaths;
     decltype (EqDisplay::dynamicSumBuilds)& dynamicSumBuilds;
+    decltype (EqDisplay::linearPhaseResponseBuilds)& linearPhaseResponseBuilds;
     decltype (EqDisplay::sumChalk)& sumChalk;
     decltype (EqDisplay::liveSum)& liveSum;
     decltype (EqDisplay::boardLayer)& boardLayer;

@@ -24,10 +24,11 @@ struct BandSettings
     bool proportionalQ = false;
 
     // The band's linear magnitude at freqHz as the linear-phase engine realises it for a kernel of
-    // kernelLength samples at sampleRate (a true brickwall for brickwall cuts, the designed
-    // sections otherwise, read no higher than 0.47 fs). The kernel design and the board's picture
-    // share this rule, so what is drawn is what is heard. Defined in KernelDesign.cpp.
-    double linearPhaseMagnitudeAt (double freqHz, double sampleRate, int kernelLength) const noexcept;
+    // kernelLength samples at sampleRate: the magnitude of the kernel designed from this band
+    // alone, window smear and all, so what is drawn is what is heard. One evaluation designs a
+    // whole kernel: a caller that reads many frequencies keeps a LinearPhaseBandResponse instead.
+    // Defined in LinearPhaseBandResponse.cpp.
+    double linearPhaseMagnitudeAt (double freqHz, double sampleRate, int kernelLength) const;
 };
 
 // The enumerations are plain ints in the parameters and the settings; the names scope them.

@@ -24,6 +24,7 @@ public:
     GuardedJuceFft& operator= (const GuardedJuceFft&) = delete;
 
     juce::dsp::FFT* operator->() const noexcept { return fft.get(); }
+    juce::dsp::FFT& operator*() const noexcept { return *fft; }
 
 private:
     static std::unique_ptr<juce::dsp::FFT> make (int order)

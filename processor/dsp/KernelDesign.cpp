@@ -1,13 +1,9 @@
 #include "processor/dsp/KernelDesign.h"
 
 #include "processor/dsp/BandRules.h"
-#include "processor/dsp/GuardedJuceFft.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <vector>
 
 namespace
@@ -69,9 +65,23 @@ bool isIncluded (const BandSettings& s, bool masked, bool side) noexcept
         return false;
     return s.channel == ChannelMode::stereo || s.channel == (side ? ChannelMode::side : ChannelMode::mid);
 }
+} // namespace
 
-// The band's record for a design; false when the band contributes nothing (a high cut at or
-// above Nyquist passes everything).
+bool KernelBandResponse::operator== (const KernelBandResponse& other) const noexcept
+{
+    if (isBrickwall != other.isBrickwall || cutoffHz != other.cutoffHz || highCut != other.highCut
+        || transitionWidthHz != other.transitionWidthHz || sectionCount != other.sectionCount)
+        return false;
+    for (int i = 0; i < sectionCount && i < maxBandSections; ++i)
+    {
+        const auto& a = sections[i];
+        const auto& b = other.sections[i];
+        if (a.b0 != b.b0 || a.b1 != b.b1 || a.b2 != b.b2 || a.a0 != b.a0 || a.a1 != b.a1 || a.a2 != b.a2)
+            return false;
+    }
+    return true;
+}
+
 bool describeBand (const BandSettings& settings, double fs, int kernelLength, KernelBandResponse& r) noexcept
 {
     const BandSettings s = BandRules::withFiniteValues (settings);
@@ -100,18 +110,6 @@ bool describeBand (const BandSettings& settings, double fs, int kernelLength, Ke
 
     BandRules::designSections (s, fs, r.sections, &r.sectionCount);
     return true;
-}
-} // namespace
-
-double BandSettings::linearPhaseMagnitudeAt (double freqHz, double sampleRate, int kernelLength) const noexcept
-{
-    const double fs = BandRules::hostRate (sampleRate);
-    KernelBandResponse r;
-    if (! describeBand (*this, fs, kernelLength, r))
-        return 1.0;
-    if (r.isBrickwall)
-        return brickwallMagnitude (freqHz, r.cutoffHz, r.highCut, r.transitionWidthHz);
-    return bandMagnitudeAt (r.sections, r.sectionCount, std::min (freqHz, 0.47 * fs), fs);
 }
 
 int linearPhaseKernelLength (int resolutionIndex, double sampleRate) noexcept
@@ -150,68 +148,88 @@ double brickwallMagnitude (double freqHz, double cutoffHz, bool highCut, double 
     return magnitudeFloor + (1.0 - magnitudeFloor) * (1.0 + std::cos (pi * (x + h) / (2.0 * h))) / 2.0;
 }
 
-void designLinearPhaseKernel (const BandSettings settings[ParameterIds::numBands], const bool mask[ParameterIds::numBands], bool side, double sampleRate,
-                              int kernelLength, juce::AudioBuffer<float>& out)
+KernelDesigner::KernelDesigner (int kernelLength)
+    : length (std::max (2, kernelLength)),
+      gridSize (gridFactor (length) * length),
+      gridFft (juce::roundToInt (std::log2 ((double) gridSize)))
+{
+    const int numBins = gridSize / 2 + 1;
+    gridCosines.resize ((size_t) (2 * numBins));
+    for (int j = 0; j < numBins; ++j)
+    {
+        const double w = 2.0 * pi * (double) j / (double) gridSize;
+        gridCosines[(size_t) (2 * j)] = std::cos (w);
+        gridCosines[(size_t) (2 * j + 1)] = std::cos (2.0 * w);
+    }
+    window.resize ((size_t) length);
+    for (int i = 0; i < length; ++i)
+    {
+        const double a = 2.0 * pi * (double) i / (double) length;
+        window[(size_t) i] = (float) (0.35875 - 0.48829 * std::cos (a) + 0.14128 * std::cos (2.0 * a)
+                                      - 0.01168 * std::cos (3.0 * a));
+    }
+}
+
+void KernelDesigner::design (const KernelBandResponse* records, int numRecords, double sampleRate, float* kernel)
 {
     const double fs = BandRules::hostRate (sampleRate);
-    const int L = std::max (2, kernelLength);
-    const int N = gridFactor (L) * L;
-    const int order = juce::roundToInt (std::log2 ((double) N));
+    const int L = length, N = gridSize;
 
-    std::vector<KernelBandResponse> records;
-    records.reserve (ParameterIds::numBands);
     std::vector<SquaredMagnitudeTerms> sectionTerms;
-    sectionTerms.reserve (ParameterIds::numBands * maxBandSections);
-    for (int b = 0; b < ParameterIds::numBands; ++b)
-    {
-        KernelBandResponse r;
-        if (! isIncluded (settings[b], mask[b], side) || ! describeBand (settings[b], fs, L, r))
-            continue;
-        records.push_back (r);
-        if (! r.isBrickwall)
-            for (int i = 0; i < r.sectionCount; ++i)
-                sectionTerms.emplace_back (r.sections[i]);
-    }
+    sectionTerms.reserve ((size_t) std::max (0, numRecords) * maxBandSections);
+    for (int r = 0; r < numRecords; ++r)
+        if (! records[r].isBrickwall)
+            for (int i = 0; i < records[r].sectionCount; ++i)
+                sectionTerms.emplace_back (records[r].sections[i]);
 
     // Spectrum: interleaved real/imaginary pairs of bins 0..N/2; the inverse real FFT needs 2N floats.
-    std::vector<float> spectrum ((size_t) (2 * N), 0.0f);
+    spectrum.assign ((size_t) (2 * N), 0.0f);
     const int numBins = N / 2 + 1;
     for (int j = 0; j < numBins; ++j)
     {
-        const double w = 2.0 * pi * (double) j / (double) N;
-        const double c1 = std::cos (w), c2 = std::cos (2.0 * w);
+        const double c1 = gridCosines[(size_t) (2 * j)], c2 = gridCosines[(size_t) (2 * j + 1)];
         // Squared magnitudes multiply; one square root per grid point instead of one per section.
         double power = 1.0;
         for (const auto& t : sectionTerms)
             power *= t.at (c1, c2);
         double g = std::sqrt (power);
         const double fj = (double) j * fs / (double) N;
-        for (const auto& r : records)
-            if (r.isBrickwall)
-                g *= brickwallMagnitude (fj, r.cutoffHz, r.highCut, r.transitionWidthHz);
+        for (int r = 0; r < numRecords; ++r)
+            if (records[r].isBrickwall)
+                g *= brickwallMagnitude (fj, records[r].cutoffHz, records[r].highCut, records[r].transitionWidthHz);
         if (! std::isfinite (g))
             g = 1.0;
         spectrum[(size_t) (2 * j)] = (float) std::max (magnitudeFloor, g);
     }
 
-    {
-        // The builder thread plans this transform while another thread may be planning its own.
-        const GuardedJuceFft fft (order);
-        fft->performRealOnlyInverseTransform (spectrum.data());
-    }
+    gridFft->performRealOnlyInverseTransform (spectrum.data());
 
-    if (out.getNumChannels() != 1 || out.getNumSamples() != L)
-        out.setSize (1, L);
-    float* k = out.getWritePointer (0);
     const int centre = L / 2;
     for (int i = 0; i < L; ++i)
     {
         const int src = ((i - centre) % N + N) % N;
-        const double a = 2.0 * pi * (double) i / (double) L;
-        const auto window = (float) (0.35875 - 0.48829 * std::cos (a) + 0.14128 * std::cos (2.0 * a)
-                                     - 0.01168 * std::cos (3.0 * a));
-        k[i] = spectrum[(size_t) src] * window;
+        kernel[i] = spectrum[(size_t) src] * window[(size_t) i];
     }
     // The window is exactly 1 at the centre in exact arithmetic; keep it so in float too.
-    k[centre] = spectrum[0];
+    kernel[centre] = spectrum[0];
+}
+
+void designLinearPhaseKernel (const BandSettings settings[ParameterIds::numBands], const bool mask[ParameterIds::numBands], bool side, double sampleRate,
+                              int kernelLength, juce::AudioBuffer<float>& out)
+{
+    const double fs = BandRules::hostRate (sampleRate);
+    const int L = std::max (2, kernelLength);
+
+    std::vector<KernelBandResponse> records;
+    records.reserve (ParameterIds::numBands);
+    for (int b = 0; b < ParameterIds::numBands; ++b)
+    {
+        KernelBandResponse r;
+        if (isIncluded (settings[b], mask[b], side) && describeBand (settings[b], fs, L, r))
+            records.push_back (r);
+    }
+
+    if (out.getNumChannels() != 1 || out.getNumSamples() != L)
+        out.setSize (1, L);
+    KernelDesigner (L).design (records.data(), (int) records.size(), fs, out.getWritePointer (0));
 }

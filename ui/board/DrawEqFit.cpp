@@ -98,12 +98,14 @@ DrawTarget targetFromCurve (const std::vector<float>& curve, float width, float 
 namespace
 {
 // One fit of a residual: the bands taken so far, each subtracted from the residual as it is
-// taken, so every step reads what the bands before it left.
+// taken, so every step reads what the bands before it left. With a set response the residual is
+// worked out anew from all the bands at every step instead.
 class ResidualFit
 {
 public:
-    ResidualFit (const DrawTarget& drawn, const GridDb& residualDb, const GridResponse& bandResponse)
-        : target (drawn), residual (residualDb), response (bandResponse)
+    ResidualFit (const DrawTarget& drawn, const GridDb& residualDb, const GridResponse& bandResponse,
+                 const GridSetResponse& setResponse)
+        : target (drawn), residual (residualDb), unfitted (residualDb), response (bandResponse), together (setResponse)
     {
     }
 
@@ -115,6 +117,7 @@ public:
             if (drawn (i - 2) && drawn (i) && drawn (i + 2))
                 residual[(size_t) i] = (raw[(size_t) i - 2] + 2.0f * raw[(size_t) i - 1] + 3.0f * raw[(size_t) i]
                                         + 2.0f * raw[(size_t) i + 1] + raw[(size_t) i + 2]) / 9.0f;
+        unfitted = residual;
     }
 
     // Edge bands: a cut for a deep drop (below -14 dB on average), else a shelf above 1.5 dB.
@@ -190,7 +193,9 @@ public:
 private:
     const DrawTarget& target;
     GridDb residual;
+    GridDb unfitted;   // the residual before any band was taken
     const GridResponse& response;
+    const GridSetResponse& together;
     std::vector<FittedBand> bands;
     size_t firstBell = 0;
     GridDb bandDb {};
@@ -217,8 +222,17 @@ private:
         return sum / (float) (to - from + 1);
     }
 
+    // Takes a band that was just appended, or a refinement's change of a bell that is already
+    // among the bands, off the residual.
     void subtract (const FittedBand& band)
     {
+        if (together)
+        {
+            together (bands, bandDb);
+            for (int i = 0; i < gridSize; ++i)
+                residual[(size_t) i] = unfitted[(size_t) i] - bandDb[(size_t) i];
+            return;
+        }
         response (band, bandDb);
         for (int i = 0; i < gridSize; ++i)
             residual[(size_t) i] -= bandDb[(size_t) i];
@@ -252,47 +266,74 @@ private:
 };
 } // namespace
 
-std::vector<FittedBand> fitResidual (const DrawTarget& target, GridDb residual, bool proportionalQ,
-                                     const GridResponse& response)
+namespace
+{
+std::vector<FittedBand> runFit (const DrawTarget& target, const GridDb& residual, bool proportionalQ,
+                                const GridResponse& response, const GridSetResponse& together)
 {
     if (! target.valid)
         return {};
 
-    ResidualFit fit (target, residual, response);
+    ResidualFit fit (target, residual, response, together);
     fit.smoothWhereDrawn();
     fit.fitEdgeBands();
     fit.fitBells (proportionalQ);
     fit.refineBells();
     return fit.takeBands();
 }
+} // namespace
+
+std::vector<FittedBand> fitResidual (const DrawTarget& target, GridDb residual, bool proportionalQ,
+                                     const GridResponse& response)
+{
+    return runFit (target, residual, proportionalQ, response, {});
+}
+
+std::vector<FittedBand> fitResidualTogether (const DrawTarget& target, GridDb residual, bool proportionalQ,
+                                             const GridSetResponse& response)
+{
+    return runFit (target, residual, proportionalQ, {}, response);
+}
 
 //==============================================================================
 float FittedBandDesign::responseDb (double hz) const noexcept
 {
-    const double magnitude = linearPhase ? settings.linearPhaseMagnitudeAt (hz, hostSampleRate, kernelLength)
+    const double magnitude = linearPhase ? linearPhaseResponse.magnitudeAt (hz)
                                          : bandMagnitudeAt (sections, numSections, std::min (hz, 0.47 * sampleRate),
                                                             sampleRate);
     return (float) BandRules::magnitudeToDb (magnitude);
 }
 
+namespace
+{
+// A fitted band as the band it becomes: cuts at 24 dB/oct, proportional Q as the context says.
+BandSettings settingsOf (const FitResponseContext& context, const FittedBand& band) noexcept
+{
+    BandSettings s;
+    s.type = band.type;
+    s.frequency = finiteOr (band.frequencyHz, 1000.0f);
+    s.gainDb = finiteOr (band.gainDb, 0.0f);
+    s.q = finiteOr (band.q, 0.707f);
+    s.slope = FilterSlope::slope24;
+    s.dynamicsOn = false;
+    s.proportionalQ = context.proportionalQ;
+    return s;
+}
+} // namespace
+
 FittedBandDesign designFittedBand (const FitResponseContext& context, const FittedBand& band)
 {
     FittedBandDesign d;
-    const float gain = finiteOr (band.gainDb, 0.0f);
-    const float freq = finiteOr (band.frequencyHz, 1000.0f);
-    const float q = finiteOr (band.q, 0.707f);
     d.sampleRate = context.sampleRate > 0.0 && std::isfinite (context.sampleRate) ? context.sampleRate : 48000.0;
-    d.hostSampleRate = BandRules::hostRate (context.hostSampleRate);
-    d.kernelLength = context.kernelLength;
     d.linearPhase = context.linearPhase;
-    d.settings.type = band.type;
-    d.settings.frequency = freq;
-    d.settings.gainDb = gain;
-    d.settings.q = q;
-    d.settings.slope = FilterSlope::slope24;
-    d.settings.dynamicsOn = false;
-    d.settings.proportionalQ = context.proportionalQ;
-    if (! d.linearPhase)
+    d.settings = settingsOf (context, band);
+    if (d.linearPhase)
+    {
+        LinearPhaseBandResponse::Workspace ownWorkspace;
+        d.linearPhaseResponse = LinearPhaseBandResponse (d.settings, context.hostSampleRate, context.kernelLength,
+                                                         context.workspace != nullptr ? *context.workspace : ownWorkspace);
+    }
+    else
         BandRules::designSections (d.settings, d.sampleRate, d.sections, &d.numSections);
     return d;
 }
@@ -302,5 +343,20 @@ void fittedBandGridResponse (const FitResponseContext& context, const FittedBand
     const auto design = designFittedBand (context, band);
     for (int i = 0; i < gridSize; ++i)
         responseDb[(size_t) i] = design.responseDb ((double) gridFrequency (i));
+}
+
+void linearPhaseSetGridResponse (const FitResponseContext& context, const std::vector<FittedBand>& bands,
+                                 GridDb& responseDb)
+{
+    std::vector<BandSettings> settings;
+    settings.reserve (bands.size());
+    for (const auto& band : bands)
+        settings.push_back (settingsOf (context, band));
+    LinearPhaseBandResponse::Workspace ownWorkspace;
+    const LinearPhaseBandResponse response (settings.data(), (int) settings.size(), context.hostSampleRate,
+                                            context.kernelLength,
+                                            context.workspace != nullptr ? *context.workspace : ownWorkspace);
+    for (int i = 0; i < gridSize; ++i)
+        responseDb[(size_t) i] = (float) BandRules::magnitudeToDb (response.magnitudeAt ((double) gridFrequency (i)));
 }
 } // namespace kelvane::ui::drawfit

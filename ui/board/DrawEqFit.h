@@ -2,6 +2,7 @@
 
 #include "processor/dsp/BandSettings.h"
 #include "processor/dsp/FilterDesign.h"
+#include "processor/dsp/LinearPhaseBandResponse.h"
 
 #include <array>
 #include <functional>
@@ -36,8 +37,9 @@ struct DrawFit
 };
 
 // What evaluating a fitted band needs: the oversampled rate IIR bands run at, the phase mode,
-// the host rate and kernel length a linear-phase band is realised with, and whether proportional
-// Q widens bells.
+// the host rate and kernel length a linear-phase band is realised with, whether proportional
+// Q widens bells, and the workspace linear-phase responses are built in (each design makes its
+// own when there is none).
 struct FitResponseContext
 {
     double sampleRate = 48000.0;
@@ -45,6 +47,7 @@ struct FitResponseContext
     double hostSampleRate = 48000.0;
     int kernelLength = 0;
     bool proportionalQ = false;
+    LinearPhaseBandResponse::Workspace* workspace = nullptr;
 };
 
 using GridDb = std::array<float, gridSize>;
@@ -83,17 +86,27 @@ using GridResponse = std::function<void (const FittedBand& band, GridDb& respons
 std::vector<FittedBand> fitResidual (const DrawTarget& target, GridDb residualDb, bool proportionalQ,
                                      const GridResponse& response);
 
+// Writes the response in dB at every grid frequency of fitted bands played together.
+using GridSetResponse = std::function<void (const std::vector<FittedBand>& bands, GridDb& responseDb)>;
+
+// The same fit, reading the bands it has taken as they sound together: after each band it takes
+// and each refinement step the residual is the smoothed one less the response of all of them at
+// once. For the linear-phase engine, whose window smears bands into each other, so that their
+// responses in dB do not add where they lie closer than its main lobe.
+std::vector<FittedBand> fitResidualTogether (const DrawTarget& target, GridDb residualDb, bool proportionalQ,
+                                             const GridSetResponse& response);
+
 // One fitted band designed once, then read at any frequency. IIR: with proportional Q on, a
 // Bell's Q is multiplied by 0.55 + 0.45 x min (|gain|, 15) / 15; a Bell's Q is clamped to 0.1..18,
 // the frequency is limited to 20 Hz .. min (0.45 rate, 40 kHz), cuts are designed at 24 dB/oct,
-// and the sections are read no higher than 0.47 of the rate. Linear phase: the kernel's own
-// response at the host rate, proportional Q as the context says.
+// and the sections are read no higher than 0.47 of the rate. Linear phase: the response of the
+// band's own kernel at the host rate and the context's kernel length, proportional Q as the
+// context says.
 struct FittedBandDesign
 {
     bool linearPhase = false;
     BandSettings settings;
-    double hostSampleRate = 48000.0;
-    int kernelLength = 0;
+    LinearPhaseBandResponse linearPhaseResponse;
     double sampleRate = 48000.0;
     BiquadSection sections[maxBandSections];
     int numSections = 0;
@@ -106,4 +119,9 @@ FittedBandDesign designFittedBand (const FitResponseContext& context, const Fitt
 
 // The band's response at every grid frequency, designing it once.
 void fittedBandGridResponse (const FitResponseContext& context, const FittedBand& band, GridDb& responseDb);
+
+// The response of fitted bands played together by the linear-phase engine at every grid
+// frequency: one kernel of them all, at the context's host rate and kernel length.
+void linearPhaseSetGridResponse (const FitResponseContext& context, const std::vector<FittedBand>& bands,
+                                 GridDb& responseDb);
 } // namespace kelvane::ui::drawfit

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "processor/DoodleText.h"
@@ -14,6 +15,7 @@
 #include "processor/dsp/BandSettings.h"
 #include "processor/dsp/FilterDesign.h"
 #include "processor/dsp/GuardedJuceFft.h"
+#include "processor/dsp/LinearPhaseBandResponse.h"
 #include "ui/board/BandInspector.h"
 #include "ui/board/DrawEqFit.h"
 #include "ui/board/NodeValueEditor.h"
@@ -80,7 +82,8 @@ public:
     };
 
     // One switched-on band as the curve code draws it: its sections at the parameter gain and at
-    // the parameter gain plus the live dynamic gain.
+    // the parameter gain plus the live dynamic gain, and for a band in the linear-phase kernel its
+    // settings and the response its kernel has (the board's kept one, linearPhaseResponse).
     struct BandCurveJob
     {
         int band = 0;
@@ -92,6 +95,7 @@ public:
         bool bypassed = false;
         bool linearPhase = false;
         BandSettings settings;
+        std::shared_ptr<const LinearPhaseBandResponse> linearPhaseResponse;
     };
 
     // A prepared band of the board menu.
@@ -329,6 +333,13 @@ private:
     const std::vector<juce::Point<float>>& dynamicSumCurve() const;
     // A job's linear magnitude at hz: its linear-phase response, or its static or dynamic sections.
     double jobMagnitude (const BandCurveJob& job, double hz, bool dynamic) const;
+    // The response a linear-phase band's kernel has with these settings at the host rate and the
+    // kernel length: the band's kept response, rebuilt only when what the kernel design reads of
+    // it, the rate or the length changed, so a drag rebuilds the dragged band's alone.
+    std::shared_ptr<const LinearPhaseBandResponse> linearPhaseResponse (int band, const BandSettings& settings) const;
+    // The same for the band a preview shows (the add preview, the quick entry), kept apart from
+    // the bands' own so that a preview never displaces them.
+    const LinearPhaseBandResponse& previewLinearPhaseResponse (const BandSettings& settings) const;
     // The band engine's live dynamic gain of a band, 0 when the read-out is not finite.
     float engineDynamicGain (int band) const noexcept;
     static juce::Path pathThroughPoints (const std::vector<juce::Point<float>>& points);
@@ -805,6 +816,11 @@ private:
     mutable std::vector<juce::Point<float>> dynamicSumCache;
     mutable juce::uint64 dynamicSumKey = 0;
     mutable int dynamicSumBuilds = 0;   // how often the dynamic sum was built
+    // The linear-phase responses kept per band and for the previews, and how often one was built.
+    mutable std::shared_ptr<const LinearPhaseBandResponse> linearPhaseResponses[numBands];
+    mutable std::shared_ptr<const LinearPhaseBandResponse> previewLinearPhase;
+    mutable int linearPhaseResponseBuilds = 0;
+    mutable LinearPhaseBandResponse::Workspace linearPhaseWorkspace;
 
     // The resting sum's chalk with halo and dust, and the live sum as last drawn while it held.
     ChalkLinePicture sumChalk;

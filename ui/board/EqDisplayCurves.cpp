@@ -26,6 +26,20 @@ float magnitudeToDb (double m) noexcept
 {
     return (float) BandRules::magnitudeToDb (m);
 }
+
+// A kept linear-phase response for the settings: the one kept when it still holds, otherwise a
+// new one that replaces it (a job that holds the old one keeps it alive until it is rebuilt).
+std::shared_ptr<const LinearPhaseBandResponse> keptResponse (std::shared_ptr<const LinearPhaseBandResponse>& kept,
+                                                             const BandSettings& settings, double rate, int length,
+                                                             LinearPhaseBandResponse::Workspace& workspace, int& builds)
+{
+    if (kept == nullptr || ! kept->isFor (settings, rate, length))
+    {
+        kept = std::make_shared<const LinearPhaseBandResponse> (settings, rate, length, workspace);
+        ++builds;
+    }
+    return kept;
+}
 } // namespace
 
 std::vector<EqDisplay::BandCurveJob> EqDisplay::buildCurveJobs() const
@@ -52,6 +66,7 @@ std::vector<EqDisplay::BandCurveJob> EqDisplay::buildCurveJobs() const
             job.settings.q = BandRules::clampQ (band.q);
             job.settings.slope = band.slope;
             job.settings.proportionalQ = band.proportionalQ;
+            job.linearPhaseResponse = linearPhaseResponse (b, job.settings);
         }
         BandRules::designSections (band, fs, job.staticSections, &job.numSections[0]);
         if (job.hasDynamicCurve)
@@ -79,8 +94,8 @@ float EqDisplay::engineDynamicGain (int band) const noexcept
 
 double EqDisplay::jobMagnitude (const BandCurveJob& job, double hz, bool dynamic) const
 {
-    if (job.linearPhase)
-        return job.settings.linearPhaseMagnitudeAt (hz, hostSampleRate(), linearPhaseLength());
+    if (job.linearPhase && job.linearPhaseResponse != nullptr)
+        return job.linearPhaseResponse->magnitudeAt (hz);
     const int set = dynamic ? 1 : 0;
     return sectionsMagnitude (dynamic ? job.dynamicSections : job.staticSections, job.numSections[set], hz,
                               effectiveSampleRate());
@@ -98,11 +113,23 @@ double EqDisplay::bandMagnitude (int band, int type, int slope, float freqHz, fl
     settings.proportionalQ = isOn (propQParam);
     settings = BandRules::withFiniteValues (settings);
     if (isLinearPhaseBand (band))
-        return settings.linearPhaseMagnitudeAt (atHz, hostSampleRate(), linearPhaseLength());
+        return linearPhaseResponse (band, settings)->magnitudeAt (atHz);
     BiquadSection sections[maxBandSections];
     int n = 0;
     BandRules::designSections (settings, sampleRate, sections, &n);
     return n > 0 ? sectionsMagnitude (sections, n, atHz, sampleRate) : 1.0;
+}
+
+std::shared_ptr<const LinearPhaseBandResponse> EqDisplay::linearPhaseResponse (int band, const BandSettings& settings) const
+{
+    return keptResponse (linearPhaseResponses[juce::jlimit (0, numBands - 1, band)], settings, hostSampleRate(),
+                         linearPhaseLength(), linearPhaseWorkspace, linearPhaseResponseBuilds);
+}
+
+const LinearPhaseBandResponse& EqDisplay::previewLinearPhaseResponse (const BandSettings& settings) const
+{
+    return *keptResponse (previewLinearPhase, settings, hostSampleRate(), linearPhaseLength(), linearPhaseWorkspace,
+                          linearPhaseResponseBuilds);
 }
 
 std::vector<juce::Point<float>> EqDisplay::buildSumCurve (bool dynamic) const

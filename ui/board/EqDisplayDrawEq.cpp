@@ -156,10 +156,16 @@ EqDisplay::DrawFit EqDisplay::fitDrawnCurve() const
     context.hostSampleRate = hostSampleRate();
     context.kernelLength = linearPhaseLength();
     context.proportionalQ = isOn (propQParam);
+    context.workspace = &linearPhaseWorkspace;
 
-    fit.bands = drawfit::fitResidual (target, residual, isOn (propQParam),
-                                      [&context] (const FittedBand& band, drawfit::GridDb& out)
-                                      { drawfit::fittedBandGridResponse (context, band, out); });
+    if (context.linearPhase)
+        fit.bands = drawfit::fitResidualTogether (target, residual, context.proportionalQ,
+                                                  [&context] (const std::vector<FittedBand>& bands, drawfit::GridDb& out)
+                                                  { drawfit::linearPhaseSetGridResponse (context, bands, out); });
+    else
+        fit.bands = drawfit::fitResidual (target, residual, isOn (propQParam),
+                                          [&context] (const FittedBand& band, drawfit::GridDb& out)
+                                          { drawfit::fittedBandGridResponse (context, band, out); });
     return fit;
 }
 

@@ -484,40 +484,46 @@ void EqDisplay::drawDragReadout (juce::Graphics& g) const
 //==============================================================================
 namespace
 {
-// A previewed band's response, as the board draws the band once it exists: its linear-phase
-// picture, or its IIR sections, designed once for every point of the curve.
+// A previewed band as BandSettings, with the proportional-Q switch.
+BandSettings previewSettings (const PreviewBand& band, bool propQ) noexcept
+{
+    BandSettings settings;
+    settings.on = true;
+    settings.type = band.type;
+    settings.frequency = band.freq;
+    settings.gainDb = band.gain;
+    settings.q = band.q;
+    settings.slope = band.slope;
+    settings.proportionalQ = propQ;
+    return settings;
+}
+
+// A previewed band's response, as the board draws the band once it exists: the response its
+// linear-phase kernel has (the board's, built once for the preview), or its IIR sections,
+// designed once for every point of the curve.
 class PreviewResponse
 {
 public:
-    PreviewResponse (const PreviewBand& band, double sampleRate, double hostSampleRate, int kernel, bool propQ)
-        : rate (sampleRate), hostRate (hostSampleRate), kernelLength (kernel), linearPhase (band.linearPhase)
+    PreviewResponse (const BandSettings& settings, double sampleRate, const LinearPhaseBandResponse* linearPhaseResponse)
+        : rate (sampleRate), linearPhase (linearPhaseResponse)
     {
-        settings.on = true;
-        settings.type = band.type;
-        settings.frequency = band.freq;
-        settings.gainDb = band.gain;
-        settings.q = band.q;
-        settings.slope = band.slope;
-        settings.proportionalQ = propQ;
-        if (! linearPhase)
+        if (linearPhase == nullptr)
             BandRules::designSections (settings, rate, sections, &count);
     }
 
     // Magnitude in dB at hz.
     float dbAt (double hz) const
     {
-        if (linearPhase)
-            return (float) BandRules::magnitudeToDb (settings.linearPhaseMagnitudeAt (hz, hostRate, kernelLength));
+        if (linearPhase != nullptr)
+            return (float) BandRules::magnitudeToDb (linearPhase->magnitudeAt (hz));
         return (float) BandRules::magnitudeToDb (bandMagnitudeAt (sections, count, juce::jmin (0.47 * rate, hz), rate));
     }
 
 private:
-    BandSettings settings;
     BiquadSection sections[maxBandSections];
     int count = 0;
-    double rate, hostRate;
-    int kernelLength;
-    bool linearPhase;
+    double rate;
+    const LinearPhaseBandResponse* linearPhase;
 };
 } // namespace
 
@@ -555,8 +561,9 @@ void EqDisplay::drawAddBandPreview (juce::Graphics& g) const
         band.q = shape.q;
         band.linearPhase = isOn (phaseParam);
 
-        const PreviewResponse response (band, effectiveSampleRate(), hostSampleRate(),
-                                        band.linearPhase ? linearPhaseLength() : 0, isOn (propQParam));
+        const auto settings = previewSettings (band, isOn (propQParam));
+        const PreviewResponse response (settings, effectiveSampleRate(),
+                                        band.linearPhase ? &previewLinearPhaseResponse (settings) : nullptr);
         juce::Path curve;
         const double lo = std::log10 (20.0), hi = std::log10 (40000.0);
         for (float x = 0.0f; x <= w; x += 4.0f)
@@ -630,8 +637,9 @@ void EqDisplay::drawQuickEntryPreview (juce::Graphics& g, float width) const
     band.q = entry.hasQ ? entry.q : BandRules::clampQ (current.q);
     band.linearPhase = isLinearPhaseBand (b);
 
-    const PreviewResponse response (band, effectiveSampleRate(), hostSampleRate(), band.linearPhase ? linearPhaseLength() : 0,
-                                    isOn (propQParam));
+    const auto settings = previewSettings (band, isOn (propQParam));
+    const PreviewResponse response (settings, effectiveSampleRate(),
+                                    band.linearPhase ? &previewLinearPhaseResponse (settings) : nullptr);
     juce::Path curve;
     for (float x = 0.0f; x <= width; x += 3.0f)
     {
