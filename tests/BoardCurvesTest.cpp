@@ -200,8 +200,38 @@ TEST_F (BoardCurvesTest, LinearPhaseBandsAreDrawnAsTheKernelPlaysThem)
         EXPECT_NEAR (pathYAt (probe->bandCurvePaths[0], vertexX (at)), h / 2.0f, 0.01f) << at;
 }
 
+// Linear-phase bands closer than the kernel window's main lobe smear into each other: the sum
+// reads the kernel of them together, which is not the sum of their own responses in dB.
+TEST_F (BoardCurvesTest, LinearPhaseSumIsTheKernelOfItsBandsTogether)
+{
+    setParameter (Ids::phaseMode, 1.0f);
+    setParameter (Ids::linearResolution, 1.0f);
+    setBand (0, FilterType::bell, 80.0f, 12.0f, 1.0f);
+    setBand (1, FilterType::bell, 160.0f, -12.0f, 1.0f);
+    (void) paintBoard();
+    ASSERT_TRUE (probe->isLinearPhaseBand (0) && probe->isLinearPhaseBand (1));
+
+    std::vector<BandSettings> bands (2);
+    bands[0].type = bands[1].type = FilterType::bell;
+    bands[0].frequency = 80.0f;
+    bands[0].gainDb = 12.0f;
+    bands[1].frequency = 160.0f;
+    bands[1].gainDb = -12.0f;
+    const int length = linearPhaseKernelLength (1, 48000.0);
+    const auto together = kelvane::test::linearPhaseKernelOf (bands, 48000.0, length);
+    const float pixelsPerDb = (float) boardHeight / (2.0f * probe->displayRangeDb);
+    for (float at : { 40.0f, 80.0f, 113.0f, 160.0f, 320.0f })
+    {
+        SCOPED_TRACE (at);
+        const float x = vertexX (at);
+        const float heard = board->dbToY ((float) kelvane::test::kernelLevelDb (together, board->xToFreq (x), 48000.0));
+        EXPECT_NEAR (pointsYAt (probe->sumCurve, x), heard, 0.05f * pixelsPerDb);
+    }
+}
+
 // A drag, a host edit or a hover reads a linear-phase band's kept response: only the band whose
-// design changed is built anew, and a new kernel length or rate builds every band again.
+// design changed is built anew, with the sum's kernel of the bands together, and a new kernel
+// length or rate builds every band again.
 TEST_F (BoardCurvesTest, LinearPhaseResponsesAreBuiltOnlyForTheBandThatChanged)
 {
     setParameter (Ids::phaseMode, 1.0f);
@@ -210,12 +240,12 @@ TEST_F (BoardCurvesTest, LinearPhaseResponsesAreBuiltOnlyForTheBandThatChanged)
     setBand (2, FilterType::lowCut, 40.0f, 0.0f, 0.71f, FilterSlope::slope48);
     (void) paintBoard();
     const int built = probe->linearPhaseResponseBuilds;
-    EXPECT_EQ (built, 3);
+    EXPECT_EQ (built, 3 + 1);
 
     struct Row { const char* what; std::function<void()> change; int builds; };
     const Row rows[] = {
         { "a repaint", [] {}, 0 },
-        { "the bell's gain", [&] { setParameter (bandId (0, Ids::gain), 4.0f); }, 1 },
+        { "the bell's gain", [&] { setParameter (bandId (0, Ids::gain), 4.0f); }, 1 + 1 },
         { "the cut's gain, which it does not read", [&] { setParameter (bandId (2, Ids::gain), 5.0f); }, 0 },
         { "a hover over the notch's curve", [&] { (void) probe->curveAt ({ board->freqToX (900.0f), board->dbToY (-3.0f) }); }, 0 },
         { "a drag of the notch's node", [&] {
@@ -228,9 +258,9 @@ TEST_F (BoardCurvesTest, LinearPhaseResponsesAreBuiltOnlyForTheBandThatChanged)
               tick();
               (void) paintBoard();
               pointerUp();
-          }, 2 },
-        { "the resolution", [&] { setParameter (Ids::linearResolution, 2.0f); }, 3 },
-        { "the host rate", [&] { processor->currentSampleRate = 44100.0; }, 3 },
+          }, 2 + 2 },
+        { "the resolution", [&] { setParameter (Ids::linearResolution, 2.0f); }, 3 + 1 },
+        { "the host rate", [&] { processor->currentSampleRate = 44100.0; }, 3 + 1 },
     };
     for (const auto& row : rows)
     {

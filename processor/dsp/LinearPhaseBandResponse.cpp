@@ -79,14 +79,26 @@ LinearPhaseBandResponse::LinearPhaseBandResponse (const BandSettings* bands, int
 
 bool LinearPhaseBandResponse::isFor (const BandSettings& band, double rate, int length) const noexcept
 {
+    return isFor (&band, 1, rate, length);
+}
+
+bool LinearPhaseBandResponse::isFor (const BandSettings* bands, int numBands, double rate, int length) const noexcept
+{
     const double fs = BandRules::hostRate (rate);
     const int L = std::max (2, length);
     if (fs != sampleRate || L != kernelLength)
         return false;
-    KernelBandResponse other;
-    if (! describeBand (band, fs, L, other))
-        return records.empty();
-    return records.size() == 1 && records[0] == other;
+    size_t matched = 0;
+    for (int b = 0; b < numBands; ++b)
+    {
+        KernelBandResponse other;
+        if (! describeBand (bands[b], fs, L, other))
+            continue;
+        if (matched >= records.size() || ! (records[matched] == other))
+            return false;
+        ++matched;
+    }
+    return matched == records.size();
 }
 
 double LinearPhaseBandResponse::magnitudeAt (double freqHz) const noexcept

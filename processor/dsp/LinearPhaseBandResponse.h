@@ -53,6 +53,8 @@ public:
     // True when a response built from these arguments would be this one: the same rate, length
     // and design record (what the design reads of the band). Costs one section design.
     bool isFor (const BandSettings& band, double sampleRate, int kernelLength) const noexcept;
+    // The same for a response of several bands played together.
+    bool isFor (const BandSettings* bands, int numBands, double sampleRate, int kernelLength) const noexcept;
 
     // The kernel's linear magnitude at freqHz (the value at 0 Hz below 0 Hz, at Nyquist above it
     // and for a value that is not a number).

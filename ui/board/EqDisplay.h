@@ -340,6 +340,10 @@ private:
     // The same for the band a preview shows (the add preview, the quick entry), kept apart from
     // the bands' own so that a preview never displaces them.
     const LinearPhaseBandResponse& previewLinearPhaseResponse (const BandSettings& settings) const;
+    // The response of the current jobs' linear-phase bands played together, as their kernel plays
+    // them (bands closer than the window's main lobe smear into each other, which a sum of their
+    // own responses in dB misses); null with fewer than two. Kept until one of them changes.
+    const LinearPhaseBandResponse* linearPhaseSumResponse() const;
     // The band engine's live dynamic gain of a band, 0 when the read-out is not finite.
     float engineDynamicGain (int band) const noexcept;
     static juce::Path pathThroughPoints (const std::vector<juce::Point<float>>& points);
@@ -819,6 +823,7 @@ private:
     // The linear-phase responses kept per band and for the previews, and how often one was built.
     mutable std::shared_ptr<const LinearPhaseBandResponse> linearPhaseResponses[numBands];
     mutable std::shared_ptr<const LinearPhaseBandResponse> previewLinearPhase;
+    mutable std::shared_ptr<const LinearPhaseBandResponse> linearPhaseTogether;
     mutable int linearPhaseResponseBuilds = 0;
     mutable LinearPhaseBandResponse::Workspace linearPhaseWorkspace;
 

@@ -132,8 +132,28 @@ const LinearPhaseBandResponse& EqDisplay::previewLinearPhaseResponse (const Band
                           linearPhaseResponseBuilds);
 }
 
+const LinearPhaseBandResponse* EqDisplay::linearPhaseSumResponse() const
+{
+    BandSettings bands[numBands];
+    int count = 0;
+    for (const auto& job : curveJobs)
+        if (job.linearPhase && ! job.bypassed && count < numBands)
+            bands[count++] = job.settings;
+    if (count < 2)
+        return nullptr;
+    const double rate = hostSampleRate();
+    const int length = linearPhaseLength();
+    if (linearPhaseTogether == nullptr || ! linearPhaseTogether->isFor (bands, count, rate, length))
+    {
+        linearPhaseTogether = std::make_shared<const LinearPhaseBandResponse> (bands, count, rate, length, linearPhaseWorkspace);
+        ++linearPhaseResponseBuilds;
+    }
+    return linearPhaseTogether.get();
+}
+
 std::vector<juce::Point<float>> EqDisplay::buildSumCurve (bool dynamic) const
 {
+    const auto* together = linearPhaseSumResponse();
     std::vector<juce::Point<float>> points;
     const float w = (float) getWidth();
     points.reserve ((size_t) (w / 1.5f) + 2);
@@ -143,9 +163,9 @@ std::vector<juce::Point<float>> EqDisplay::buildSumCurve (bool dynamic) const
         if (x > w)
             break;
         const double f = (double) xToFreq (x);
-        float sum = 0.0f;
+        float sum = together != nullptr ? magnitudeToDb (together->magnitudeAt (f)) : 0.0f;
         for (const auto& job : curveJobs)
-            if (! job.bypassed)
+            if (! job.bypassed && ! (together != nullptr && job.linearPhase))
                 sum += magnitudeToDb (jobMagnitude (job, f, dynamic));
         points.push_back ({ x, dbToY (sum) });
     }
