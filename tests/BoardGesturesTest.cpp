@@ -5,6 +5,8 @@
 #include "BoardPanelTestSupport.h"
 #include "BoardTestSupport.h"
 
+#include "ui/chalk/ValueText.h"
+
 #include <cmath>
 #include <functional>
 
@@ -454,6 +456,68 @@ TEST_F (BoardGestureTest, ListenDragSnapsOnlyToATruePeak)
         EXPECT_EQ (processor->bandEngine.listenBand.load(), -1);
         EXPECT_FLOAT_EQ (value (0, ParameterIds::gain), 0.0f);
         probe->toastFlashTicks = 0;
+    }
+    EXPECT_EQ (gestures->openGestures(), 0);
+}
+
+// Every toast shows the value its parameter holds: the parameter snaps what it is set to onto
+// its steps (half a decibel for the range, 0.01 for Q, 1 Hz, 0.1 dB), and the toast reads it back
+// rather than showing what the pointer or the wheel asked for. Each gesture runs through many
+// small steps (each drag beyond its threshold from the first), so values between the parameter's
+// steps come up.
+TEST_F (BoardGestureTest, EveryToastShowsTheValueItsParameterHolds)
+{
+    const juce::String dot = juce::String::fromUTF8 (" \xc2\xb7 ");
+    auto range = [this] { return "RANGE " + kelvane::ui::formatGain (value (0, ParameterIds::dynRange)); };
+    auto q = [this, dot]
+    {
+        const float v = value (0, ParameterIds::q);
+        return "Q " + juce::String (v, 2) + dot + juce::String (BoardTestAccess::bandwidthOctaves (v), 2) + " oct";
+    };
+    auto frequency = [this] { return kelvane::ui::formatFrequency (value (0, ParameterIds::freq)); };
+    struct Row
+    {
+        const char* what;
+        std::function<void()> start;   // the press, or nothing for the wheel
+        std::function<void (int)> step;
+        std::function<juce::String()> shown;   // the toast's whole text
+    };
+    const Row rows[] = {
+        { "handle drag", [this] { press (probe->dynTargetPosition (0)); },
+          [this] (int k) { dragTo (pointerDownAt.translated (0.0f, 5.0f + 1.7f * (float) k)); }, range },
+        { "Alt + wheel", nullptr, [this] (int) { wheel (node (0), -0.07f, alt); }, range },
+        { "Q drag", [this] { press (onCurve (0, 100.0f)); },
+          [this] (int k) { dragTo (pointerDownAt.translated (5.0f + 1.3f * (float) k, 0.0f)); }, q },
+        { "wheel", nullptr, [this] (int) { wheel (node (0), 0.013f); }, q },
+        { "node drag", [this] { press (node (0)); },
+          [this] (int k) { dragTo (pointerDownAt.translated (5.0f + 3.3f * (float) k, -1.3f * (float) k)); },
+          [this, frequency] { return frequency() + "  " + kelvane::ui::formatGain (value (0, ParameterIds::gain)); } },
+        { "listen drag", [this] { press (node (0), alt); },
+          [this] (int k) { dragTo (pointerDownAt.translated (5.0f + 3.3f * (float) k, 0.0f), alt); },
+          [this, frequency] { return frequency() + "  " + kelvane::ui::formatNoteName (value (0, ParameterIds::freq)); } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        setBand (0, bell, 1000.0f, 6.0f, 1.0f);
+        setParameter (bandId (0, ParameterIds::dynOn), 1.0f);
+        setParameter (bandId (0, ParameterIds::dynRange), -6.0f);
+        board->mouseMove (event (node (0), {}));
+        if (row.start)
+            row.start();
+        int wrong = 0;
+        juce::String first;
+        for (int k = 1; k <= 30; ++k)
+        {
+            row.step (k);
+            const auto text = probe->toastFrequencyText + probe->toastDetailText;
+            if (text != row.shown() && wrong++ == 0)
+                first = "step " + juce::String (k) + ": the toast shows \"" + text + "\", the parameter holds \"" + row.shown() + "\"";
+        }
+        EXPECT_EQ (wrong, 0) << first;
+        if (row.start)
+            pointerUp();
+        tick (12);
     }
     EXPECT_EQ (gestures->openGestures(), 0);
 }

@@ -514,7 +514,8 @@ private:
     void finishLasso();
     // The value toast over a band for 45 ticks: the frequency text (left out when empty), then the
     // detail, two spaces after the frequency; an edit of a group of two or more bands names its
-    // size. Callers pass the detail without leading spaces.
+    // size. Callers pass the detail without leading spaces, and the values the parameters hold
+    // once written (read back: a parameter snaps what it is set to onto its steps).
     void showToast (int band, const juce::String& frequencyText, const juce::String& detailText, int groupSize = 1);
     static juce::String qToastText (float q);
     static juce::String rangeToastText (float rangeDb);

@@ -490,7 +490,7 @@ void EqDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
         const float range = juce::jlimit (-24.0f, 24.0f, bandSettings (band).rangeDb + 6.0f * step);
         if (auto* param = bandParameter (band, ParameterIds::dynRange))
             writePlainValue (*param, range);
-        showToast (band, {}, rangeToastText (range));
+        showToast (band, {}, rangeToastText (bandSettings (band).rangeDb));
         repaint();
         return;
     }
@@ -501,7 +501,7 @@ void EqDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
     const float q = BandRules::clampQ (bandSettings (band).q * (1.0f + juce::jlimit (-0.15f, 0.15f, k * step)));
     if (auto* param = bandParameter (band, ParameterIds::q))
         writePlainValue (*param, q);
-    showToast (band, {}, qToastText (q));
+    showToast (band, {}, qToastText (bandSettings (band).q));
     repaint();
 }
 
