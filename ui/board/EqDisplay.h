@@ -492,6 +492,9 @@ private:
     int curveAt (juce::Point<float> p) const;
     int resonanceAt (juce::Point<float> p) const;
     void updateCursor();
+    // The pointer stands at p: the position the previews and the crosshair follow, what it hovers
+    // and the cursor. Every move comes here, and so does the end of every press.
+    void pointerAt (juce::Point<float> p);
     // The pointer is on the selected band's node and no node or handle drag runs: the user is at
     // that band, so its inspector counts as in use and a move onto the node brings it back.
     bool pointerOnSelectedNode() const noexcept;
