@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -473,6 +474,18 @@ private:
     // The memos of the selected and the hovered band.
     void drawMemoLabels (juce::Graphics& g) const;
     void drawMemoLabel (juce::Graphics& g, int band, const juce::String& text) const;
+    // The bands whose memo labels show (-1 for none), and where a band's label lies: its box and
+    // the tilt it is drawn with, and the area the tilted box covers. The offer words keep this
+    // far from a memo label.
+    std::array<int, 2> memoLabelBands() const;
+    struct MemoLabelPlace
+    {
+        juce::Rectangle<float> box;
+        juce::AffineTransform tilt;
+    };
+    MemoLabelPlace memoLabelPlace (int band, const juce::String& text) const;
+    juce::Rectangle<float> memoLabelArea (int band) const;
+    static constexpr float memoClearance = 3.0f;
     void drawValueToast (juce::Graphics& g) const;
     void drawDragReadout (juce::Graphics& g) const;
     void drawAddBandPreview (juce::Graphics& g) const;
