@@ -47,6 +47,7 @@ void EqDisplay::updateBoardLayers (const DeviceGrid& grid)
         g.addTransform (grid.toPixels());
         drawBoardSurface (g, { 0.0f, 0.0f, (float) w, (float) h });
         drawBoardLayer (g, (float) w, (float) h);
+        extendOverPartPixels (boardLayer.image, grid, w, h);
         boardLayer.kept (board, grid);
     }
 
