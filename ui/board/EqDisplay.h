@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "processor/DoodleText.h"
@@ -149,7 +150,7 @@ public:
     // A picture of the board kept at device pixels, with the key of what it shows (made by the
     // picture's own key function, PictureKey.h, the device pixels included); `builds` counts how
     // often it was made. `grid` keeps the device pixels it was made for, for what is drawn into it
-    // afterwards.
+    // afterwards. `reused` notes that its key held since the last checkReusedPictures.
     struct KeptPicture
     {
         juce::Image image;
@@ -157,8 +158,14 @@ public:
         juce::uint64 key = 0;
         bool valid = false;
         int builds = 0;
+        mutable bool reused = false;
 
-        bool holds (juce::uint64 k) const noexcept { return valid && key == k; }
+        bool holds (juce::uint64 k) const noexcept
+        {
+            const bool h = valid && key == k;
+            reused = reused || h;
+            return h;
+        }
         void kept (juce::uint64 k, const DeviceGrid& g) noexcept
         {
             key = k;
@@ -438,6 +445,15 @@ private:
     // Drops every kept picture and cache of what is drawn, so the next paint makes all of them
     // anew from the model (tests compare that paint with what the kept ones showed).
     void dropKeptPictures();
+    // Makes anew, from the model as it is, each kept picture and cache of what is drawn that was
+    // reused (its key held) since the last call or forgetReusedPictures, and compares it with the
+    // one kept: a key that forgot an input shows as a difference. Empty when everything reused was
+    // what the model makes now, else what differed. The tests call it right after a paint, in the
+    // state it painted; the plug-in never does. The board, letters, post fill and grid pictures,
+    // whole-board pictures of few inputs that cost the most to make, are left out (and their
+    // reuse forgotten) unless `boardPictures` is set.
+    juce::String checkReusedPictures (bool boardPictures = true);
+    void forgetReusedPictures();
     void drawBoardLayer (juce::Graphics& g, float w, float h) const;
     static void drawPicture (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> box, float alpha);
     void drawPianoRuler (juce::Graphics& g, float w, float h) const;
@@ -710,6 +726,8 @@ private:
     bool spectrumPixelsStale = true;     // a spectrum or the peak line moved since they were worked out
     int spectrumStripsMode = -1;         // the analyzer mode the strips were worked out for
     mutable SpectrumAnalysis::ColumnPlan columnPlan;
+    // What the column plan was last reused for (its arguments then), until checkReusedPictures.
+    mutable std::optional<SpectrumAnalysis::ColumnPlan> columnPlanReusedFor;
 
     // Resonance hunter (EqDisplayAnalyzer.cpp).
     std::vector<float> resonanceProminence, resonancePersistence;
@@ -822,6 +840,9 @@ private:
     mutable std::vector<juce::Point<float>> dynamicSumCache;
     mutable juce::uint64 dynamicSumKey = 0;
     mutable int dynamicSumBuilds = 0;   // how often the dynamic sum was built
+    // The curves' and the dynamic sum's keys held since the last checkReusedPictures.
+    bool curvesReused = false;
+    mutable bool dynamicSumReused = false;
 
     // The resting sum's chalk with halo and dust, and the live sum as last drawn while it held.
     ChalkLinePicture sumChalk;
@@ -848,6 +869,14 @@ private:
         NodeLook look;
         juce::Image image;
         int builds = 0;
+        bool reused = false;
+
+        bool holds (const NodeLook& l) noexcept
+        {
+            const bool h = image.isValid() && look == l;
+            reused = reused || h;
+            return h;
+        }
     };
     mutable NodeSprite nodeSprites[numBands];
     // The add preview's stroked curve, kept with the key of what it is drawn from.
@@ -857,6 +886,14 @@ private:
         juce::uint64 key = 0;
         bool valid = false;
         int builds = 0;
+        bool reused = false;
+
+        bool holds (juce::uint64 k) noexcept
+        {
+            const bool h = valid && key == k;
+            reused = reused || h;
+            return h;
+        }
     };
     mutable KeptOutline addPreviewCurve;
     juce::String dateText;

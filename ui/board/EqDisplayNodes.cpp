@@ -147,7 +147,7 @@ void EqDisplay::drawNode (juce::Graphics& g, int band, int channel) const
         // The drag ring reaches t + 4.7 with its width, the number stays inside the disc.
         const int half = (int) std::ceil ((t + 8.0f) * grid.scale) + 1;
         auto& sprite = nodeSprites[band];
-        if (! sprite.image.isValid() || ! (sprite.look == look))
+        if (! sprite.holds (look))
         {
             sprite.look = look;
             ++sprite.builds;
@@ -580,7 +580,7 @@ void EqDisplay::drawAddBandPreview (juce::Graphics& g) const
     // Kept while the pointer rests: the board draws it at every repaint and every tick's look at
     // its marks.
     const auto key = addPreviewCurveKey();
-    if (! addPreviewCurve.valid || addPreviewCurve.key != key)
+    if (! addPreviewCurve.holds (key))
     {
         const float w = (float) getWidth();
         const float f = xToFreq (mousePosition.x);
