@@ -594,6 +594,22 @@ TEST_F (ScreenModelDragTest, GroupDragsNudgesAndReactions)
               t.tick (10);
               dragAndEnd (t, t.node (1), t.node (1) + juce::Point<float> (80.0f, -120.0f), kelvane::test::leftButton, false);
           } },
+        { "member-cmd-clicked-out-under-the-pointer", 1.0f, [] (T& t)
+          {
+              // The pointer rests on the member it takes out of the group, so the node's hover
+              // holds its ring's thickness while its group fill fades.
+              for (int band : { 1, 2, 3 })
+              {
+                  t.move (t.node (band));
+                  t.press (t.node (band), command);
+                  t.release();
+              }
+              t.move (t.node (2));
+              t.tick (40);
+              t.press (t.node (2), command);
+              t.release();
+              t.tick (20);
+          } },
         { "nudges-and-their-toast", 1.0f, [] (T& t)
           {
               t.press (t.node (0));
