@@ -665,7 +665,6 @@ private:
     void finishDrawnStroke();
     void recordDrawnCurve (juce::Point<float> position);
     DrawFit fitDrawnCurve() const;
-    static float fittedBandResponse (const FitResponseContext& context, const FittedBand& band, float hz);
     bool bandInRegion (int band, float lowHz, float highHz) const;
     void applyDrawnCurve();
     juce::Path drawnCurvePath (const std::vector<float>& curve) const;
