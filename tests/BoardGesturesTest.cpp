@@ -4,6 +4,10 @@
 
 #include "BoardPanelTestSupport.h"
 #include "BoardTestSupport.h"
+#include "PictureDifference.h"
+#include "TestOutput.h"
+
+#include "ui/chalk/ValueText.h"
 
 #include <cmath>
 #include <functional>
@@ -458,6 +462,68 @@ TEST_F (BoardGestureTest, ListenDragSnapsOnlyToATruePeak)
     EXPECT_EQ (gestures->openGestures(), 0);
 }
 
+// Every toast shows the value its parameter holds: the parameter snaps what it is set to onto
+// its steps (half a decibel for the range, 0.01 for Q, 1 Hz, 0.1 dB), and the toast reads it back
+// rather than showing what the pointer or the wheel asked for. Each gesture runs through many
+// small steps (each drag beyond its threshold from the first), so values between the parameter's
+// steps come up.
+TEST_F (BoardGestureTest, EveryToastShowsTheValueItsParameterHolds)
+{
+    const juce::String dot = juce::String::fromUTF8 (" \xc2\xb7 ");
+    auto range = [this] { return "RANGE " + kelvane::ui::formatGain (value (0, ParameterIds::dynRange)); };
+    auto q = [this, dot]
+    {
+        const float v = value (0, ParameterIds::q);
+        return "Q " + juce::String (v, 2) + dot + juce::String (BoardTestAccess::bandwidthOctaves (v), 2) + " oct";
+    };
+    auto frequency = [this] { return kelvane::ui::formatFrequency (value (0, ParameterIds::freq)); };
+    struct Row
+    {
+        const char* what;
+        std::function<void()> start;   // the press, or nothing for the wheel
+        std::function<void (int)> step;
+        std::function<juce::String()> shown;   // the toast's whole text
+    };
+    const Row rows[] = {
+        { "handle drag", [this] { press (probe->dynTargetPosition (0)); },
+          [this] (int k) { dragTo (pointerDownAt.translated (0.0f, 5.0f + 1.7f * (float) k)); }, range },
+        { "Alt + wheel", nullptr, [this] (int) { wheel (node (0), -0.07f, alt); }, range },
+        { "Q drag", [this] { press (onCurve (0, 100.0f)); },
+          [this] (int k) { dragTo (pointerDownAt.translated (5.0f + 1.3f * (float) k, 0.0f)); }, q },
+        { "wheel", nullptr, [this] (int) { wheel (node (0), 0.013f); }, q },
+        { "node drag", [this] { press (node (0)); },
+          [this] (int k) { dragTo (pointerDownAt.translated (5.0f + 3.3f * (float) k, -1.3f * (float) k)); },
+          [this, frequency] { return frequency() + "  " + kelvane::ui::formatGain (value (0, ParameterIds::gain)); } },
+        { "listen drag", [this] { press (node (0), alt); },
+          [this] (int k) { dragTo (pointerDownAt.translated (5.0f + 3.3f * (float) k, 0.0f), alt); },
+          [this, frequency] { return frequency() + "  " + kelvane::ui::formatNoteName (value (0, ParameterIds::freq)); } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        setBand (0, bell, 1000.0f, 6.0f, 1.0f);
+        setParameter (bandId (0, ParameterIds::dynOn), 1.0f);
+        setParameter (bandId (0, ParameterIds::dynRange), -6.0f);
+        board->mouseMove (event (node (0), {}));
+        if (row.start)
+            row.start();
+        int wrong = 0;
+        juce::String first;
+        for (int k = 1; k <= 30; ++k)
+        {
+            row.step (k);
+            const auto text = probe->toastFrequencyText + probe->toastDetailText;
+            if (text != row.shown() && wrong++ == 0)
+                first = "step " + juce::String (k) + ": the toast shows \"" + text + "\", the parameter holds \"" + row.shown() + "\"";
+        }
+        EXPECT_EQ (wrong, 0) << first;
+        if (row.start)
+            pointerUp();
+        tick (12);
+    }
+    EXPECT_EQ (gestures->openGestures(), 0);
+}
+
 //==============================================================================
 TEST_F (BoardGestureTest, TheWheelStepsQAndAltTheRangeInOneGesturePerBurst)
 {
@@ -597,6 +663,72 @@ TEST_F (BoardGestureTest, ADoubleClickOnAResonanceMarkerAddsNoBand)
     // A plain double-click afterwards adds as usual.
     doubleClick ({ board->freqToX (1000.0f), board->dbToY (-3.0f) });
     EXPECT_EQ (bandsOn(), afterTheCut + 1);
+}
+
+// Every gesture that ends with the pointer somewhere new leaves the board's pointer state where
+// the pointer is: the framework sends no move after a release where the pointer stands still, so
+// what follows the pointer (the add preview, the crosshair and its read-out, the hover) must
+// stand after the release and a rest as after a plain move to the same point and the same rest.
+TEST_F (BoardGestureTest, AGestureLeavesThePointerStateWhereThePointerIs)
+{
+    setBand (0, bell, 300.0f, 9.0f, 1.0f);
+    using Mark = BoardTestAccess::Mark;
+    auto marks = [this]
+    {
+        juce::Image picture (juce::Image::RGB, board->getWidth(), board->getHeight(), true);
+        juce::Graphics g (picture);
+        g.fillAll (juce::Colours::black);
+        for (auto mark : { Mark::addPreview, Mark::crosshairLine, Mark::crosshairReadout })
+            probe->drawMark (g, mark);
+        return picture;
+    };
+    struct Row
+    {
+        const char* what;
+        std::function<juce::Point<float>()> from;
+        juce::Point<float> by;
+        juce::ModifierKeys mods;
+    };
+    const Row rows[] = {
+        { "a lasso over empty board", [] { return juce::Point<float> (700.0f, 356.0f); }, { 200.0f, 120.0f }, {} },
+        { "a lasso around the node", [this] { return node (0).translated (-60.0f, -60.0f); }, { 200.0f, 180.0f }, {} },
+        { "a Q drag", [this] { return onCurve (0, 60.0f); }, { 90.0f, 40.0f }, {} },
+        { "a node drag", [this] { return node (0); }, { 150.0f, 60.0f }, {} },
+        { "a listen drag", [this] { return node (0); }, { -80.0f, 0.0f }, alt },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        setBand (0, bell, 300.0f, 9.0f, 1.0f);
+        const auto from = row.from();
+        const auto to = from + row.by;
+        pointerMove (from.translated (-3.0f, -3.0f));
+        tick (10);
+        press (from, row.mods);
+        for (int s = 1; s <= 8; ++s)
+            dragTo (from + row.by * ((float) s / 8.0f), row.mods);
+        pointerUp();
+        tick (40);   // the add preview fades in fully
+        const auto afterGesture = marks();
+        const int hovered[] = { probe->hoveredBand, probe->hoveredDynHandle };
+        EXPECT_EQ (probe->mousePosition, to);
+
+        pointerMove ({ 20.0f, 20.0f });
+        tick (3);
+        pointerMove (to);
+        tick (40);
+        EXPECT_EQ (hovered[0], probe->hoveredBand);
+        EXPECT_EQ (hovered[1], probe->hoveredDynHandle);
+        const auto afterMove = marks();
+        const auto d = kelvane::test::differenceBeyond (afterGesture, afterMove, afterMove.getBounds(), 0);
+        EXPECT_EQ (d.pixels, 0) << "the previews and the crosshair differ within " << d.bounds.toString();
+        if (d.pixels > 0)
+        {
+            kelvane::test::writePng (afterGesture, juce::String ("pointer-after-") + row.what + ".png");
+            kelvane::test::writePng (afterMove, juce::String ("pointer-after-a-move-for-") + row.what + ".png");
+        }
+    }
+    EXPECT_EQ (gestures->openGestures(), 0);
 }
 
 TEST_F (BoardGestureTest, LassoAndCtrlClickBuildTheSelection)

@@ -148,6 +148,78 @@ TEST_F (BoardNodesTest, TheToastMovesBelowANodeAtTheTopAndBesideAnOpenInspector)
     EXPECT_GT (below.getY(), (int) board->nodePosition (0).y + 30);
 }
 
+// A band's memo and "DRAG FOR DYNAMIC EQ" under its hovered chevron neither overlap nor touch:
+// the words make way (to the other side of the node, or past the memo at the board's edge), and
+// so they do for the selected band's memo beside the hovered band. Touching is a pixel of one
+// beside (or on) a pixel of the other.
+TEST_F (BoardNodesTest, TheDynamicsOfferWordsNeitherOverlapNorTouchAMemo)
+{
+    struct Row
+    {
+        const char* what;
+        float hz, db;
+        float chevron;   // the grab point the pointer rests on, above (-15) or below (+15) the node
+        const char* memo;
+        const char* selectedMemo;   // a memo of band 1, selected, beside band 0
+    };
+    const Row rows[] = {
+        { "mid-board, upper chevron", 1000.0f, 0.0f, -15.0f, "kick body", nullptr },
+        { "mid-board, lower chevron", 1000.0f, 0.0f, 15.0f, "kick body", nullptr },
+        { "a long memo", 400.0f, 3.0f, -15.0f, "a long memo that runs on and on until it is cut", nullptr },
+        { "near the bottom edge", 3000.0f, -22.5f, -15.0f, "harsh vocal", nullptr },
+        { "near the top edge", 300.0f, 23.0f, 15.0f, "air", nullptr },
+        { "at the left edge", 22.0f, 0.0f, -15.0f, "rumble", nullptr },
+        { "the selected band's memo beside", 1000.0f, 0.0f, -15.0f, nullptr, "snare crack" },
+    };
+    const int rowHeight = 110;
+    juce::Image sheet (juce::Image::RGB, 420, rowHeight * (int) std::size (rows), true);
+    int y = 0;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        openBoard();
+        setBand (0, bell, row.hz, row.db);
+        processor->apvts.state.setProperty (kelvane::ui::BoardTestAccess::memoKey (0), row.memo, nullptr);
+        if (row.selectedMemo != nullptr)
+        {
+            setBand (1, bell, row.hz * 1.25f, row.db + 0.5f);
+            processor->apvts.state.setProperty (kelvane::ui::BoardTestAccess::memoKey (1), row.selectedMemo, nullptr);
+            probe->selectBand (1, false);
+        }
+        const auto node = board->nodePosition (0);
+        pointerMove (node.translated (0.0f, row.chevron));
+        ASSERT_EQ (probe->hoveredDynHandle, 0);
+        tick (20);
+
+        const auto words = drawn ([&] (juce::Graphics& g) { probe->drawMark (g, Mark::dynamicsOfferLabel); });
+        const auto memos = drawn ([&] (juce::Graphics& g) { probe->drawMark (g, Mark::memoLabels); });
+        ASSERT_FALSE (coveredBox (words).isEmpty()) << "the words show";
+        ASSERT_FALSE (coveredBox (memos).isEmpty()) << "the memo shows";
+        EXPECT_TRUE (board->getLocalBounds().contains (coveredBox (words)));
+
+        const juce::Image::BitmapData w (words, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData m (memos, juce::Image::BitmapData::readOnly);
+        int touching = 0;
+        for (int py = 1; py < words.getHeight() - 1; ++py)
+            for (int px = 1; px < words.getWidth() - 1; ++px)
+                if (m.getPixelColour (px, py).getAlpha() > 0)
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            if (w.getPixelColour (px + dx, py + dy).getAlpha() > 0)
+                            {
+                                ++touching;
+                                dy = dx = 2;
+                            }
+        EXPECT_EQ (touching, 0) << "memo pixels on or beside the words";
+
+        const auto picture = paintBoard();
+        const juce::Rectangle<int> around ((int) node.x - 210, (int) node.y - 55, 420, rowHeight);
+        juce::Graphics (sheet).drawImageAt (picture.getClippedImage (around.getIntersection (picture.getBounds())), 0, y);
+        y += rowHeight;
+    }
+    kelvane::test::writePng (sheet, "board-memo-and-dynamics-offer.png");
+}
+
 TEST_F (BoardNodesTest, ReadoutsShowOnlyForBandsWithAGain)
 {
     struct Row { const char* name; int type; bool shows; };

@@ -33,6 +33,7 @@ struct BoardTestAccess
     using ChalkLinePicture = EqDisplay::ChalkLinePicture;
     using ComposedPart = EqDisplay::ComposedPart;
     using NodeLook = EqDisplay::NodeLook;
+    using MemoLabelPlace = EqDisplay::MemoLabelPlace;
     using NodeSprite = EqDisplay::NodeSprite;
     using KeptOutline = EqDisplay::KeptOutline;
 
@@ -189,6 +190,8 @@ struct BoardTestAccess
     juce::uint64 overlayLayerKey (const DeviceGrid& grid) const noexcept { return board.overlayLayerKey (grid); }
     juce::uint64 flatLayersKey (const DeviceGrid& grid) const noexcept { return board.flatLayersKey (grid); }
     void dropKeptPictures() { board.dropKeptPictures(); }
+    juce::String checkReusedPictures (bool boardPictures = true) { return board.checkReusedPictures (boardPictures); }
+    void forgetReusedPictures() { board.forgetReusedPictures(); }
     void drawBoardLayer (juce::Graphics& g, float w, float h) const { board.drawBoardLayer (g, w, h); }
     static void drawPicture (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> box, float alpha)
     {

@@ -144,6 +144,7 @@ public:
 
     void check() { compare ({}); }
 
+
     // The same, against a whole paint that makes every picture the board keeps anew from its
     // model: a kept picture whose key forgot an input looks right to a paint through it, but not
     // beside this one. It costs a paint with every picture made, so rows call it at their end and
@@ -156,12 +157,24 @@ public:
         compare (where.isEmpty() ? "with every kept picture made anew" : "with every kept picture made anew " + where);
     }
 
+    // After every step the whole paint is compared with the kept picture, and each picture and
+    // cache of the board that this paint reused (its key held) must be what the board makes anew
+    // from its model in this state: a key that forgot an input fails in the step that changed the
+    // input, wherever the row stands, without a checkpoint. The four whole-board pictures of few
+    // inputs (board, letters, post fill, grid), which cost the most to make, are made anew every
+    // eighth step, and at the checkpoints.
     void compare (const juce::String& against)
     {
         if (failure.has_value())
             return;
         juce::Image whole;
+        probe->forgetReusedPictures();
         const auto d = screen->compareWithWholePaint (editor->getLocalBounds(), tolerance, &whole);
+        if (const auto stale = probe->checkReusedPictures (ticks % 8 == 0); stale.isNotEmpty())
+        {
+            failure = "tick " + juce::String (ticks) + " after " + lastAction + ": " + stale;
+            return;
+        }
         if (d.pixels <= allowedPixels)
             return;
         failure = "tick " + juce::String (ticks) + " after " + lastAction + (against.isEmpty() ? "" : " (" + against + ")")
@@ -580,6 +593,22 @@ TEST_F (ScreenModelDragTest, GroupDragsNudgesAndReactions)
               t.release();
               t.tick (10);
               dragAndEnd (t, t.node (1), t.node (1) + juce::Point<float> (80.0f, -120.0f), kelvane::test::leftButton, false);
+          } },
+        { "member-cmd-clicked-out-under-the-pointer", 1.0f, [] (T& t)
+          {
+              // The pointer rests on the member it takes out of the group, so the node's hover
+              // holds its ring's thickness while its group fill fades.
+              for (int band : { 1, 2, 3 })
+              {
+                  t.move (t.node (band));
+                  t.press (t.node (band), command);
+                  t.release();
+              }
+              t.move (t.node (2));
+              t.tick (40);
+              t.press (t.node (2), command);
+              t.release();
+              t.tick (20);
           } },
         { "nudges-and-their-toast", 1.0f, [] (T& t)
           {

@@ -30,8 +30,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -881,4 +883,71 @@ TEST_F (VstHostWindow, RightClicksOnDeltaResetTheTrimAndLeaveTheMonitorOff)
     EXPECT_FALSE (bar->deltaButton.getToggleState());
 
     closeOwnEditor (processor, own);
+}
+
+// The host sizes the window to fractional scales, and the user drags the resize grip part of the
+// way: at every size the board's top edge under the top bar shows no pixel row darker than the
+// rows on both its sides. (The board paints every pixel its bounds touch; its pictures once left
+// the row its top edge covers only in part a blend with black, a near-black seam in a real window,
+// whose board sits a fraction of a pixel below a whole row, and not in a snapshot, which starts
+// the board on a whole row.) Each grab is written as host-window-seam-<size>.png.
+TEST_F (VstHostWindow, NoDarkSeamUnderTheTopBarAtAnyWindowScale)
+{
+    FakePointer pointer;
+    ASSERT_TRUE (pointer.usable()) << "no XTest on this display";
+    openSession ("Off");
+    if (HasFatalFailure())
+        return;
+
+    auto expectNoSeam = [&] (const juce::String& name)
+    {
+        pumpMessages (50);
+        const auto shot = pointer.grab (editor->getScreenBounds());
+        kelvane::test::writePng (shot, "host-window-seam-" + name + ".png");
+        const float s = (float) editor->getWidth() / 1400.0f;
+        const int edge = (int) std::floor (44.0f * s);
+        const int boardRight = (int) std::floor (1300.0f * s);
+        // The median luma of each row around the edge, across the board's width.
+        std::map<int, float> median;
+        for (int y = edge - 3; y <= edge + 3; ++y)
+        {
+            std::vector<float> lumas;
+            for (int x = 0; x < boardRight; ++x)
+            {
+                const auto c = shot.getPixelAt (x, y);
+                lumas.push_back (0.299f * c.getRed() + 0.587f * c.getGreen() + 0.114f * c.getBlue());
+            }
+            std::nth_element (lumas.begin(), lumas.begin() + (long) lumas.size() / 2, lumas.end());
+            median[y] = lumas[lumas.size() / 2];
+        }
+        for (int y = edge - 2; y <= edge + 2; ++y)
+            EXPECT_GE (median[y], juce::jmin (median[y - 1], median[y + 1]) - 1.0f)
+                << name << ": row " << y << " (median luma " << median[y] << ") is darker than row " << y - 1 << " ("
+                << median[y - 1] << ") and row " << y + 1 << " (" << median[y + 1] << ")";
+    };
+
+    struct Size { int width, height; };
+    for (const auto size : { Size { 1204, 585 }, Size { 1165, 566 }, Size { 1600, 777 }, Size { 1050, 510 },
+                             Size { 1750, 850 }, Size { 1400, 680 } })
+    {
+        editor->setSize (size.width, size.height);
+        pumpMessages (600);
+        expectNoSeam (juce::String (editor->getWidth()) + "x" + juce::String (editor->getHeight()));
+    }
+
+    // Partway through a drag of the grip in the window's bottom-right corner.
+    const auto origin = editor->getScreenPosition();
+    pointer.jumpTo (origin + juce::Point<int> (1394, 674));
+    pumpMessages (40);
+    pointer.press (true);
+    pumpMessages (50);
+    for (int i = 1; i <= 12; ++i)
+    {
+        pointer.jumpTo (origin + juce::Point<int> (1394 - 17 * i, 674 - 8 * i));
+        pumpMessages (30);
+    }
+    pumpMessages (400);
+    expectNoSeam ("grip-" + juce::String (editor->getWidth()) + "x" + juce::String (editor->getHeight()));
+    pointer.press (false);
+    pumpMessages (100);
 }

@@ -4,10 +4,12 @@
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "processor/DoodleText.h"
@@ -152,7 +154,7 @@ public:
     // A picture of the board kept at device pixels, with the key of what it shows (made by the
     // picture's own key function, PictureKey.h, the device pixels included); `builds` counts how
     // often it was made. `grid` keeps the device pixels it was made for, for what is drawn into it
-    // afterwards.
+    // afterwards. `reused` notes that its key held since the last checkReusedPictures.
     struct KeptPicture
     {
         juce::Image image;
@@ -160,8 +162,14 @@ public:
         juce::uint64 key = 0;
         bool valid = false;
         int builds = 0;
+        mutable bool reused = false;
 
-        bool holds (juce::uint64 k) const noexcept { return valid && key == k; }
+        bool holds (juce::uint64 k) const noexcept
+        {
+            const bool h = valid && key == k;
+            reused = reused || h;
+            return h;
+        }
         void kept (juce::uint64 k, const DeviceGrid& g) noexcept
         {
             key = k;
@@ -452,6 +460,15 @@ private:
     // Drops every kept picture and cache of what is drawn, so the next paint makes all of them
     // anew from the model (tests compare that paint with what the kept ones showed).
     void dropKeptPictures();
+    // Makes anew, from the model as it is, each kept picture and cache of what is drawn that was
+    // reused (its key held) since the last call or forgetReusedPictures, and compares it with the
+    // one kept: a key that forgot an input shows as a difference. Empty when everything reused was
+    // what the model makes now, else what differed. The tests call it right after a paint, in the
+    // state it painted; the plug-in never does. The board, letters, post fill and grid pictures,
+    // whole-board pictures of few inputs that cost the most to make, are left out (and their
+    // reuse forgotten) unless `boardPictures` is set.
+    juce::String checkReusedPictures (bool boardPictures = true);
+    void forgetReusedPictures();
     void drawBoardLayer (juce::Graphics& g, float w, float h) const;
     static void drawPicture (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> box, float alpha);
     void drawPianoRuler (juce::Graphics& g, float w, float h) const;
@@ -488,6 +505,18 @@ private:
     // The memos of the selected and the hovered band.
     void drawMemoLabels (juce::Graphics& g) const;
     void drawMemoLabel (juce::Graphics& g, int band, const juce::String& text) const;
+    // The bands whose memo labels show (-1 for none), and where a band's label lies: its box and
+    // the tilt it is drawn with, and the area the tilted box covers. The offer words keep this
+    // far from a memo label.
+    std::array<int, 2> memoLabelBands() const;
+    struct MemoLabelPlace
+    {
+        juce::Rectangle<float> box;
+        juce::AffineTransform tilt;
+    };
+    MemoLabelPlace memoLabelPlace (int band, const juce::String& text) const;
+    juce::Rectangle<float> memoLabelArea (int band) const;
+    static constexpr float memoClearance = 3.0f;
     void drawValueToast (juce::Graphics& g) const;
     void drawDragReadout (juce::Graphics& g) const;
     void drawAddBandPreview (juce::Graphics& g) const;
@@ -507,6 +536,9 @@ private:
     int curveAt (juce::Point<float> p) const;
     int resonanceAt (juce::Point<float> p) const;
     void updateCursor();
+    // The pointer stands at p: the position the previews and the crosshair follow, what it hovers
+    // and the cursor. Every move comes here, and so does the end of every press.
+    void pointerAt (juce::Point<float> p);
     // The pointer is on the selected band's node and no node or handle drag runs: the user is at
     // that band, so its inspector counts as in use and a move onto the node brings it back.
     bool pointerOnSelectedNode() const noexcept;
@@ -529,7 +561,8 @@ private:
     void finishLasso();
     // The value toast over a band for 45 ticks: the frequency text (left out when empty), then the
     // detail, two spaces after the frequency; an edit of a group of two or more bands names its
-    // size. Callers pass the detail without leading spaces.
+    // size. Callers pass the detail without leading spaces, and the values the parameters hold
+    // once written (read back: a parameter snaps what it is set to onto its steps).
     void showToast (int band, const juce::String& frequencyText, const juce::String& detailText, int groupSize = 1);
     static juce::String qToastText (float q);
     static juce::String rangeToastText (float rangeDb);
@@ -647,7 +680,6 @@ private:
     void finishDrawnStroke();
     void recordDrawnCurve (juce::Point<float> position);
     DrawFit fitDrawnCurve() const;
-    static float fittedBandResponse (const FitResponseContext& context, const FittedBand& band, float hz);
     bool bandInRegion (int band, float lowHz, float highHz) const;
     void applyDrawnCurve();
     juce::Path drawnCurvePath (const std::vector<float>& curve) const;
@@ -708,6 +740,8 @@ private:
     bool spectrumPixelsStale = true;     // a spectrum or the peak line moved since they were worked out
     int spectrumStripsMode = -1;         // the analyzer mode the strips were worked out for
     mutable SpectrumAnalysis::ColumnPlan columnPlan;
+    // What the column plan was last reused for (its arguments then), until checkReusedPictures.
+    mutable std::optional<SpectrumAnalysis::ColumnPlan> columnPlanReusedFor;
 
     // Resonance hunter (EqDisplayAnalyzer.cpp).
     std::vector<float> resonanceProminence, resonancePersistence;
@@ -826,6 +860,9 @@ private:
     mutable std::shared_ptr<const LinearPhaseBandResponse> linearPhaseTogether;
     mutable int linearPhaseResponseBuilds = 0;
     mutable LinearPhaseBandResponse::Workspace linearPhaseWorkspace;
+    // The curves' and the dynamic sum's keys held since the last checkReusedPictures.
+    bool curvesReused = false;
+    mutable bool dynamicSumReused = false;
 
     // The resting sum's chalk with halo and dust, and the live sum as last drawn while it held.
     ChalkLinePicture sumChalk;
@@ -852,6 +889,14 @@ private:
         NodeLook look;
         juce::Image image;
         int builds = 0;
+        bool reused = false;
+
+        bool holds (const NodeLook& l) noexcept
+        {
+            const bool h = image.isValid() && look == l;
+            reused = reused || h;
+            return h;
+        }
     };
     mutable NodeSprite nodeSprites[numBands];
     // The add preview's stroked curve, kept with the key of what it is drawn from.
@@ -861,6 +906,14 @@ private:
         juce::uint64 key = 0;
         bool valid = false;
         int builds = 0;
+        bool reused = false;
+
+        bool holds (juce::uint64 k) noexcept
+        {
+            const bool h = valid && key == k;
+            reused = reused || h;
+            return h;
+        }
     };
     mutable KeptOutline addPreviewCurve;
     juce::String dateText;

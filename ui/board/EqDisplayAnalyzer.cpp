@@ -62,6 +62,8 @@ void EqDisplay::spectrumToPixels (const std::vector<float>& spectrumDb, int pixe
     const auto rate = analyzerHostRate (processor);
     if (! columnPlan.fits (pixels, (float) getWidth(), rate, (int) spectrumDb.size()))
         columnPlan = sa::makeColumnPlan (pixels, (float) getWidth(), rate, (int) spectrumDb.size());
+    else
+        columnPlanReusedFor = sa::ColumnPlan { pixels, (float) getWidth(), rate, (int) spectrumDb.size(), {} };
     sa::spectrumToPixels (spectrumDb, columnPlan, out);
 }
 

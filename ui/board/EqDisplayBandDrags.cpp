@@ -194,7 +194,7 @@ void EqDisplay::moveHandleDrag (juce::Point<float> p)
     const float dbPerPixel = 2.0f * displayRangeDb / (float) juce::jmax (1, getHeight());
     const float range = juce::jlimit (-24.0f, 24.0f, dragStartHandleRange + (pressPosition.y - p.y) * dbPerPixel);
     setInOpenGesture (bandParameter (band, ParameterIds::dynRange), range);
-    showToast (band, {}, rangeToastText (range));
+    showToast (band, {}, rangeToastText (bandSettings (band).rangeDb));
     repaint();
 }
 
@@ -232,7 +232,8 @@ void EqDisplay::moveListenDrag (juce::Point<float> p, bool peakSnapOff)
         f = xToFreq ((float) peak);
     f = juce::jlimit (20.0f, 40000.0f, f);
     setInOpenGesture (bandParameter (dragBand, ParameterIds::freq), f);
-    showToast (dragBand, formatFrequency (f), formatNoteName (f));
+    const float held = bandSettings (dragBand).frequency;
+    showToast (dragBand, formatFrequency (held), formatNoteName (held));
     if (peak >= 0)
         toastFlashTicks = 6;
     setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
@@ -244,7 +245,7 @@ void EqDisplay::moveQDrag (juce::Point<float> p)
     const float distance = std::abs (p.x - nodePosition (dragBand).x);
     const float q = juce::jlimit (0.1f, 18.0f, qDragStartQ * std::pow (2.0f, (qDragStartDistance - distance) / 60.0f));
     setInOpenGesture (bandParameter (dragBand, ParameterIds::q), q);
-    showToast (dragBand, {}, qToastText (q));
+    showToast (dragBand, {}, qToastText (bandSettings (dragBand).q));
     setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
     repaint();
 }
@@ -277,7 +278,8 @@ void EqDisplay::moveNodeDrag (juce::Point<float> p, const juce::ModifierKeys& mo
         }
     }
 
-    showToast (band, formatFrequency (f), formatGain (g), (int) groupSize);
+    const auto held = bandSettings (band);
+    showToast (band, formatFrequency (held.frequency), formatGain (held.gainDb), (int) groupSize);
     if (target.snapped)
         toastFlashTicks = 6;
     if (mods.isShiftDown())

@@ -205,6 +205,8 @@ const std::vector<juce::Point<float>>& EqDisplay::dynamicSumCurve() const
         dynamicSumKey = key;
         ++dynamicSumBuilds;
     }
+    else
+        dynamicSumReused = true;
     return dynamicSumCache;
 }
 
@@ -227,6 +229,7 @@ void EqDisplay::updateCurves()
     const float w = (float) getWidth();
     const auto key = curvesKey (w, (float) getHeight(), effectiveSampleRate());
     const bool cached = key == lastCurvesKey && bandCurvePaths.size() == curveJobs.size() && ! sumCurveCache.empty();
+    curvesReused = curvesReused || cached;
     if (! cached)
     {
         ++curveRebuildCount;

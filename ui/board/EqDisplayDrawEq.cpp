@@ -169,11 +169,6 @@ EqDisplay::DrawFit EqDisplay::fitDrawnCurve() const
     return fit;
 }
 
-float EqDisplay::fittedBandResponse (const FitResponseContext& context, const FittedBand& band, float hz)
-{
-    return drawfit::designFittedBand (context, band).responseDb ((double) hz);
-}
-
 bool EqDisplay::bandInRegion (int band, float lowHz, float highHz) const
 {
     if (band < 0 || band >= numBands)

@@ -137,7 +137,11 @@ bool EqDisplay::pointerOnSelectedNode() const noexcept
 
 void EqDisplay::mouseMove (const juce::MouseEvent& e)
 {
-    const auto p = e.position;
+    pointerAt (e.position);
+}
+
+void EqDisplay::pointerAt (juce::Point<float> p)
+{
     mousePosition = p;
     mouseOverBoard = true;
     if (toolMode != ToolMode::edit)
@@ -263,6 +267,9 @@ void EqDisplay::mouseDrag (const juce::MouseEvent& e)
     }
 
     inspector.noteActivity();
+    // The crosshair follows the pointer through a drag, as it does between drags.
+    mousePosition = p;
+    repaintChangedMarks();
     if (selectionToggled)
         return;
 
@@ -285,7 +292,7 @@ void EqDisplay::mouseDrag (const juce::MouseEvent& e)
         moveNodeDrag (p, e.mods);
 }
 
-void EqDisplay::mouseUp (const juce::MouseEvent&)
+void EqDisplay::mouseUp (const juce::MouseEvent& e)
 {
     if (toolMode == ToolMode::drawEq)
     {
@@ -312,6 +319,11 @@ void EqDisplay::mouseUp (const juce::MouseEvent&)
         }
         releaseActiveDrag();
     }
+    // The framework sends no move after a release where the pointer stands still, so what lies
+    // under it now (the previews, the crosshair, the hover) is taken here; one released outside
+    // the board is told by the exit that follows.
+    if (getLocalBounds().toFloat().contains (e.position))
+        pointerAt (e.position);
     publishHint();
     repaint();
 }
@@ -490,7 +502,7 @@ void EqDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
         const float range = juce::jlimit (-24.0f, 24.0f, bandSettings (band).rangeDb + 6.0f * step);
         if (auto* param = bandParameter (band, ParameterIds::dynRange))
             writePlainValue (*param, range);
-        showToast (band, {}, rangeToastText (range));
+        showToast (band, {}, rangeToastText (bandSettings (band).rangeDb));
         repaint();
         return;
     }
@@ -501,7 +513,7 @@ void EqDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
     const float q = BandRules::clampQ (bandSettings (band).q * (1.0f + juce::jlimit (-0.15f, 0.15f, k * step)));
     if (auto* param = bandParameter (band, ParameterIds::q))
         writePlainValue (*param, q);
-    showToast (band, {}, qToastText (q));
+    showToast (band, {}, qToastText (bandSettings (band).q));
     repaint();
 }
 

@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace kelvane::ui
@@ -47,6 +50,7 @@ void EqDisplay::updateBoardLayers (const DeviceGrid& grid)
         g.addTransform (grid.toPixels());
         drawBoardSurface (g, { 0.0f, 0.0f, (float) w, (float) h });
         drawBoardLayer (g, (float) w, (float) h);
+        extendOverPartPixels (boardLayer.image, grid, w, h);
         boardLayer.kept (board, grid);
     }
 
@@ -225,6 +229,163 @@ void EqDisplay::dropKeptPictures()
     bandCurvePaths.clear();
     sumCurveCache.clear();
     columnPlan = {};
+}
+
+namespace
+{
+// Where two pictures of one size differ, as "N pixels within x y w h"; empty when they are equal
+// (a picture of another size differs whole).
+juce::String pictureDifference (const juce::Image& kept, const juce::Image& fresh)
+{
+    if (kept.getBounds() != fresh.getBounds() || kept.getFormat() != fresh.getFormat())
+        return "its size or format differs (" + kept.getBounds().toString() + " against " + fresh.getBounds().toString() + ")";
+    const juce::Image::BitmapData a (kept, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData b (fresh, juce::Image::BitmapData::readOnly);
+    int pixels = 0;
+    juce::Rectangle<int> area;
+    for (int y = 0; y < kept.getHeight(); ++y)
+    {
+        if (std::memcmp (a.getLinePointer (y), b.getLinePointer (y), (size_t) (kept.getWidth() * a.pixelStride)) == 0)
+            continue;
+        for (int x = 0; x < kept.getWidth(); ++x)
+            if (std::memcmp (a.getPixelPointer (x, y), b.getPixelPointer (x, y), (size_t) a.pixelStride) != 0)
+            {
+                ++pixels;
+                area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
+            }
+    }
+    return pixels == 0 ? juce::String() : juce::String (pixels) + " pixels differ within " + area.toString();
+}
+} // namespace
+
+juce::String EqDisplay::checkReusedPictures (bool boardPictures)
+{
+    juce::StringArray stale;
+    auto note = [&stale] (const juce::String& what, const juce::String& difference)
+    {
+        if (difference.isNotEmpty())
+            stale.add (what + " was reused with its key unchanged, yet made anew from the same inputs " + difference);
+    };
+    // A reused picture is made anew where paint makes it, with the grid it was made on, and
+    // compared with a copy of the one kept. Making one anew may ask whether the others hold, so
+    // which were reused is taken first.
+    auto remake = [&note] (const char* what, KeptPicture& picture, bool reused, const std::function<void()>& make)
+    {
+        if (! reused || ! picture.valid)
+            return;
+        const auto kept = picture.image.createCopy();
+        picture.valid = false;
+        make();
+        note (what, pictureDifference (kept, picture.image));
+    };
+    std::vector<KeptPicture*> pictures { &boardLayer, &underLayer, &postUnderLayer, &overlayLayer, &curvesLayer,
+                                         &flatLayer, &flatPostLayer, &doodleLayer, &sumChalk, &liveSum };
+    std::vector<bool> reused;
+    for (auto* picture : pictures)
+    {
+        const bool boardPicture = picture == &boardLayer || picture == &underLayer || picture == &postUnderLayer
+                                  || picture == &overlayLayer;
+        reused.push_back (std::exchange (picture->reused, false) && (boardPictures || ! boardPicture));
+    }
+
+    remake ("the board picture", boardLayer, reused[0], [&] { updateBoardLayers (boardLayer.grid); });
+    remake ("the letters picture", underLayer, reused[1], [&] { updateBoardLayers (underLayer.grid); });
+    remake ("the post fill picture", postUnderLayer, reused[2], [&] { updateBoardLayers (postUnderLayer.grid); });
+    remake ("the grid overlay", overlayLayer, reused[3], [&] { updateOverlayLayer (overlayLayer.grid); });
+    remake ("the band shapes", curvesLayer, reused[4], [&] { updateCurvesLayer (curvesLayer.grid); });
+    // Both flat pictures are made together.
+    if ((reused[5] && flatLayer.valid) || (reused[6] && flatPostLayer.valid))
+    {
+        const auto flat = flatLayer.image.createCopy(), flatPost = flatPostLayer.image.createCopy();
+        const bool post = flatPostLayer.valid;
+        flatLayer.valid = flatPostLayer.valid = false;
+        stillKeySeen = flatLayersKey (flatLayer.grid);
+        updateFlatLayers (flatLayer.grid);
+        if (reused[5])
+            note ("the flat picture", pictureDifference (flat, flatLayer.image));
+        if (reused[6] && post)
+            note ("the flat post picture", pictureDifference (flatPost, flatPostLayer.image));
+    }
+    remake ("the doodle picture", doodleLayer, reused[7], [&] { renderDoodleLayer(); });
+    remake ("the resting sum's chalk", sumChalk, reused[8], [&] { updateSumChalk (sumChalk.grid); });
+
+    // What the drawing functions keep is made anew by drawing through them into a context on the
+    // grid of the last paint.
+    const auto grid = boardLayer.grid;
+    juce::Image scratch (juce::Image::ARGB, 1, 1, true);
+    juce::Graphics g (scratch);
+    g.addTransform (grid.toPixels());
+    remake ("the live sum's chalk", liveSum, reused[9], [&] { drawSumCurve (g, liveSum.grid, displayedSumCurve(), sumOpacity(), true); });
+    for (int band = 0; band < numBands; ++band)
+    {
+        auto& sprite = nodeSprites[band];
+        if (! std::exchange (sprite.reused, false) || ! sprite.image.isValid())
+            continue;
+        const auto kept = sprite.image.createCopy();
+        sprite.image = {};
+        drawNode (g, band, bandSettings (band).channel);
+        sprite.reused = false;
+        note ("the node sprite of band " + juce::String (band + 1), pictureDifference (kept, sprite.image));
+    }
+    if (std::exchange (addPreviewCurve.reused, false) && addPreviewCurve.valid)
+    {
+        const auto kept = addPreviewCurve.outline;
+        addPreviewCurve.valid = false;
+        drawMark (g, Mark::addPreview);
+        addPreviewCurve.reused = false;
+        if (! (addPreviewCurve.outline == kept))
+            note ("the add preview's curve", "differs");
+    }
+
+    // The curves and the spectrum's column plan, compared as values.
+    if (std::exchange (curvesReused, false) && ! sumCurveCache.empty())
+    {
+        const auto paths = bandCurvePaths;
+        const auto sum = sumCurveCache;
+        sumCurveCache.clear();
+        updateCurves();
+        curvesReused = false;
+        bool same = paths.size() == bandCurvePaths.size() && sum == sumCurveCache;
+        for (size_t j = 0; same && j < paths.size(); ++j)
+            same = paths[j] == bandCurvePaths[j];
+        if (! same)
+            note ("the band curves", "differ");
+    }
+    if (std::exchange (dynamicSumReused, false) && ! dynamicSumCache.empty())
+    {
+        const auto kept = dynamicSumCache;
+        dynamicSumCache.clear();
+        if (! (dynamicSumCurve() == kept))
+            note ("the dynamic sum", "differs");
+        dynamicSumReused = false;
+    }
+    if (const auto args = std::exchange (columnPlanReusedFor, std::nullopt))
+    {
+        const auto fresh = SpectrumAnalysis::makeColumnPlan (args->pixels, args->boardWidth, args->hostRate, args->bins);
+        bool same = fresh.columns.size() == columnPlan.columns.size();
+        for (size_t i = 0; same && i < fresh.columns.size(); ++i)
+        {
+            const auto &a = fresh.columns[i], &b = columnPlan.columns[i];
+            same = a.shown == b.shown && a.interpolated == b.interpolated && a.first == b.first && a.last == b.last
+                   && a.fraction == b.fraction && a.tiltOctaves == b.tiltOctaves;
+        }
+        if (! same)
+            note ("the spectrum's column plan", "differs");
+    }
+    forgetReusedPictures();
+    return stale.joinIntoString ("; ");
+}
+
+void EqDisplay::forgetReusedPictures()
+{
+    for (auto* picture : { &boardLayer, &underLayer, &postUnderLayer, &overlayLayer, &curvesLayer, &flatLayer,
+                           &flatPostLayer, &doodleLayer, static_cast<KeptPicture*> (&sumChalk),
+                           static_cast<KeptPicture*> (&liveSum) })
+        picture->reused = false;
+    for (auto& sprite : nodeSprites)
+        sprite.reused = false;
+    addPreviewCurve.reused = curvesReused = dynamicSumReused = false;
+    columnPlanReusedFor.reset();
 }
 
 void EqDisplay::drawPianoRuler (juce::Graphics& g, float w, float h) const

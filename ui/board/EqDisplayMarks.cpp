@@ -6,8 +6,11 @@
 
 namespace kelvane::ui
 {
-// The one place that says what each mark draws and when; doodle mode hides every mark but the
-// bypass banner.
+// The one place each mark is drawn from, with the rules that hold for marks as such: doodle mode
+// hides every mark but the bypass banner, and the lasso, the listen frame, the banners, the
+// inspector's frame and the analyzer's legend show by the conditions below. The other marks (the
+// offer words, the memos, the hint, the previews, the crosshair, the toast and the read-out) work
+// out in their own draw functions whether they show, from the values they draw by.
 void EqDisplay::drawMark (juce::Graphics& g, Mark mark) const
 {
     const float w = (float) getWidth(), h = (float) getHeight();

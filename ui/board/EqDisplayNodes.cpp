@@ -147,7 +147,7 @@ void EqDisplay::drawNode (juce::Graphics& g, int band, int channel) const
         // The drag ring reaches t + 4.7 with its width, the number stays inside the disc.
         const int half = (int) std::ceil ((t + 8.0f) * grid.scale) + 1;
         auto& sprite = nodeSprites[band];
-        if (! sprite.image.isValid() || ! (sprite.look == look))
+        if (! sprite.holds (look))
         {
             sprite.look = look;
             ++sprite.builds;
@@ -350,8 +350,32 @@ void EqDisplay::drawDynamicsOfferLabel (juce::Graphics& g) const
     const auto node = nodePosition (band);
     float x = node.x - 70.0f;
     x = x < 4.0f ? 4.0f : juce::jmin (x, juce::jmax (w - 144.0f, 4.0f));
-    const float y = node.y + 25.0f + 12.0f > h - 18.0f ? node.y - 39.0f : node.y + 25.0f;
-    const juce::Rectangle<float> label (x, y, 140.0f, 12.0f);
+    const bool below = node.y + 25.0f + 12.0f <= h - 18.0f;
+    juce::Rectangle<float> label (x, below ? node.y + 25.0f : node.y - 39.0f, 140.0f, 12.0f);
+
+    // The words make way for a memo label they would touch: to the other side of the node, or
+    // past the memo when that side is the board's edge. The memo stays where it is.
+    auto clearOfMemos = [this, &label]
+    {
+        for (const int memo : memoLabelBands())
+            if (memo >= 0 && memoLabelArea (memo).expanded (memoClearance).intersects (label))
+                return false;
+        return true;
+    };
+    if (! clearOfMemos())
+    {
+        const auto other = label.withY (below ? node.y - 39.0f : node.y + 25.0f);
+        if (other.getY() >= 4.0f && other.getBottom() <= h - 4.0f)
+            label = other;
+    }
+    if (! clearOfMemos())
+    {
+        const bool down = label.getY() > node.y;
+        for (const int memo : memoLabelBands())
+            if (const auto area = memo >= 0 ? memoLabelArea (memo).expanded (memoClearance) : juce::Rectangle<float>();
+                area.intersects (label))
+                label.setY (down ? area.getBottom() : area.getY() - label.getHeight());
+    }
     if (inspector.isVisible() && inspector.getBounds().toFloat().intersects (label))
         return;
     juce::Graphics::ScopedSaveState saved (g);
@@ -361,35 +385,50 @@ void EqDisplay::drawDynamicsOfferLabel (juce::Graphics& g) const
 }
 
 //==============================================================================
-void EqDisplay::drawMemoLabels (juce::Graphics& g) const
+std::array<int, 2> EqDisplay::memoLabelBands() const
 {
     // The selected and the hovered band's, in band order: where they meet, the later one lies on top.
     const int first = juce::jmin (selectedBand, hoveredBand), second = juce::jmax (selectedBand, hoveredBand);
-    for (const int band : { first, second == first ? -1 : second })
-    {
-        if (band < 0 || band >= numBands || band == memoBand || ! isOn (bandParams[band].on))
-            continue;
-        if (const auto text = getMemo (band); text.isNotEmpty())
-            drawMemoLabel (g, band, text);
-    }
+    std::array<int, 2> bands { first, second == first ? -1 : second };
+    for (auto& band : bands)
+        if (band < 0 || band >= numBands || band == memoBand || ! isOn (bandParams[band].on) || getMemo (band).isEmpty())
+            band = -1;
+    return bands;
+}
+
+void EqDisplay::drawMemoLabels (juce::Graphics& g) const
+{
+    for (const int band : memoLabelBands())
+        if (band >= 0)
+            drawMemoLabel (g, band, getMemo (band));
+}
+
+EqDisplay::MemoLabelPlace EqDisplay::memoLabelPlace (int band, const juce::String& text) const
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const auto node = nodePosition (band);
+    const float width = juce::jmin (handFont (12.0f).getStringWidthFloat (text) + 4.0f, 200.0f);
+    const float x = juce::jlimit (4.0f, juce::jmax (w - width - 4.0f, 4.0f), node.x - width / 2.0f);
+    const float y = node.y + 30.0f > h - 16.0f ? juce::jmax (node.y - 34.0f, 4.0f) : node.y + 30.0f;
+    // Each band's label keeps its own fixed tilt, within 4 degrees either way.
+    const float degrees = (hash01 ((juce::uint32) band * 7919u + 4001u) - 0.5f) * 8.0f;
+    return { { x, y, width, 14.0f }, juce::AffineTransform::rotation (juce::degreesToRadians (degrees), x, y) };
+}
+
+juce::Rectangle<float> EqDisplay::memoLabelArea (int band) const
+{
+    const auto place = memoLabelPlace (band, getMemo (band));
+    return place.box.transformedBy (place.tilt);
 }
 
 void EqDisplay::drawMemoLabel (juce::Graphics& g, int band, const juce::String& text) const
 {
-    const float w = (float) getWidth(), h = (float) getHeight();
-    const auto node = nodePosition (band);
-    const auto font = handFont (12.0f);
-    const float width = juce::jmin (font.getStringWidthFloat (text) + 4.0f, 200.0f);
-    const float x = juce::jlimit (4.0f, juce::jmax (w - width - 4.0f, 4.0f), node.x - width / 2.0f);
-    const float y = node.y + 30.0f > h - 16.0f ? juce::jmax (node.y - 34.0f, 4.0f) : node.y + 30.0f;
-
-    // Each band's label keeps its own fixed tilt, within 4 degrees either way.
-    const float degrees = (hash01 ((juce::uint32) band * 7919u + 4001u) - 0.5f) * 8.0f;
+    const auto place = memoLabelPlace (band, text);
     juce::Graphics::ScopedSaveState saved (g);
-    g.addTransform (juce::AffineTransform::rotation (juce::degreesToRadians (degrees), x, y));
-    g.setFont (font);
+    g.addTransform (place.tilt);
+    g.setFont (handFont (12.0f));
     g.setColour (atAlpha (tintForBypass (bandColour (band)), 0.6f * chalkStrength));
-    g.drawText (text, juce::Rectangle<float> (x, y, width, 14.0f), juce::Justification::centredLeft, true);
+    g.drawText (text, place.box, juce::Justification::centredLeft, true);
 }
 
 //==============================================================================
@@ -547,7 +586,7 @@ void EqDisplay::drawAddBandPreview (juce::Graphics& g) const
     // Kept while the pointer rests: the board draws it at every repaint and every tick's look at
     // its marks.
     const auto key = addPreviewCurveKey();
-    if (! addPreviewCurve.valid || addPreviewCurve.key != key)
+    if (! addPreviewCurve.holds (key))
     {
         const float w = (float) getWidth();
         const float f = xToFreq (mousePosition.x);

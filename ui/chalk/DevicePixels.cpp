@@ -71,6 +71,31 @@ void preparePicture (juce::Image& picture, const DeviceGrid& grid, int width, in
         picture = juce::Image (format, size.getWidth(), size.getHeight(), true);
 }
 
+void extendOverPartPixels (juce::Image& picture, const DeviceGrid& grid, int width, int height)
+{
+    const int w = picture.getWidth(), h = picture.getHeight();
+    if (w < 2 || h < 2)
+        return;
+    // Where the component's far edges fall, in the picture's pixels.
+    const float right = (float) width * grid.scale + grid.fraction.x;
+    const float bottom = (float) height * grid.scale + grid.fraction.y;
+    const juce::Image::BitmapData data (picture, juce::Image::BitmapData::readWrite);
+    auto copyRow = [&data, w] (int to, int from) { std::memcpy (data.getLinePointer (to), data.getLinePointer (from), (size_t) (w * data.pixelStride)); };
+    auto copyColumn = [&data, h] (int to, int from)
+    {
+        for (int y = 0; y < h; ++y)
+            std::memcpy (data.getPixelPointer (to, y), data.getPixelPointer (from, y), (size_t) data.pixelStride);
+    };
+    if (grid.fraction.x > 0.0f)
+        copyColumn (0, 1);
+    if (right < (float) w && right > (float) (w - 1))
+        copyColumn (w - 1, w - 2);
+    if (grid.fraction.y > 0.0f)
+        copyRow (0, 1);
+    if (bottom < (float) h && bottom > (float) (h - 1))
+        copyRow (h - 1, h - 2);
+}
+
 void copyPicturePixels (juce::Image& target, const juce::Image& picture, juce::Rectangle<int> area, juce::Point<int> origin)
 {
     area = area.getIntersection (target.getBounds()).getIntersection (picture.getBounds() + origin);

@@ -50,6 +50,12 @@ private:
 // keeping the one it holds when that already fits. True when it was made anew or cleared.
 void preparePicture (juce::Image& picture, const DeviceGrid& grid, int width, int height, juce::Image::PixelFormat format);
 
+// An opaque component's window paints every pixel it touches with the component alone, those its
+// edges cover only in part included. In an opaque picture made on the grid, this copies into each
+// such edge row and column of the picture the row or column beside it, so the component's look
+// reaches out over those pixels instead of a blend with the picture's black.
+void extendOverPartPixels (juce::Image& picture, const DeviceGrid& grid, int width, int height);
+
 // Copies the pixels of an area of `target` from a picture whose top-left pixel lies at
 // `origin`, as a copy through a Graphics at full opacity does; between pictures of one format
 // row by row, for none of its clip work.
