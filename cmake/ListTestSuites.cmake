@@ -22,9 +22,10 @@ foreach(kelvane_line IN LISTS kelvane_lines)
     if(kelvane_line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
         set(kelvane_suite "${CMAKE_MATCH_1}")
         add_test("${kelvane_suite}" "${kelvane_test_program}" "--gtest_filter=${kelvane_suite}.*")
-        # An entry whose every test skipped itself (no display, a sanitizer's allocator) says so.
+        # An entry whose every test skipped itself (no display, a sanitizer's allocator) and none
+        # failed exits with 77 (tests/TestMain.cpp) and says so.
         set_tests_properties("${kelvane_suite}" PROPERTIES
-            SKIP_REGULAR_EXPRESSION "\\[  PASSED  \\] 0 tests"
+            SKIP_RETURN_CODE 77
             ENVIRONMENT "${kelvane_test_environment}")
     endif()
 endforeach()

@@ -2,7 +2,7 @@
 
 #include "ui/board/ControlLabel.h"
 #include "ui/board/FineDragSlider.h"
-#include "ui/chalk/LeftClickButton.h"
+#include "ui/board/LeftClickButton.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

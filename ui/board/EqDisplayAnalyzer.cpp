@@ -3,6 +3,7 @@
 #include "processor/AnalyzerFifo.h"
 #include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
+#include "ui/board/AnalyzerModes.h"
 #include "ui/board/NamedUndoStep.h"
 #include "ui/board/SpectrumAnalysis.h"
 #include "ui/chalk/ChalkFonts.h"
@@ -258,15 +259,15 @@ void EqDisplay::updateSpectrumPixels()
             spectrumLineYs[i] = sa::levelToY (pixels[i], h);
         SpectrumZone::addLine (spectrumStrips, spectrumLineYs, SpectrumZone::lineReach);
     };
-    if (mode == 2 || mode == 3)
+    if (AnalyzerMode::showsPost (mode))
     {
         addLine (postSpectrumPixels);
         if (peakHoldEnabled)
             addLine (peakHoldPixels);
     }
-    if (mode == 1 || mode == 3)
+    if (AnalyzerMode::showsPre (mode))
         addLine (preSpectrumPixels);
-    if (mode != 0 && resonanceHunterEnabled)
+    if (mode != AnalyzerMode::off && resonanceHunterEnabled)
         for (int i = 0; i < juce::jmin (resonancePickCount, sa::maxPicks); ++i)
             SpectrumZone::addArea (spectrumStrips, juce::Rectangle<float> (40.0f, 40.0f).withCentre (resonanceMarkerCentre (resonancePicks[i], h)));
 }
@@ -375,7 +376,8 @@ void EqDisplay::drawAnalyzerChannelTag (juce::Graphics& g) const
     const int channel = processor.analyzerChannel.load (std::memory_order_relaxed);
     if (channel == 0)
         return;
-    const float x = analyzerMode() == 3 ? 88.0f : 8.0f;
+    // After the legend when both spectra show it.
+    const float x = AnalyzerMode::showsBoth (shownAnalyzerMode()) ? 88.0f : 8.0f;
     g.setFont (monoFont (10.0f));
     g.setColour (Palette::chalkDim);
     g.drawText (channel == 1 ? "MID" : "SIDE", juce::Rectangle<float> (x, 6.0f, 36.0f, 12.0f),
@@ -404,7 +406,7 @@ void EqDisplay::drawResonanceMarkers (juce::Graphics& g, float height) const
 bool EqDisplay::crosshairShown() const noexcept
 {
     return mouseOverBoard && ! draggingNode && ! draggingDynHandle && hoveredBand < 0 && hoveredDynHandle < 0
-           && analyzerMode() != 0;
+           && analyzerMode() != AnalyzerMode::off;
 }
 
 int EqDisplay::crosshairColumn (float width) const noexcept
@@ -424,12 +426,10 @@ void EqDisplay::drawCrosshairReadout (juce::Graphics& g, float width) const
 {
     if (! crosshairShown())
         return;
-    const int mode = analyzerMode();
     const int x = crosshairColumn (width);
     const float f = xToFreq ((float) x);
     auto text = formatFrequency (f) + dotSeparator() + formatNoteName (f);
-    if (processor.analyzerGeneration.load (std::memory_order_relaxed) == analyzerGenerationSeen
-        && (mode == 2 || mode == 3) && (size_t) x < postSpectrumPixels.size())
+    if (AnalyzerMode::showsPost (shownAnalyzerMode()) && (size_t) x < postSpectrumPixels.size())
     {
         const float level = sa::removeTilt (postSpectrumPixels[(size_t) x], f);
         text << dotSeparator() << juce::String (juce::roundToInt (level)) << " dB";

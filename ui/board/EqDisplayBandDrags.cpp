@@ -2,6 +2,7 @@
 
 #include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
+#include "ui/board/AnalyzerModes.h"
 #include "ui/board/ParameterWrites.h"
 #include "ui/chalk/ValueText.h"
 
@@ -200,10 +201,8 @@ void EqDisplay::moveHandleDrag (juce::Point<float> p)
 
 int EqDisplay::spectrumPeakNear (float hz) const
 {
-    const int mode = analyzerMode();
     const int n = (int) postSpectrumPixels.size();
-    if (processor.analyzerGeneration.load (std::memory_order_relaxed) != analyzerGenerationSeen || n < 10
-        || (mode != 2 && mode != 3))
+    if (! AnalyzerMode::showsPost (shownAnalyzerMode()) || n < 10)
         return -1;
     const int c = juce::jlimit (1, n - 2, (int) freqToX (hz));
     int peak = -1;

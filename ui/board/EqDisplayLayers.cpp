@@ -1,6 +1,7 @@
 #include "ui/board/EqDisplay.h"
 
 #include "processor/QuorvinaQAudioProcessor.h"
+#include "ui/board/AnalyzerModes.h"
 #include "ui/board/BoardPictures.h"
 #include "ui/board/PictureKey.h"
 #include "ui/chalk/ChalkFonts.h"
@@ -68,7 +69,7 @@ void EqDisplay::updateBoardLayers (const DeviceGrid& grid)
     // The post spectrum's fill over the whole board: under the spectrum the board is a copy of it.
     const int mode = shownAnalyzerMode();
     const auto filled = postUnderLayerKey (grid);
-    if ((mode == 2 || mode == 3) && ! postUnderLayer.holds (filled))
+    if (AnalyzerMode::showsPost (mode) && ! postUnderLayer.holds (filled))
     {
         preparePicture (postUnderLayer.image, grid, w, h, juce::Image::RGB);
         juce::Graphics g (postUnderLayer.image);
@@ -162,8 +163,7 @@ bool EqDisplay::updateFlatLayers (const DeviceGrid& grid)
     const auto key = flatLayersKey (grid);
     const bool heldStill = key == stillKeySeen;
     stillKeySeen = key;
-    const int mode = shownAnalyzerMode();
-    const bool post = mode == 2 || mode == 3;
+    const bool post = AnalyzerMode::showsPost (shownAnalyzerMode());
     const bool hold = flatLayer.holds (key) && (! post || flatPostLayer.holds (key));
     // While the still parts keep changing (a drag, a fade) the board is put together directly;
     // flattening them costs two whole-board passes that pay off once they hold for a while.
@@ -199,7 +199,7 @@ void EqDisplay::drawOverTheSpectrum (juce::Image& target, juce::Graphics& device
         juce::Graphics::ScopedSaveState saved (device);
         device.reduceClipRegion (bounds);
         device.addTransform (grid.toPixels());
-        if (markers && shownAnalyzerMode() != 0 && resonanceHunterEnabled)
+        if (markers && shownAnalyzerMode() != AnalyzerMode::off && resonanceHunterEnabled)
             drawResonanceMarkers (device, (float) getHeight());
         drawMark (device, Mark::analyzerLabels);
     }

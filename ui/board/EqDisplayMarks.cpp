@@ -1,6 +1,7 @@
 #include "ui/board/EqDisplay.h"
 
 #include "processor/QuorvinaQAudioProcessor.h"
+#include "ui/board/AnalyzerModes.h"
 #include "ui/chalk/CoverageRecorder.h"
 #include "ui/chalk/Palette.h"
 
@@ -52,7 +53,7 @@ void EqDisplay::drawMark (juce::Graphics& g, Mark mark) const
                 drawBypassedBanner (g, w);
             break;
         case Mark::analyzerLabels:
-            if (shownAnalyzerMode() == 3)
+            if (AnalyzerMode::showsBoth (shownAnalyzerMode()))
                 drawAnalyzerLegend (g);
             drawAnalyzerChannelTag (g);
             break;

@@ -1,6 +1,7 @@
 #include "ui/board/EqDisplay.h"
 
 #include "processor/QuorvinaQAudioProcessor.h"
+#include "ui/board/AnalyzerModes.h"
 #include "ui/board/BoardPictures.h"
 #include "ui/chalk/ChalkFonts.h"
 #include "ui/chalk/ChalkMarks.h"
@@ -155,12 +156,12 @@ void EqDisplay::composeBoard (juce::Graphics& device, const DeviceGrid& grid)
     if (clip.isEmpty())
         return;
     const int mode = shownAnalyzerMode();
-    const bool post = mode == 2 || mode == 3;
+    const bool post = AnalyzerMode::showsPost (mode);
 
     // The rows the analyzer's lines reach (all of them while the strips are not yet worked out
     // for this size), and the mascot, which lies under the spectrum.
     auto strips = SpectrumZone::emptyStrips (w);
-    if (mode != 0)
+    if (mode != AnalyzerMode::off)
     {
         if (spectrumStrips.size() == strips.size())
             strips = spectrumStrips;
@@ -223,7 +224,7 @@ void EqDisplay::composeParts (juce::Image& target, const DeviceGrid& grid, const
     if (target.getBounds() != size || target.getFormat() != juce::Image::RGB)
         target = juce::Image (juce::Image::RGB, size.getWidth(), size.getHeight(), false);
     const int mode = shownAnalyzerMode();
-    const bool post = mode == 2 || mode == 3;
+    const bool post = AnalyzerMode::showsPost (mode);
 
     juce::Graphics c (target);
     juce::Rectangle<int> linesBounds;
@@ -267,7 +268,7 @@ void EqDisplay::composeParts (juce::Image& target, const DeviceGrid& grid, const
 
     // The lines at once over all the parts' rows (what they draw between the parts is never
     // copied out), the post outline's chalk straight into the picture's pixels.
-    if (mode != 0 && ! linesBounds.isEmpty())
+    if (mode != AnalyzerMode::off && ! linesBounds.isEmpty())
     {
         juce::Graphics::ScopedSaveState saved (c);
         c.reduceClipRegion (linesBounds);
@@ -283,7 +284,7 @@ void EqDisplay::composeParts (juce::Image& target, const DeviceGrid& grid, const
 
     std::vector<juce::Rectangle<int>> areas;
     areas.reserve (parts.size());
-    if (mode == 1 || mode == 3)
+    if (AnalyzerMode::showsPre (mode))
     {
         for (const auto& part : parts)
             areas.push_back (part.lines);

@@ -2,6 +2,7 @@
 
 #include "processor/ParameterIds.h"
 #include "processor/QuorvinaQAudioProcessor.h"
+#include "ui/board/AnalyzerModes.h"
 
 #include <cmath>
 
@@ -113,7 +114,7 @@ void EqDisplay::stepPeakHold()
         analyzerModeSeen = mode;
         analyzerChannelSeen = channel;
     }
-    if (mode == 0 || analyzerFrozen)
+    if (mode == AnalyzerMode::off || analyzerFrozen)
         return;
     for (size_t i = 0; i < peakHoldDb.size() && i < postSpectrumDb.size(); ++i)
         peakHoldDb[i] = juce::jmax (peakHoldDb[i] - 0.15f, postSpectrumDb[i]);
@@ -134,7 +135,7 @@ void EqDisplay::stepResonanceHunter()
 void EqDisplay::updateSpectrumStrips()
 {
     const int shownMode = analyzerMode();
-    if (shownMode == 0)
+    if (shownMode == AnalyzerMode::off)
         spectrumStrips.clear();
     else if (spectrumPixelsStale || shownMode != spectrumStripsMode
              || spectrumStrips.size() != SpectrumZone::emptyStrips (getWidth()).size())

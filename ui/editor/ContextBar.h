@@ -12,7 +12,7 @@
 #include "processor/ParameterIds.h"
 #include "ui/board/ControlLabel.h"
 #include "ui/board/FineDragSlider.h"
-#include "ui/chalk/LeftClickButton.h"
+#include "ui/board/LeftClickButton.h"
 #include "ui/chalk/Palette.h"
 #include "ui/chalk/WoodPanelImage.h"
 

@@ -1,8 +1,8 @@
 #include "ui/editor/QuorvinaQAudioProcessorEditor.h"
 
 #include "processor/QuorvinaQAudioProcessor.h"
+#include "ui/board/ControlFocus.h"
 #include "ui/chalk/ChalkFonts.h"
-#include "ui/chalk/ControlFocus.h"
 #include "ui/chalk/Palette.h"
 #include "ui/editor/EditorSettings.h"
 #include "ui/editor/EditorWindowing.h"

@@ -3,7 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "processor/UserPresets.h"
-#include "ui/chalk/LeftClickButton.h"
+#include "ui/board/LeftClickButton.h"
 
 #include <functional>
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "ui/chalk/LeftClickButton.h"
+#include "ui/board/LeftClickButton.h"
 #include "ui/chalk/Palette.h"
 #include "ui/chalk/WoodPanelImage.h"
 

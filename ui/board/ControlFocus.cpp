@@ -1,4 +1,4 @@
-#include "ui/chalk/ControlFocus.h"
+#include "ui/board/ControlFocus.h"
 
 namespace kelvane::ui
 {
