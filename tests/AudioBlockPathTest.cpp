@@ -102,35 +102,48 @@ TEST (AudioBlockPath, EveryFactorOutputsTheInputDelayedByTheReportedLatency)
     }
 }
 
-TEST (AudioBlockPath, SwitchingOversamplingKeepsLatencyAndFadesInOnTheNextBlock)
+TEST (AudioBlockPath, SwitchingOversamplingKeepsLatencyAndChangesWithinTheBlockThroughSilence)
 {
-    auto p = makePrepared (48000.0, 256, 1);
+    auto p = makePrepared (48000.0, 1024, 1);
     const int latency = p->getLatencySamples();
     Stream s { *p };
-    s.run (256 * 20, { 256 });
+    s.run (1024 * 10, { 1024 });
 
     for (int os : { 0, 2, 1 })
     {
         SCOPED_TRACE (os);
         setParameter (*p, "g_os", (float) os);
         const size_t changeBlockStart = s.out[0].size();
-        s.block (256);   // the change is seen here and applied after this block
-        EXPECT_NE (std::abs (s.out[0][changeBlockStart + 255]), 0.0f);   // no fade on the old factor's block
+        // The change is seen at the block's start: the signal fades out over 5 ms, stays silent
+        // until the alignment history holds nothing else, and the factor changes within the block.
+        s.block (1024);
         EXPECT_EQ (p->currentOversamplingFactor.load(), oversamplingFactorForIndex (os));
-
-        const size_t fadeStart = s.out[0].size();
-        s.block (256);
+        s.block (1024);
         for (int c = 0; c < 2; ++c)
         {
-            EXPECT_EQ (s.out[c][fadeStart], 0.0f);   // sin(0): starts from silence
-            for (int i = 1; i < 96; ++i)
+            float loudestAtStart = 0.0f;
+            for (size_t k = changeBlockStart; k < changeBlockStart + 32; ++k)
+                loudestAtStart = std::max (loudestAtStart, std::abs (s.out[c][k]));
+            EXPECT_GT (loudestAtStart, 0.05f);
+            size_t silentFrom = 0, silentTo = 0;
+            for (size_t k = changeBlockStart; k < s.out[c].size() && silentTo == 0; ++k)
             {
-                const float gain = std::sin ((float) i / 96.0f * juce::MathConstants<float>::halfPi);
-                EXPECT_LE (std::abs (s.out[c][fadeStart + (size_t) i]), gain * 0.6f + 1e-6f);
+                if (silentFrom == 0 && s.out[c][k] == 0.0f)
+                    silentFrom = k;
+                else if (silentFrom != 0 && s.out[c][k] != 0.0f)
+                    silentTo = k;
             }
+            ASSERT_GT (silentFrom, changeBlockStart);
+            ASSERT_GT (silentTo, silentFrom);
+            // Out of the silence the new path fades in from nothing.
+            for (size_t k = silentTo; k < silentTo + 10; ++k)
+                EXPECT_LT (std::abs (s.out[c][k]), 0.01f) << k - silentTo;
         }
-        s.run (256 * 20, { 256 });
+        s.run (1024 * 10, { 1024 });
         EXPECT_EQ (p->getLatencySamples(), latency);
+        for (int c = 0; c < 2; ++c)
+            for (size_t k = s.out[c].size() - 1024; k < s.out[c].size(); k += 97)
+                EXPECT_NEAR (s.out[c][k], testSignal (c, (long) k - latency), os == 0 ? 1e-6 : 0.02) << k;
     }
 }
 

@@ -13,7 +13,8 @@
 namespace
 {
 constexpr int kernelBaseLength[4] = { 1024, 2048, 4096, 8192 };
-constexpr double pi = juce::MathConstants<double>::pi;
+// Named apart from the other design files' pi: unity builds put several of them in one unit.
+constexpr double kernelPi = juce::MathConstants<double>::pi;
 // -90 dB: the deepest a kernel's design magnitude goes, so a stop band stays finite in dB.
 const double magnitudeFloor = std::pow (10.0, -4.5);
 
@@ -147,7 +148,7 @@ double brickwallMagnitude (double freqHz, double cutoffHz, bool highCut, double 
         return 1.0;
     if (x >= h)
         return magnitudeFloor;
-    return magnitudeFloor + (1.0 - magnitudeFloor) * (1.0 + std::cos (pi * (x + h) / (2.0 * h))) / 2.0;
+    return magnitudeFloor + (1.0 - magnitudeFloor) * (1.0 + std::cos (kernelPi * (x + h) / (2.0 * h))) / 2.0;
 }
 
 void designLinearPhaseKernel (const BandSettings settings[ParameterIds::numBands], const bool mask[ParameterIds::numBands], bool side, double sampleRate,
@@ -178,7 +179,7 @@ void designLinearPhaseKernel (const BandSettings settings[ParameterIds::numBands
     const int numBins = N / 2 + 1;
     for (int j = 0; j < numBins; ++j)
     {
-        const double w = 2.0 * pi * (double) j / (double) N;
+        const double w = 2.0 * kernelPi * (double) j / (double) N;
         const double c1 = std::cos (w), c2 = std::cos (2.0 * w);
         // Squared magnitudes multiply; one square root per grid point instead of one per section.
         double power = 1.0;
@@ -207,7 +208,7 @@ void designLinearPhaseKernel (const BandSettings settings[ParameterIds::numBands
     for (int i = 0; i < L; ++i)
     {
         const int src = ((i - centre) % N + N) % N;
-        const double a = 2.0 * pi * (double) i / (double) L;
+        const double a = 2.0 * kernelPi * (double) i / (double) L;
         const auto window = (float) (0.35875 - 0.48829 * std::cos (a) + 0.14128 * std::cos (2.0 * a)
                                      - 0.01168 * std::cos (3.0 * a));
         k[i] = spectrum[(size_t) src] * window;

@@ -1,0 +1,74 @@
+// BandEngine: band switches and the hand-over of bands between the kernel and the engine.
+
+#include "processor/dsp/BandEngine.h"
+
+#include <algorithm>
+
+void BandEngine::followBandSwitches (const BandSettings* settings, double rate, bool runs[numBands]) noexcept
+{
+    const bool fadeIn = ! bandsStartAtOnce;
+    bandsStartAtOnce = false;
+    for (int b = 0; b < numBands; ++b)
+    {
+        auto& band = bands[b];
+        const bool switchedOn = settings[b].on && ! settings[b].bypass;
+        // A plain load first: the exchange (a locked instruction) only when a reset was asked for.
+        if (bandResetRequested[b].load (std::memory_order_relaxed) && bandResetRequested[b].exchange (false)
+            && (switchedOn || ! band.isRunning()))
+        {
+            band.reset();
+            dynamicGainDb[b].store (0.0f, std::memory_order_relaxed);
+        }
+        runs[b] = band.followSwitch (switchedOn, rate, fadeIn);
+    }
+}
+
+void BandEngine::updateBand (int b, const BandSettings& settings, double rate, int n, bool heard) noexcept
+{
+    auto& band = bands[b];
+    band.update (band.handOverTopology (settings, heard, retiring[b], rate), rate,
+                 dynamicGainDb[b].load (std::memory_order_relaxed), n);
+}
+
+void BandEngine::followKernelHandOver (bool linearPhase, int numSamples) noexcept
+{
+    const bool follow = linearPhase && kernelHandOver != nullptr && kernelHandOver->numSamples() > 0;
+    kernelFactor = follow ? std::max (1, numSamples / kernelHandOver->numSamples()) : 1;
+    for (int b = 0; b < numBands; ++b)
+        bandFollowsKernel[b] = follow && kernelHandOver->isHandingOver (b);
+}
+
+void BandEngine::weighAgainstDry (BandProcessor& unit, int b, int start, int len) noexcept
+{
+    auto& fade = unit.fade;
+    const bool followsKernel = bandFollowsKernel[b];
+    const int lastHostSample = followsKernel ? kernelHandOver->numSamples() - 1 : 0;
+    for (int i = 0; i < len; ++i)
+    {
+        double w = fade.weight();
+        fade.advance();
+        // The oversampler's delay is left out: a few samples against the kernel's 25 ms crossfade.
+        if (followsKernel)
+            w *= 1.0 - (double) kernelHandOver->shareAt (b, std::min (lastHostSample, (start + i) / kernelFactor));
+        // A lane the band does not use holds its dry input, so the mix leaves it as it is.
+        for (int c = 0; c < 2; ++c)
+        {
+            const double x = dryChunk[2 * i + c];
+            chunk[2 * i + c] = x + w * (chunk[2 * i + c] - x);
+        }
+    }
+}
+
+void BandEngine::advanceFadesOutsideCascade (const bool runs[numBands], int numSamples) noexcept
+{
+    for (int b = 0; b < numBands; ++b)
+    {
+        if (runs[b] && ! unitInCascade[b])
+            bands[b].fade.skip (numSamples);
+        auto& old = retiring[b];
+        if (old.isRunning() && ! unitInCascade[numBands + b])
+            old.fade.skip (numSamples);
+        if (old.isRunning() && old.fade.isOut())
+            old.stop();
+    }
+}
