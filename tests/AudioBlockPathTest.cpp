@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AllocationCounter.h"
+#include "ClickMeasure.h"
 #include "ProcessorTestHelpers.h"
 
 #include <cmath>
@@ -145,6 +146,113 @@ TEST (AudioBlockPath, SwitchingOversamplingKeepsLatencyAndChangesWithinTheBlockT
             for (size_t k = s.out[c].size() - 1024; k < s.out[c].size(); k += 97)
                 EXPECT_NEAR (s.out[c][k], testSignal (c, (long) k - latency), os == 0 ? 1e-6 : 0.02) << k;
     }
+}
+
+namespace switch_clicks
+{
+// Posts a kernel job for the present settings, as the 16 ms timer does, and waits until the
+// builder has deposited it; the audio thread takes it up at its next 512-sample block.
+void depositKernelForPresentSettings (QuorvinaQAudioProcessor& p)
+{
+    p.timerCallback();
+    const auto stamp = ((std::uint64_t) (std::uint32_t) p.kernelGeneration.load() << 32) | (std::uint32_t) p.lastPostedKernelCounter;
+    const auto start = juce::Time::getMillisecondCounter();
+    const auto deposited = [&]
+    {
+        for (const auto& slot : p.convolver.slots)
+            if (slot.stamp.load() == stamp)
+                return true;
+        return false;
+    };
+    while (! deposited() && juce::Time::getMillisecondCounter() - start < 30000)
+        juce::Thread::sleep (1);
+    ASSERT_TRUE (deposited());
+}
+
+// A 1 kHz sine through the processor while a parameter switches from first to second and back,
+// each state held for 0.35 s: the click measure of both output channels, the larger. In linear
+// phase the kernel for a switch arrives four blocks after it, so a band moving between the
+// kernel and the band engine first runs in the engine alone.
+double switchClickRatio (int osIndex, bool linear, const std::function<void (QuorvinaQAudioProcessor&)>& setUp,
+                         const char* parameter, float first, float second)
+{
+    auto p = makePrepared (48000.0, 512, osIndex);
+    setUp (*p);
+    setParameter (*p, parameter, first);
+    if (linear)
+    {
+        setParameter (*p, "g_phase", 1.0f);
+        p->prepareToPlay (48000.0, 512);   // linear phase at once, with a kernel for these settings
+    }
+    Stream s { *p };
+    s.signal = [] (int c, long k) { return 0.25f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (double) k / 48000.0 - 0.5 * c); };
+    const bool movesKernel = juce::String (parameter).startsWith ("b");
+    std::vector<size_t> switches;
+    s.run (14400);
+    for (float value : { second, first })
+    {
+        switches.push_back (s.out[0].size());
+        setParameter (*p, parameter, value);
+        s.run (4 * 512);
+        if (linear && movesKernel)
+            depositKernelForPresentSettings (*p);
+        s.run (16800 - 4 * 512);
+    }
+    return std::max (click_measure::clickRatio (s.out[0], switches, 960), click_measure::clickRatio (s.out[1], switches, 960));
+}
+} // namespace switch_clicks
+
+// Every switch the issue of clicking switches names, through the whole processor at each
+// oversampling factor, in zero latency and in linear phase: no switch reads far above the steady
+// sine in `khost clicks`' measure.
+TEST (AudioBlockPath, SwitchesWhilePlayingDoNotClick)
+{
+    struct Row
+    {
+        const char* name;
+        int type;
+        float freq, gainDb;
+        int slope;
+        const char* parameter;
+        float first, second;
+    };
+    using namespace FilterType;
+    const Row rows[] = {
+        { "b1_on, Bell -12 dB", bell, 1000, -12, 0, "b1_on", 1, 0 },
+        { "b1_on, Bell +6 dB", bell, 1000, 6, 0, "b1_on", 1, 0 },
+        { "b1_byp, Bell -12 dB", bell, 1000, -12, 0, "b1_byp", 0, 1 },
+        { "b1_type, Bell to Notch", bell, 1000, -12, 0, "b1_type", (float) bell, (float) notch },
+        { "b1_chan, Stereo to Left", bell, 1000, -12, 0, "b1_chan", (float) ChannelMode::stereo, (float) ChannelMode::left },
+        { "b1_slope, Low Cut 12 to 24 dB/oct", lowCut, 900, 0, 0, "b1_slope", (float) FilterSlope::slope12,
+          (float) FilterSlope::slope24 },
+    };
+    for (bool linear : { false, true })
+        for (int os : { 0, 1, 2 })
+            for (const auto& row : rows)
+            {
+                const auto setUp = [&row] (QuorvinaQAudioProcessor& p)
+                {
+                    for (int b = 2; b <= 4; ++b)
+                        setParameter (p, "b" + juce::String (b) + "_on", 0.0f);
+                    setParameter (p, "b1_on", 1.0f);
+                    setParameter (p, "b1_type", (float) row.type);
+                    setParameter (p, "b1_freq", row.freq);
+                    setParameter (p, "b1_gain", row.gainDb);
+                    setParameter (p, "b1_slope", (float) row.slope);
+                };
+                const double ratio = switch_clicks::switchClickRatio (os, linear, setUp, row.parameter, row.first, row.second);
+                EXPECT_LT (ratio, 2.0) << row.name << ", g_os " << os << (linear ? ", linear phase" : ", zero latency");
+            }
+
+    // The oversampling factor itself, every band flat.
+    const int factorPairs[][2] = { { 1, 2 }, { 0, 1 }, { 0, 2 } };
+    for (bool linear : { false, true })
+        for (const auto& pair : factorPairs)
+        {
+            const double ratio = switch_clicks::switchClickRatio (pair[0], linear, [] (QuorvinaQAudioProcessor&) {}, "g_os",
+                                                                  (float) pair[0], (float) pair[1]);
+            EXPECT_LT (ratio, 2.0) << "g_os " << pair[0] << " and " << pair[1] << (linear ? ", linear phase" : ", zero latency");
+        }
 }
 
 TEST (AudioBlockPath, BypassCrossfadesOver10msThenOutputsTheDelayedDryExactly)
