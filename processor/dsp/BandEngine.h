@@ -187,6 +187,7 @@ private:
     alignas (32) double dryChunk[2 * chunkLength];
     alignas (32) double retiringInput[2 * chunkLength];
     alignas (32) double retiringChange[2 * chunkLength];
+    double fadeWeights[chunkLength];
 
     std::array<std::array<std::atomic<float>*, numParametersPerBand>, numBands> parameterCache {};
     // refreshSettings' copy (audio thread): the raw bits each band was last read from, with

@@ -40,22 +40,20 @@ void BandEngine::followKernelHandOver (bool linearPhase, int numSamples) noexcep
 
 void BandEngine::weighAgainstDry (BandProcessor& unit, int b, int start, int len) noexcept
 {
-    auto& fade = unit.fade;
-    const bool followsKernel = bandFollowsKernel[b];
-    const int lastHostSample = followsKernel ? kernelHandOver->numSamples() - 1 : 0;
-    for (int i = 0; i < len; ++i)
+    double* w = fadeWeights;
+    unit.fade.take (w, len);
+    // The oversampler's delay is left out: a few samples against the kernel's 25 ms crossfade.
+    if (bandFollowsKernel[b])
     {
-        double w = fade.weight();
-        fade.advance();
-        // The oversampler's delay is left out: a few samples against the kernel's 25 ms crossfade.
-        if (followsKernel)
-            w *= 1.0 - (double) kernelHandOver->shareAt (b, std::min (lastHostSample, (start + i) / kernelFactor));
-        // A lane the band does not use holds its dry input, so the mix leaves it as it is.
-        for (int c = 0; c < 2; ++c)
-        {
-            const double x = dryChunk[2 * i + c];
-            chunk[2 * i + c] = x + w * (chunk[2 * i + c] - x);
-        }
+        const int lastHostSample = kernelHandOver->numSamples() - 1;
+        for (int i = 0; i < len; ++i)
+            w[i] *= 1.0 - (double) kernelHandOver->shareAt (b, std::min (lastHostSample, (start + i) / kernelFactor));
+    }
+    // A lane the band does not use holds its dry input, so the mix leaves it as it is.
+    for (int i = 0; i < 2 * len; ++i)
+    {
+        const double x = dryChunk[i];
+        chunk[i] = x + w[i / 2] * (chunk[i] - x);
     }
 }
 

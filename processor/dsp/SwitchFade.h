@@ -44,6 +44,33 @@ struct SwitchFade
         else if (remaining > 0)
             --remaining;
     }
+    // The weights of the next numSamples samples, moving on past them: weight() and advance()
+    // in turn, with the cosine stepped by a rotation instead of computed per sample.
+    void take (double* weights, int numSamples) noexcept
+    {
+        int i = 0;
+        for (; i < numSamples && delay > 0; ++i, --delay)
+            weights[i] = from;
+        const int fading = std::min (numSamples - i, remaining);
+        if (fading > 0)
+        {
+            // cos (pi t) from t = 1 - remaining / length on, in steps of pi / length.
+            const double pi = 3.141592653589793, step = pi / (double) length;
+            const double angle = pi * (1.0 - (double) remaining / (double) length);
+            double c = std::cos (angle), s = std::sin (angle);
+            const double cs = std::cos (step), ss = std::sin (step), half = 0.5 * (to - from);
+            for (int k = 0; k < fading; ++k, ++i)
+            {
+                weights[i] = from + half * (1.0 - c);
+                const double next = c * cs - s * ss;
+                s = s * cs + c * ss;
+                c = next;
+            }
+            remaining -= fading;
+        }
+        for (; i < numSamples; ++i)
+            weights[i] = to;
+    }
     void skip (int numSamples) noexcept
     {
         const int held = std::min (numSamples, delay);
