@@ -20,7 +20,7 @@
 //
 // The bands' sections run in one contiguous cascade (SectionCascade) rather than band by band:
 // a run of plain bands is one cascade segment, and a band that must see its own input and output
-// (a topology ramp, a saturation layer) gets a segment of its own. Bands run in series, so
+// (a fade, a saturation layer) gets a segment of its own. Bands run in series, so
 // filtering the block segment by segment gives the same result as band by band, sample by sample.
 //
 // Channel routing stays inside the cascade: each section has its own coefficients per lane, and a

@@ -154,16 +154,15 @@ BandProcessor::GlidePosition BandProcessor::glidePosition() const noexcept
     return { smoothedGainDb, smoothedLog2Frequency, smoothedLogQ, smoothedDrive, smoothedCharacter };
 }
 
-void BandProcessor::update (const BandSettings& settings, double fs, float dynamicGain, int numSamples) noexcept
+void BandProcessor::update (const BandSettings& s, double fs, float dynamicGain, int numSamples) noexcept
 {
-    const UpdateInputs inputs = updateInputsOf (settings, fs, dynamicGain, numSamples);
+    const UpdateInputs inputs = updateInputsOf (s, fs, dynamicGain, numSamples);
     if (settled && inputs == lastUpdateInputs)
         return;
     const bool wasStarted = gainSmoothingStarted && shapeSmoothingStarted && saturationSmoothingStarted && topologyKnown;
     const GlidePosition previous = glidePosition();
     const float k = glideCoefficient (numSamples, fs);
 
-    const BandSettings& s = settings;
     const float designGain = glideGain (s.gainDb, dynamicGain, k);
     const GlidedShape shape = glideShape (s.frequency, s.q, fs, k);
     // Proportional Q narrows a bell as its gain, dynamic gain included, grows.
@@ -274,7 +273,7 @@ void BandProcessor::redesignSections (const BandSettings& s, double fs, float f,
     const bool usesGain = BandRules::hasGain (s.type);
     key.gainDb = usesGain ? designGain : 0.0f;
     // A flat band is left out of the cascade; its state would only hold rounding residue, and
-    // a ramp between equal dry and wet signals changes nothing.
+    // a fade between equal dry and wet signals changes nothing.
     isFlat = usesGain && designGain == 0.0f;
     if (isFlat)
         clearSectionStates();
