@@ -264,8 +264,9 @@ const BandSettings* BandEngine::refreshSettings() noexcept
 void BandEngine::prepare (double sampleRate, int, int)
 {
     preparedRate = (std::isfinite (sampleRate) && sampleRate > 0.0) ? sampleRate : 48000.0;
-    for (auto& band : bands)
-        band.prepare (preparedRate);
+    for (auto* group : { bands, retiring })
+        for (int b = 0; b < numBands; ++b)
+            group[b].prepare (preparedRate);
 
     const float C = 1.0f / std::tan (3.1415927f * 1000.0f / (float) preparedRate);
     const float d = 1.0f + C + C * C;
@@ -287,6 +288,8 @@ void BandEngine::reset() noexcept
             group[b].reset();
             group[b].stop();
         }
+    std::fill (std::begin (bandRunning), std::end (bandRunning), false);
+    anyRetiring = false;
     // Nothing played before: the bands switched on start at once, without a fade.
     bandsStartAtOnce = true;
     for (auto& g : dynamicGainDb)
@@ -382,7 +385,8 @@ void BandEngine::gatherCascade (const bool* bandFilters, const bool* firMask, bo
         // A retiring band plays beside its band, so its segment comes first: it filters the band's
         // input and hands on what it adds, and the band's segment adds that to its own output.
         const auto& old = retiring[b];
-        const bool oldFilters = old.isRunning() && (! old.isFlat || old.saturationActive) && ! (firMask != nullptr && firMask[b]);
+        const bool oldFilters = anyRetiring && old.isRunning() && (! old.isFlat || old.saturationActive)
+                                && ! (firMask != nullptr && firMask[b]);
         const int oldSegment = oldFilters && gatherUnit (numBands + b, hasRight) ? numSegments - 1 : -1;
         const bool bandHasSegment = bandFilters[b] && gatherUnit (b, hasRight);
         if (oldSegment >= 0 && bandHasSegment)
@@ -436,8 +440,8 @@ bool BandEngine::gatherUnit (int u, bool hasRight) noexcept
     // against its input (its own fades, a hand-over with the kernel, a retiring band beside it),
     // and while it adds a saturation layer of its input.
     const int b = u % numBands;
-    const bool solo = u >= numBands || band.fade.isWeighing() || bandFollowsKernel[b] || retiring[b].isRunning()
-                      || band.saturationActive;
+    const bool solo = u >= numBands || band.fade.isWeighing() || bandFollowsKernel[b]
+                      || (anyRetiring && retiring[b].isRunning()) || band.saturationActive;
     const bool extendsLast = ! solo && numSegments > 0 && segments[numSegments - 1].soloUnit < 0
                              && segments[numSegments - 1].midSide == midSide;
     if (extendsLast)
@@ -481,7 +485,7 @@ void BandEngine::runSegment (const Segment& seg, int start, int len, bool hasRig
     if (seg.soloUnit < 0)
         cascade.process (chunk, len, seg.begin, seg.end);
     else
-        runSoloBand (seg, start, len, hasRight);
+        runSoloUnit (seg, start, len, hasRight);
     if (seg.midSide)
         toLeftRight (chunk, len);
     // Side by side: the retiring band's change waits for its band, which filters the same input.
@@ -496,7 +500,7 @@ void BandEngine::runSegment (const Segment& seg, int start, int len, bool hasRig
             chunk[i] += retiringChange[i];
 }
 
-void BandEngine::runSoloBand (const Segment& seg, int start, int len, bool hasRight) noexcept
+void BandEngine::runSoloUnit (const Segment& seg, int start, int len, bool hasRight) noexcept
 {
     const int u = seg.soloUnit;
     auto& band = unit (u);
@@ -529,7 +533,7 @@ void BandEngine::clearBandsTurnedNonFinite() noexcept
 
 void BandEngine::scatterCascadeState() noexcept
 {
-    for (int u = 0; u < numUnits; ++u)
+    for (int u = 0; u < (anyRetiring ? numUnits : numBands); ++u)
     {
         if (! unitInCascade[u])
             continue;

@@ -134,20 +134,30 @@ private:
     inline void runSegment (const Segment& segment, int start, int len, bool hasRight) noexcept;
     // A unit that sees its own input and output: its sections, its saturation layer and its
     // weight against its input.
-    inline void runSoloBand (const Segment& segment, int start, int len, bool hasRight) noexcept;
+    inline void runSoloUnit (const Segment& segment, int start, int len, bool hasRight) noexcept;
     // Clears the sections of a band whose state overflowed and marks it for a reset.
     inline void clearBandsTurnedNonFinite() noexcept;
     void scatterCascadeState() noexcept;
 
-    // Switches and hand-overs (BandEngineSwitches.cpp). The update of a running band; a new
-    // topology is handed over to the band's retiring copy first (heard: the kernel does not render
-    // the band).
-    void updateBand (int band, const BandSettings& settings, double sampleRate, int numSamples, bool heard) noexcept;
-    // Takes the reset requests and follows each
+    // Switches and hand-overs (BandEngineSwitches.cpp). Takes the reset requests and follows each
     // band's on and bypass switches; runs[b]: the band runs this block. A reset asked for a band
     // that is fading out after a switch-off waits for its next switch-on, which resets it anyway,
     // so the fade-out plays its live filters.
     void followBandSwitches (const BandSettings* settings, double sampleRate, bool runs[numBands]) noexcept;
+    // The update of a running band; a new topology is handed over to the band's retiring copy
+    // first (heard: the kernel does not render the band).
+    void updateBand (int b, const BandSettings& settings, double sampleRate, int numSamples, bool heard) noexcept
+    {
+        auto& band = bands[b];
+        const float dynamicGain = dynamicGainDb[b].load (std::memory_order_relaxed);
+        if (! band.topologyDiffers (settings))
+        {
+            band.update (settings, sampleRate, dynamicGain, numSamples);
+            return;
+        }
+        band.update (band.handOverTopology (settings, heard, retiring[b], sampleRate), sampleRate, dynamicGain, numSamples);
+        anyRetiring = anyRetiring || retiring[b].isRunning();
+    }
     // Which bands the kernel hands over this block (linearPhase: the engine runs behind the
     // convolver).
     void followKernelHandOver (bool linearPhase, int numSamples) noexcept;
@@ -178,6 +188,10 @@ private:
     bool unitInCascade[numUnits] {};
     int unitLanes[numUnits] {};   // bit c: the unit's channel path c runs in lane c this block
     bool unitTurnedNonFinite[numUnits] {};
+    // Each band's isRunning() as of the last block, side by side, so an idle band costs one flag
+    // test a block; and whether any retiring copy runs, so while none does they cost nothing.
+    bool bandRunning[numBands] {};
+    bool anyRetiring = false;
     // After a prepare or reset nothing has played yet: the first block starts its bands at once.
     bool bandsStartAtOnce = true;
     const KernelHandOver* kernelHandOver = nullptr;

@@ -14,20 +14,14 @@ void BandEngine::followBandSwitches (const BandSettings* settings, double rate, 
         const bool switchedOn = settings[b].on && ! settings[b].bypass;
         // A plain load first: the exchange (a locked instruction) only when a reset was asked for.
         if (bandResetRequested[b].load (std::memory_order_relaxed) && bandResetRequested[b].exchange (false)
-            && (switchedOn || ! band.isRunning()))
+            && (switchedOn || ! bandRunning[b]))
         {
             band.reset();
             dynamicGainDb[b].store (0.0f, std::memory_order_relaxed);
         }
-        runs[b] = band.followSwitch (switchedOn, rate, fadeIn);
+        runs[b] = (switchedOn || bandRunning[b]) && band.followSwitch (switchedOn, rate, fadeIn);
+        bandRunning[b] = runs[b];
     }
-}
-
-void BandEngine::updateBand (int b, const BandSettings& settings, double rate, int n, bool heard) noexcept
-{
-    auto& band = bands[b];
-    band.update (band.handOverTopology (settings, heard, retiring[b], rate), rate,
-                 dynamicGainDb[b].load (std::memory_order_relaxed), n);
 }
 
 void BandEngine::followKernelHandOver (bool linearPhase, int numSamples) noexcept
@@ -60,13 +54,20 @@ void BandEngine::weighAgainstDry (BandProcessor& unit, int b, int start, int len
 void BandEngine::advanceFadesOutsideCascade (const bool runs[numBands], int numSamples) noexcept
 {
     for (int b = 0; b < numBands; ++b)
-    {
         if (runs[b] && ! unitInCascade[b])
             bands[b].fade.skip (numSamples);
+    if (! anyRetiring)
+        return;
+    anyRetiring = false;
+    for (int b = 0; b < numBands; ++b)
+    {
         auto& old = retiring[b];
-        if (old.isRunning() && ! unitInCascade[numBands + b])
+        if (! old.isRunning())
+            continue;
+        if (! unitInCascade[numBands + b])
             old.fade.skip (numSamples);
-        if (old.isRunning() && old.fade.isOut())
+        if (old.fade.isOut())
             old.stop();
+        anyRetiring = anyRetiring || old.isRunning();
     }
 }

@@ -61,9 +61,8 @@ void BandProcessor::stop() noexcept
     fade.clear();
 }
 
-bool BandProcessor::followSwitch (bool switchedOn, double fs, bool fadeIn) noexcept
+bool BandProcessor::followSwitchChange (bool switchedOn, double fs, bool fadeIn) noexcept
 {
-    const int length = switchFadeLength (fs);
     // A fade-out that ended with the last block stopped the band, whatever comes now.
     if (stopping && fade.isOut())
         stop();
@@ -75,11 +74,11 @@ bool BandProcessor::followSwitch (bool switchedOn, double fs, bool fadeIn) noexc
             reset();
             running = true;
             if (fadeIn)
-                fade.inFromZero (length);
+                fade.inFromZero (switchFadeLength (fs));
         }
         else if (stopping)
         {
-            fade.towards (1.0, length);
+            fade.towards (1.0, switchFadeLength (fs));
         }
         stopping = false;
         return true;
@@ -89,7 +88,7 @@ bool BandProcessor::followSwitch (bool switchedOn, double fs, bool fadeIn) noexc
     if (! stopping)
     {
         stopping = true;
-        fade.towards (0.0, length);
+        fade.towards (0.0, switchFadeLength (fs));
     }
     if (fade.isOut())
     {
@@ -212,12 +211,6 @@ BandProcessor::GlidedShape BandProcessor::glideShape (float frequency, float q, 
     smoothedLog2Frequency = (1.0f - k) * log2FT + k * smoothedLog2Frequency;
     smoothedLogQ = (1.0f - k) * logQT + k * smoothedLogQ;
     return { BandRules::designFrequency (std::exp2 (smoothedLog2Frequency), fs), BandRules::clampQ (std::exp (smoothedLogQ)) };
-}
-
-bool BandProcessor::topologyDiffers (const BandSettings& s) const noexcept
-{
-    // A slope change reshapes only the cuts; on other types it changes nothing audible.
-    return s.type != lastType || s.channel != lastChannel || (s.slope != lastSlope && BandRules::isCut (s.type));
 }
 
 BandSettings BandProcessor::handOverTopology (const BandSettings& s, bool heard, BandProcessor& retiring, double fs) noexcept

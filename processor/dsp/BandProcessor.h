@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "processor/dsp/BandRules.h"
 #include "processor/dsp/BandSettings.h"
 #include "processor/dsp/FilterDesign.h"
 #include "processor/dsp/FloatBiquad.h"
@@ -52,7 +53,11 @@ public:
     // Once per block, before update: follows the band's on and bypass switches. A band switched
     // on that was not running is reset and, with fadeIn, fades in from dry; one switched off fades
     // out and stops running once it is dry. Returns whether the band runs this block.
-    bool followSwitch (bool switchedOn, double sampleRate, bool fadeIn) noexcept;
+    bool followSwitch (bool switchedOn, double sampleRate, bool fadeIn) noexcept
+    {
+        // The common case, a band that plays on, is a flag test.
+        return (switchedOn && running && ! stopping) || followSwitchChange (switchedOn, sampleRate, fadeIn);
+    }
     bool isRunning() const noexcept { return running; }
     // Forgets the switch state: the band is not running (prepare, and the engine's reset).
     void stop() noexcept;
@@ -64,6 +69,11 @@ public:
     // busy with the last change, or the band fading out after a switch-off). heard: the band's
     // output reaches the engine's output (false while the linear-phase kernel renders it).
     BandSettings handOverTopology (const BandSettings& settings, bool heard, BandProcessor& retiring, double sampleRate) noexcept;
+    // Type, channel or cut slope differ from the band's own (a slope reshapes only the cuts).
+    bool topologyDiffers (const BandSettings& s) const noexcept
+    {
+        return s.type != lastType || s.channel != lastChannel || (s.slope != lastSlope && BandRules::isCut (s.type));
+    }
     // Once per block: glides frequency, gain and Q towards the settings and redesigns the
     // sections when the glided values moved. dynamicGainDb adds to the smoothed gain. A new
     // topology clears the sections and fades in from dry.
@@ -141,6 +151,7 @@ private:
     };
     UpdateInputs lastUpdateInputs;
     bool settled = false;
+    bool followSwitchChange (bool switchedOn, double sampleRate, bool fadeIn) noexcept;
     // Switch state (followSwitch): the band runs (active, or fading out after it was switched
     // off); stopping: it fades out because it was switched off.
     bool running = false, stopping = false;
@@ -169,8 +180,6 @@ private:
     inline float glideGain (float gainDb, float dynamicGainDb, float k) noexcept;
     // Glides frequency and Q towards their targets in the log domain.
     inline GlidedShape glideShape (float frequency, float q, double sampleRate, float k) noexcept;
-    // Type, channel or cut slope differ from the band's own.
-    bool topologyDiffers (const BandSettings& settings) const noexcept;
     // A new type, channel or cut slope clears the sections and fades in from dry; returns whether
     // the topology changed.
     inline bool restartOnTopologyChange (const BandSettings& settings, double sampleRate) noexcept;
