@@ -196,6 +196,7 @@ private:
     bool bandsStartAtOnce = true;
     const KernelHandOver* kernelHandOver = nullptr;
     bool bandFollowsKernel[numBands] {};
+    bool anyBandFollowsKernel = false;
     int kernelFactor = 1;   // processing samples per host sample of the hand-over
     alignas (32) double chunk[2 * chunkLength];
     alignas (32) double dryChunk[2 * chunkLength];

@@ -27,9 +27,15 @@ void BandEngine::followBandSwitches (const BandSettings* settings, double rate, 
 void BandEngine::followKernelHandOver (bool linearPhase, int numSamples) noexcept
 {
     const bool follow = linearPhase && kernelHandOver != nullptr && kernelHandOver->numSamples() > 0;
+    if (! follow && ! anyBandFollowsKernel)
+        return;
     kernelFactor = follow ? std::max (1, numSamples / kernelHandOver->numSamples()) : 1;
+    anyBandFollowsKernel = false;
     for (int b = 0; b < numBands; ++b)
+    {
         bandFollowsKernel[b] = follow && kernelHandOver->isHandingOver (b);
+        anyBandFollowsKernel = anyBandFollowsKernel || bandFollowsKernel[b];
+    }
 }
 
 void BandEngine::weighAgainstDry (BandProcessor& unit, int b, int start, int len) noexcept
