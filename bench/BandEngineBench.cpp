@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -138,5 +139,81 @@ const BenchSection updateSection ("21 band engine: update", []
         }
         std::printf ("%-28s %9.2f\n", row.name, best);
     }
+});
+// What a switch costs: processBlock while switches keep coming, every block, against the same
+// bands switching nothing. A switched band runs a 5 ms fade (a segment of its own, weighed against
+// its input sample by sample); after a type change its retiring copy runs beside it for the fade.
+// An oversampling change fades the whole path out and in.
+double nsPerStereoSampleSwitching (QuorvinaQAudioProcessor& p, int blockSize, const std::function<void (int)>& beforeBlock)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    const int blocks = 48000 / blockSize;
+    double best = 1e30;
+    for (int run = 0; run < 7; ++run)
+    {
+        double ns = 0.0;
+        for (int b = 0; b < blocks; ++b)
+        {
+            beforeBlock (run * blocks + b);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (c, i, 0.25f * std::sin (0.001f * (float) (b * blockSize + i) * (float) (c + 1)));
+            const auto start = std::chrono::steady_clock::now();
+            p.processBlock (buffer, midi);
+            ns += std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
+        }
+        if (run > 1)
+            best = std::min (best, ns / (blocks * blockSize));
+    }
+    return best;
+}
+
+const BenchSection switchSection ("22 band engine: switches", []
+{
+    std::printf ("whole processBlock, 24 bells, 48 kHz stereo, block 512, a switch before every block:\n"
+                 "ns per stereo host sample (a 5 ms fade covers 240 of the 512 host samples)\n");
+    std::printf ("%-34s %9s %9s %9s\n", "switch", "Off", "2x", "4x");
+    using Flip = std::function<void (QuorvinaQAudioProcessor&, int)>;
+    const auto bandParameter = [] (QuorvinaQAudioProcessor& p, int band, const char* suffix, float value)
+    {
+        setParameter (p, ParameterIds::bandParameterId (band, suffix), value);
+    };
+    struct Row { const char* name; Flip flip; };
+    const Row rows[] = {
+        { "none", [] (QuorvinaQAudioProcessor&, int) {} },
+        { "1 band on/off", [&] (QuorvinaQAudioProcessor& p, int i) { bandParameter (p, 12, "on", (float) (i % 2)); } },
+        { "24 bands on/off", [&] (QuorvinaQAudioProcessor& p, int i)
+          {
+              for (int b = 0; b < BandEngine::numBands; ++b)
+                  bandParameter (p, b, "on", (float) (i % 2));
+          } },
+        { "1 band Bell/Low Shelf", [&] (QuorvinaQAudioProcessor& p, int i)
+          { bandParameter (p, 12, "type", (float) (i % 2 == 0 ? FilterType::bell : FilterType::lowShelf)); } },
+        { "24 bands Bell/Low Shelf", [&] (QuorvinaQAudioProcessor& p, int i)
+          {
+              for (int b = 0; b < BandEngine::numBands; ++b)
+                  bandParameter (p, b, "type", (float) (i % 2 == 0 ? FilterType::bell : FilterType::lowShelf));
+          } },
+    };
+    for (const auto& row : rows)
+    {
+        std::printf ("%-34s", row.name);
+        for (int os = 0; os < 3; ++os)
+        {
+            auto p = makeProcessor (Bands::bells, 24, os, 512);
+            p->bandEngine.cascade.useWideKernel = SectionCascade::wideKernelPreferred();
+            std::printf (" %9.1f", nsPerStereoSampleSwitching (*p, 512, [&] (int i) { row.flip (*p, i); }));
+        }
+        std::printf ("\n");
+    }
+    // Every block starts an oversampling change (2x and 4x by turns): fade-out, silence, the
+    // change in the middle of the block, fade-in.
+    auto p = makeProcessor (Bands::bells, 24, 1, 512);
+    p->bandEngine.cascade.useWideKernel = SectionCascade::wideKernelPreferred();
+    std::printf ("%-34s %9s %9.1f\n", "g_os 2x/4x", "", nsPerStereoSampleSwitching (*p, 512, [&] (int i)
+    {
+        setParameter (*p, ParameterIds::oversampling, i % 2 == 0 ? 2.0f : 1.0f);
+    }));
 });
 } // namespace

@@ -3,14 +3,14 @@
 #include "processor/FirKernelWorker.h"
 #include "processor/dsp/BandRules.h"
 #include "processor/dsp/KernelDesign.h"
+#include "processor/dsp/SwitchFade.h"
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
-constexpr int fadeInLength = 96;
-
 int positiveModulo (int value, int length) noexcept
 {
     const int m = value % length;
@@ -77,12 +77,13 @@ void QuorvinaQAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
     outputGainStage.setRampDurationSeconds (0.05);
 
     const bool linear = phaseModeValue != nullptr && BandRules::isOn (phaseModeValue->load());
-    convolver.prepare (fs, block, numChannels);
+    convolver.prepare (fs, maxBlockSize, numChannels);
 
     buildInitialKernel (fs, linear);
 
     factorChangePending = false;
     fadeInRemaining = 0;
+    factorFadeLength = switchFadeLength (fs);
     bypassGain = (bypassValue != nullptr && BandRules::isOn (bypassValue->load())) ? 0.0f : 1.0f;
 
     const int latency = firLatencySamples.load() + osLatency;
@@ -117,11 +118,13 @@ void QuorvinaQAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         buffer.clear (c, 0, n);
 
     // Every ring and buffer of the path is sized for maxBlockSize samples; a longer block is
-    // run in pieces of that size rather than dropped.
+    // run in pieces of that size rather than dropped. A piece also ends where an oversampling
+    // change falls due, so the new factor takes over at that sample, not a block later.
     const int chunk = maxBlockSize > 0 ? maxBlockSize : n;
-    for (int start = 0; start < n; start += chunk)
+    for (int start = 0, len = 0; start < n; start += len)
     {
-        const int len = juce::jmin (chunk, n - start);
+        noteOversamplingChoice();
+        len = juce::jmin (chunk, n - start, samplesBeforeFactorChange());
         if (start == 0 && len == n)
         {
             processChunk (buffer);
@@ -158,12 +161,9 @@ void QuorvinaQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) no
 
     const bool deltaOn = deltaMonitorEnabled.load (std::memory_order_relaxed);
     int usedLatency = 0;
-    bool factorChangedThisBlock = false;
     if (! fullyBypassed)
     {
-        noteOversamplingChoice();
         runBandEngineStage (buffer, rate * capturedFactor, firLatency > 0 ? firMask : nullptr, deltaOn, firLatency);
-        factorChangedThisBlock = applyPendingFactorChange();
         usedLatency = oversamplingLatency[capturedFactor];
     }
     else
@@ -173,6 +173,7 @@ void QuorvinaQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) no
         // input, or silence under the delta monitor, never a stale wet signal.
         playBypassSource (buffer, firLatency, deltaOn);
     }
+    followFactorChange (buffer, ! fullyBypassed);
 
     applyAlignmentDelay (buffer, numChannels, juce::jlimit (0, osLatency, osLatency - usedLatency));
 
@@ -190,9 +191,6 @@ void QuorvinaQAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer) no
     }
     if (deltaOn)
         applyDeltaMonitor (buffer);
-    // The fade-in starts with the first block processed at the new factor, not the last one at the old.
-    if (fadeInRemaining > 0 && ! factorChangedThisBlock)
-        applyFadeIn (buffer);
 
     outputPass (buffer);
 }
@@ -212,7 +210,9 @@ void QuorvinaQAudioProcessor::runLinearPhaseStage (juce::AudioBuffer<float>& buf
         convolver.process (buffer, n, buffer.getNumChannels() >= 2);
         // The engine skips the bands of the kernel being played, not those of the present settings:
         // a band moving between the engines is neither doubled nor lost while its kernel is built.
-        std::copy_n (convolver.firMaskInPlay(), numBands, firMask);
+        // A band the kernel carries only in part the engine runs at the rest (its hand-over).
+        for (int b = 0; b < numBands; ++b)
+            firMask[b] = convolver.getHandOver().carriesThroughout (b);
     }
     else
     {
@@ -238,9 +238,72 @@ void QuorvinaQAudioProcessor::noteOversamplingChoice() noexcept
     const int requestedIndex = choiceIndexFromRaw (oversamplingValue, 0, 1);
     if (oversamplingFactorForIndex (requestedIndex) != processingFactor && ! factorChangePending)
     {
+        // The fade-out starts where a fade-in still under way has got to.
+        factorFadeOutFrom = (float) factorChangeGain (0);
+        fadeInRemaining = 0;
         factorChangePending = true;
         pendingOversamplingIndex = juce::jlimit (0, 2, requestedIndex);
+        factorChangePosition = 0;
+        const int newFactor = oversamplingFactorForIndex (pendingOversamplingIndex);
+        factorChangeAt = factorFadeLength + maxOversamplingLatency.load (std::memory_order_relaxed) - oversamplingLatency[newFactor];
     }
+}
+
+int QuorvinaQAudioProcessor::samplesBeforeFactorChange() const noexcept
+{
+    return factorChangePending ? juce::jmax (1, factorChangeAt - factorChangePosition) : std::numeric_limits<int>::max();
+}
+
+double QuorvinaQAudioProcessor::factorChangeGain (int i) const noexcept
+{
+    if (factorChangePending)
+    {
+        const int k = factorChangePosition + i;
+        return k < factorFadeLength ? factorFadeOutFrom * (1.0 - switchFadeShape ((double) k / factorFadeLength)) : 0.0;
+    }
+    if (fadeInRemaining > 0)
+    {
+        const int k = fadeInLength() - fadeInRemaining + i - fadeInDelay;
+        return k < 0 ? 0.0 : switchFadeShape ((double) k / factorFadeLength);
+    }
+    return 1.0;
+}
+
+void QuorvinaQAudioProcessor::followFactorChange (juce::AudioBuffer<float>& buffer, bool pathRan) noexcept
+{
+    const int n = buffer.getNumSamples();
+    if (! factorChangePending && fadeInRemaining <= 0)
+        return;
+    // On the processed signal before the alignment delay, so the delay's history is silent too
+    // when the factor and with it the delay change.
+    if (pathRan)
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = (float) factorChangeGain (i);
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                buffer.getWritePointer (c)[i] *= g;
+        }
+    if (! factorChangePending)
+    {
+        fadeInRemaining = juce::jmax (0, fadeInRemaining - n);
+        return;
+    }
+    factorChangePosition += n;
+    if (factorChangePosition < factorChangeAt)
+        return;
+
+    processingFactor = oversamplingFactorForIndex (pendingOversamplingIndex);
+    activeOversampler = (pendingOversamplingIndex == 1 || pendingOversamplingIndex == 2)
+                            ? oversamplers[(size_t) pendingOversamplingIndex].get()
+                            : nullptr;
+    currentOversamplingFactor = processingFactor;
+    if (activeOversampler != nullptr)
+        activeOversampler->reset();
+    factorChangePending = false;
+    // The new oversampler starts from rest: its output begins only after its delay, and the
+    // fade-in begins there.
+    fadeInDelay = oversamplingLatency[processingFactor];
+    fadeInRemaining = fadeInLength();
 }
 
 void QuorvinaQAudioProcessor::runBandEngineStage (juce::AudioBuffer<float>& buffer, double processingRate,
@@ -282,22 +345,6 @@ void QuorvinaQAudioProcessor::runBandEngineStage (juce::AudioBuffer<float>& buff
         activeOversampler->processSamplesDown (hostBlock);
 }
 
-bool QuorvinaQAudioProcessor::applyPendingFactorChange() noexcept
-{
-    if (! factorChangePending)
-        return false;
-    processingFactor = oversamplingFactorForIndex (pendingOversamplingIndex);
-    activeOversampler = (pendingOversamplingIndex == 1 || pendingOversamplingIndex == 2)
-                            ? oversamplers[(size_t) pendingOversamplingIndex].get()
-                            : nullptr;
-    currentOversamplingFactor = processingFactor;
-    if (activeOversampler != nullptr)
-        activeOversampler->reset();
-    factorChangePending = false;
-    fadeInRemaining = fadeInLength;
-    return true;
-}
-
 void QuorvinaQAudioProcessor::crossfadeBypass (juce::AudioBuffer<float>& buffer, bool bypassed, double rate) noexcept
 {
     const float bypassTarget = bypassed ? 0.0f : 1.0f;
@@ -330,19 +377,6 @@ void QuorvinaQAudioProcessor::applyDeltaMonitor (juce::AudioBuffer<float>& buffe
         deltaGain = target;
     for (int c = 0; c < juce::jmin (2, buffer.getNumChannels()); ++c)
         juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), deltaGain, n);
-}
-
-void QuorvinaQAudioProcessor::applyFadeIn (juce::AudioBuffer<float>& buffer) noexcept
-{
-    const int n = buffer.getNumSamples();
-    const int done = fadeInLength - fadeInRemaining;
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-    {
-        auto* out = buffer.getWritePointer (c);
-        for (int i = 0; i < n && done + i < fadeInLength; ++i)
-            out[i] *= std::sin ((float) (done + i) / (float) fadeInLength * juce::MathConstants<float>::halfPi);
-    }
-    fadeInRemaining = juce::jmax (0, fadeInRemaining - n);
 }
 
 float QuorvinaQAudioProcessor::outputGainLinear() const noexcept

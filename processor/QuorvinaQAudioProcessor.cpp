@@ -27,6 +27,7 @@ QuorvinaQAudioProcessor::QuorvinaQAudioProcessor()
     phaseModeValue = apvts.getRawParameterValue (ParameterIds::phaseMode);
     linearResolutionValue = apvts.getRawParameterValue (ParameterIds::linearResolution);
     bandEngine.cacheParameters (apvts);
+    bandEngine.setKernelHandOver (&convolver.getHandOver());
 
     for (auto* p : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))

@@ -238,23 +238,30 @@ private:
     inline void runLinearPhaseStage (juce::AudioBuffer<float>& buffer, bool linearPhase, bool firMask[numBands]) noexcept;
     // A band the kernel stopped carrying starts from clean filter state in the band engine.
     inline void resetBandsLeavingKernel (const bool firMask[numBands]) noexcept;
-    // A new "g_os" choice waits, one at a time, for the end of the block.
-    inline void noteOversamplingChoice() noexcept;
+    // An oversampling change, one at a time and without a click: a new "g_os" choice starts it. The
+    // processed signal fades out over 5 ms and stays silent until the alignment delay's history
+    // holds nothing else; then the factor changes (processBlock ends a piece there) and the
+    // signal fades in over 5 ms once the new oversampler's delay has passed.
+    void noteOversamplingChoice() noexcept;
+    // Samples the path may run before the change falls due (no limit when none is under way).
+    int samplesBeforeFactorChange() const noexcept;
+    // The change's gain at sample i of the present piece.
+    double factorChangeGain (int i) const noexcept;
+    // Applies that gain to the processed signal when the path ran, moves on, and changes the factor
+    // when it falls due at the end of the piece.
+    inline void followFactorChange (juce::AudioBuffer<float>& buffer, bool pathRan) noexcept;
+    int fadeInLength() const noexcept { return fadeInDelay + factorFadeLength; }
     // The band engine and the output gain, inside the oversampler when one is active. The flat
     // path's reference is made when the delta monitor or, in linear phase, a detector needs it; with
     // the delta monitor on it is subtracted before the downsampler.
     inline void runBandEngineStage (juce::AudioBuffer<float>& buffer, double processingRate, const bool* firMask,
                                     bool deltaOn, int firLatency) noexcept;
-    // Switches to the waiting oversampling factor and starts the fade-in; false when none waits.
-    inline bool applyPendingFactorChange() noexcept;
     // Moves bypassGain towards its target by a 10 ms step per sample, blending in the bypass
     // source; once fully bypassed, asks every band to start clean.
     inline void crossfadeBypass (juce::AudioBuffer<float>& buffer, bool bypassed, double rate) noexcept;
     // Scales the difference the band engine stage left (output minus what a flat EQ passes) by
     // the smoothed delta gain.
     inline void applyDeltaMonitor (juce::AudioBuffer<float>& buffer) noexcept;
-    // The sine fade-in from silence after an oversampling change, on every channel.
-    inline void applyFadeIn (juce::AudioBuffer<float>& buffer) noexcept;
     // Writes 0 over non-finite output samples, then feeds the post analyzer, meters and correlation.
     void outputPass (juce::AudioBuffer<float>& buffer) noexcept;
 
@@ -281,9 +288,15 @@ private:
     std::vector<float> dryRing[2];
     std::vector<float> delayedDry[2];   // the dry ring read out for the current block
     int dryRingLength = 0;
+    // The oversampling change under way: its fade-out (from factorFadeOutFrom) and silence run
+    // until factorChangePosition reaches factorChangeAt; then fadeInRemaining counts down the
+    // fade-in with its delay. Fades last factorFadeLength samples.
     bool factorChangePending = false;
     int pendingOversamplingIndex = 0;
-    int fadeInRemaining = 0;
+    int factorChangePosition = 0, factorChangeAt = 0;
+    float factorFadeOutFrom = 1.0f;
+    int fadeInRemaining = 0, fadeInDelay = 0;
+    int factorFadeLength = 240;
 
     // Analyzer rings: the last 2048 samples of each feed, unrolled into a frame every 512 samples.
     static constexpr int analyzerFrameSize = AnalyzerFifo::frameSize;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AllocationCounter.h"
+#include "ClickMeasure.h"
 #include "ProcessorTestHelpers.h"
 
 #include <cmath>
@@ -102,36 +103,156 @@ TEST (AudioBlockPath, EveryFactorOutputsTheInputDelayedByTheReportedLatency)
     }
 }
 
-TEST (AudioBlockPath, SwitchingOversamplingKeepsLatencyAndFadesInOnTheNextBlock)
+TEST (AudioBlockPath, SwitchingOversamplingKeepsLatencyAndChangesWithinTheBlockThroughSilence)
 {
-    auto p = makePrepared (48000.0, 256, 1);
+    auto p = makePrepared (48000.0, 1024, 1);
     const int latency = p->getLatencySamples();
     Stream s { *p };
-    s.run (256 * 20, { 256 });
+    s.run (1024 * 10, { 1024 });
 
     for (int os : { 0, 2, 1 })
     {
         SCOPED_TRACE (os);
         setParameter (*p, "g_os", (float) os);
         const size_t changeBlockStart = s.out[0].size();
-        s.block (256);   // the change is seen here and applied after this block
-        EXPECT_NE (std::abs (s.out[0][changeBlockStart + 255]), 0.0f);   // no fade on the old factor's block
+        // The change is seen at the block's start: the signal fades out over 5 ms, stays silent
+        // until the alignment history holds nothing else, and the factor changes within the block.
+        s.block (1024);
         EXPECT_EQ (p->currentOversamplingFactor.load(), oversamplingFactorForIndex (os));
-
-        const size_t fadeStart = s.out[0].size();
-        s.block (256);
+        s.block (1024);
         for (int c = 0; c < 2; ++c)
         {
-            EXPECT_EQ (s.out[c][fadeStart], 0.0f);   // sin(0): starts from silence
-            for (int i = 1; i < 96; ++i)
+            float loudestAtStart = 0.0f;
+            for (size_t k = changeBlockStart; k < changeBlockStart + 32; ++k)
+                loudestAtStart = std::max (loudestAtStart, std::abs (s.out[c][k]));
+            EXPECT_GT (loudestAtStart, 0.05f);
+            size_t silentFrom = 0, silentTo = 0;
+            for (size_t k = changeBlockStart; k < s.out[c].size() && silentTo == 0; ++k)
             {
-                const float gain = std::sin ((float) i / 96.0f * juce::MathConstants<float>::halfPi);
-                EXPECT_LE (std::abs (s.out[c][fadeStart + (size_t) i]), gain * 0.6f + 1e-6f);
+                if (silentFrom == 0 && s.out[c][k] == 0.0f)
+                    silentFrom = k;
+                else if (silentFrom != 0 && s.out[c][k] != 0.0f)
+                    silentTo = k;
             }
+            ASSERT_GT (silentFrom, changeBlockStart);
+            ASSERT_GT (silentTo, silentFrom);
+            // Out of the silence the new path fades in from nothing.
+            for (size_t k = silentTo; k < silentTo + 10; ++k)
+                EXPECT_LT (std::abs (s.out[c][k]), 0.01f) << k - silentTo;
         }
-        s.run (256 * 20, { 256 });
+        s.run (1024 * 10, { 1024 });
         EXPECT_EQ (p->getLatencySamples(), latency);
+        for (int c = 0; c < 2; ++c)
+            for (size_t k = s.out[c].size() - 1024; k < s.out[c].size(); k += 97)
+                EXPECT_NEAR (s.out[c][k], testSignal (c, (long) k - latency), os == 0 ? 1e-6 : 0.02) << k;
     }
+}
+
+namespace switch_clicks
+{
+// Posts a kernel job for the present settings, as the 16 ms timer does, and waits until the
+// builder has deposited it; the audio thread takes it up at its next 512-sample block.
+void depositKernelForPresentSettings (QuorvinaQAudioProcessor& p)
+{
+    p.timerCallback();
+    const auto stamp = ((std::uint64_t) (std::uint32_t) p.kernelGeneration.load() << 32) | (std::uint32_t) p.lastPostedKernelCounter;
+    const auto start = juce::Time::getMillisecondCounter();
+    const auto deposited = [&]
+    {
+        for (const auto& slot : p.convolver.slots)
+            if (slot.stamp.load() == stamp)
+                return true;
+        return false;
+    };
+    while (! deposited() && juce::Time::getMillisecondCounter() - start < 30000)
+        juce::Thread::sleep (1);
+    ASSERT_TRUE (deposited());
+}
+
+// A 1 kHz sine through the processor while a parameter switches from first to second and back,
+// each state held for 0.35 s: the click measure of both output channels, the larger. In linear
+// phase the kernel for a switch arrives four blocks after it, so a band moving between the
+// kernel and the band engine first runs in the engine alone.
+double switchClickRatio (int osIndex, bool linear, const std::function<void (QuorvinaQAudioProcessor&)>& setUp,
+                         const char* parameter, float first, float second)
+{
+    auto p = makePrepared (48000.0, 512, osIndex);
+    setUp (*p);
+    setParameter (*p, parameter, first);
+    if (linear)
+    {
+        setParameter (*p, "g_phase", 1.0f);
+        p->prepareToPlay (48000.0, 512);   // linear phase at once, with a kernel for these settings
+    }
+    Stream s { *p };
+    s.signal = [] (int c, long k) { return 0.25f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (double) k / 48000.0 - 0.5 * c); };
+    const bool movesKernel = juce::String (parameter).startsWith ("b");
+    std::vector<size_t> switches;
+    s.run (14400);
+    for (float value : { second, first })
+    {
+        switches.push_back (s.out[0].size());
+        setParameter (*p, parameter, value);
+        s.run (4 * 512);
+        if (linear && movesKernel)
+            depositKernelForPresentSettings (*p);
+        s.run (16800 - 4 * 512);
+    }
+    return std::max (click_measure::clickRatio (s.out[0], switches, 960), click_measure::clickRatio (s.out[1], switches, 960));
+}
+} // namespace switch_clicks
+
+// Every switch the issue of clicking switches names, through the whole processor at each
+// oversampling factor, in zero latency and in linear phase: no switch reads far above the steady
+// sine in `khost clicks`' measure.
+TEST (AudioBlockPath, SwitchesWhilePlayingDoNotClick)
+{
+    struct Row
+    {
+        const char* name;
+        int type;
+        float freq, gainDb;
+        int slope;
+        const char* parameter;
+        float first, second;
+    };
+    using namespace FilterType;
+    const Row rows[] = {
+        { "b1_on, Bell -12 dB", bell, 1000, -12, 0, "b1_on", 1, 0 },
+        { "b1_on, Bell +6 dB", bell, 1000, 6, 0, "b1_on", 1, 0 },
+        { "b1_byp, Bell -12 dB", bell, 1000, -12, 0, "b1_byp", 0, 1 },
+        { "b1_type, Bell to Notch", bell, 1000, -12, 0, "b1_type", (float) bell, (float) notch },
+        { "b1_chan, Stereo to Left", bell, 1000, -12, 0, "b1_chan", (float) ChannelMode::stereo, (float) ChannelMode::left },
+        { "b1_slope, Low Cut 12 to 24 dB/oct", lowCut, 900, 0, 0, "b1_slope", (float) FilterSlope::slope12,
+          (float) FilterSlope::slope24 },
+    };
+    for (bool linear : { false, true })
+        for (int os : { 0, 1, 2 })
+            for (const auto& row : rows)
+            {
+                const auto setUp = [&row] (QuorvinaQAudioProcessor& p)
+                {
+                    for (int b = 2; b <= 4; ++b)
+                        setParameter (p, "b" + juce::String (b) + "_on", 0.0f);
+                    setParameter (p, "b1_on", 1.0f);
+                    setParameter (p, "b1_type", (float) row.type);
+                    setParameter (p, "b1_freq", row.freq);
+                    setParameter (p, "b1_gain", row.gainDb);
+                    setParameter (p, "b1_slope", (float) row.slope);
+                };
+                const double ratio = switch_clicks::switchClickRatio (os, linear, setUp, row.parameter, row.first, row.second);
+                EXPECT_LT (ratio, 2.0) << row.name << ", g_os " << os << (linear ? ", linear phase" : ", zero latency");
+            }
+
+    // The oversampling factor itself, every band flat.
+    const int factorPairs[][2] = { { 1, 2 }, { 0, 1 }, { 0, 2 } };
+    for (bool linear : { false, true })
+        for (const auto& pair : factorPairs)
+        {
+            const double ratio = switch_clicks::switchClickRatio (pair[0], linear, [] (QuorvinaQAudioProcessor&) {}, "g_os",
+                                                                  (float) pair[0], (float) pair[1]);
+            EXPECT_LT (ratio, 2.0) << "g_os " << pair[0] << " and " << pair[1] << (linear ? ", linear phase" : ", zero latency");
+        }
 }
 
 TEST (AudioBlockPath, BypassCrossfadesOver10msThenOutputsTheDelayedDryExactly)

@@ -5,6 +5,7 @@
 
 #include "AllocationCounter.h"
 #include "BandEngineTestSupport.h"
+#include "ClickMeasure.h"
 #include "processor/dsp/FilterDesign.h"
 #include "processor/dsp/SectionCascade.h"
 
@@ -393,6 +394,68 @@ TEST (BandEngine, GainJumpGlidesWithoutStepsOrClicks)
     for (size_t i = 1; i < out.size(); ++i)
         largestStep = std::max (largestStep, (double) std::abs (out[i] - out[i - 1]));
     EXPECT_LE (largestStep, loudestStep * 1.02);
+}
+
+// Every switch of a band while a 1 kHz sine plays, at the engine's three processing rates: the
+// band fades against its dry input, so no switch reads far above the steady sine in the second
+// difference (`khost clicks`' measure). Each row switches from its first value to the second and
+// back; both channels are measured.
+TEST (BandEngine, SwitchesOfABandDoNotClick)
+{
+    struct Row
+    {
+        const char* name;
+        int type;
+        float freq, gainDb;
+        int slope;
+        const char* parameter;
+        float first, second;
+    };
+    using namespace FilterType;
+    const Row rows[] = {
+        { "on, Bell -12 dB at 1 kHz", bell, 1000, -12, 0, "on", 1, 0 },
+        { "on, Bell +12 dB at 1 kHz", bell, 1000, 12, 0, "on", 1, 0 },
+        { "on, High Shelf +6 dB at 500 Hz", highShelf, 500, 6, 0, "on", 1, 0 },
+        { "on, Low Cut 900 Hz 24 dB/oct", lowCut, 900, 0, FilterSlope::slope24, "on", 1, 0 },
+        { "on, Bell -12 dB at 3 kHz", bell, 3000, -12, 0, "on", 1, 0 },
+        { "bypass, Bell -12 dB at 1 kHz", bell, 1000, -12, 0, "byp", 0, 1 },
+        { "type, Bell to Notch", bell, 1000, -12, 0, "type", (float) bell, (float) notch },
+        { "channel, Stereo to Left", bell, 1000, -12, 0, "chan", (float) ChannelMode::stereo, (float) ChannelMode::left },
+        { "channel, Stereo to Side", bell, 1000, -12, 0, "chan", (float) ChannelMode::stereo, (float) ChannelMode::side },
+        { "slope, Low Cut 12 to 24 dB/oct", lowCut, 900, 0, FilterSlope::slope12, "slope", (float) FilterSlope::slope12,
+          (float) FilterSlope::slope24 },
+    };
+    for (int osIndex : { 0, 1, 2 })
+        for (const auto& row : rows)
+        {
+            const int factor = oversamplingFactorForIndex (osIndex);
+            auto p = makePrepared (48000.0, 512, osIndex);
+            allBandsOff (*p);
+            setBand (*p, 0, row.type, row.freq, row.gainDb, 1.0f, row.slope);
+            setParameter (*p, bandId (0, row.parameter), row.first);
+
+            EngineRun run (*p);
+            run.rate = 48000.0 * factor;
+            // Right a little behind left, so a Side band has something to filter.
+            const auto signal = [&run] (int c, long i)
+            {
+                return 0.25f * (float) std::sin (2.0 * pi * 1000.0 * (double) i / run.rate - 0.5 * c);
+            };
+            const int block = 512 * factor;
+            const long segment = (long) (0.2 * run.rate);
+            std::vector<size_t> switches;
+            run.run (segment, signal, block);
+            for (float value : { row.second, row.first })
+            {
+                switches.push_back (run.left.size());
+                setParameter (*p, bandId (0, row.parameter), value);
+                run.run (segment, signal, block);
+            }
+            const size_t steady = (size_t) (0.02 * run.rate);
+            const double left = click_measure::clickRatio (run.left, switches, steady);
+            const double right = click_measure::clickRatio (run.right, switches, steady);
+            EXPECT_LT (std::max (left, right), 1.5) << row.name << ", factor " << factor << ": left " << left << ", right " << right;
+        }
 }
 
 TEST (BandEngine, RoutingLeavesTheOtherChannelUntouched)

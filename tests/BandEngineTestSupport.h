@@ -46,49 +46,71 @@ inline float noise (std::mt19937& rng)
 }
 
 // The bands run one by one, sample by sample, through BandProcessor::processChannel: the plain
-// recurrence the engine's cascade must reproduce.
+// recurrence the engine's cascade must reproduce, switches and fades included.
 struct ReferenceBands
 {
     std::vector<BandProcessor> bands = std::vector<BandProcessor> (BandEngine::numBands);
-    bool wasInactive[BandEngine::numBands];
+    std::vector<BandProcessor> retiring = std::vector<BandProcessor> (BandEngine::numBands);
+    bool firstBlock = true;
 
     explicit ReferenceBands (double rate)
     {
-        for (auto& b : bands)
-            b.prepare (rate);
-        std::fill (std::begin (wasInactive), std::end (wasInactive), true);
+        for (auto* group : { &bands, &retiring })
+            for (auto& b : *group)
+                b.prepare (rate);
     }
 
     // Call after the engine has processed the same block: the bands take the dynamic gains the
-    // engine's dynamics pass computed for it, and route as their channel modes say.
+    // engine's dynamics pass computed for it, and route as their channel modes say. A retiring
+    // band filters the band's input beside it; its change is added to the band's output.
     void process (const BandEngine& source, float* left, float* right, int n, double rate)
     {
-        bool active[BandEngine::numBands];
-        int mode[BandEngine::numBands];
+        bool runs[BandEngine::numBands];
         for (int b = 0; b < BandEngine::numBands; ++b)
         {
             const auto s = source.readBandSettings (b);
-            active[b] = s.on && ! s.bypass;
-            mode[b] = s.channel;
-            if (! active[b])
-                wasInactive[b] = true;
-            else if (wasInactive[b])
-            {
-                bands[(size_t) b].reset();
-                wasInactive[b] = false;
-            }
-            if (active[b])
-                bands[(size_t) b].update (s, rate, source.dynamicGainDb[b].load(), n);
+            auto& band = bands[(size_t) b];
+            runs[b] = band.followSwitch (s.on && ! s.bypass, rate, ! firstBlock);
+            if (runs[b])
+                band.update (band.handOverTopology (s, true, retiring[(size_t) b], rate), rate,
+                             source.dynamicGainDb[b].load(), n);
         }
+        firstBlock = false;
+        const auto filters = [] (const BandProcessor& band) { return ! band.isFlat || band.saturationActive; };
         for (int i = 0; i < n; ++i)
         {
             double xl = left[i], xr = right[i];
             for (int b = 0; b < BandEngine::numBands; ++b)
-                if (active[b] && (! bands[(size_t) b].isFlat || bands[(size_t) b].saturationActive))
-                    BandEngine::routeBand (bands[(size_t) b], mode[b], xl, xr, true);
+            {
+                auto& band = bands[(size_t) b];
+                auto& old = retiring[(size_t) b];
+                double changeL = 0.0, changeR = 0.0;
+                if (old.isRunning())
+                {
+                    if (filters (old))
+                    {
+                        double l = xl, r = xr;
+                        BandEngine::routeBand (old, old.lastChannel, l, r, true);
+                        changeL = l - xl;
+                        changeR = r - xr;
+                    }
+                    old.fade.advance();
+                }
+                if (runs[b])
+                {
+                    if (filters (band))
+                        BandEngine::routeBand (band, band.lastChannel, xl, xr, true);
+                    band.fade.advance();
+                }
+                xl += changeL;
+                xr += changeR;
+            }
             left[i] = std::abs (xl) <= 10.0 ? (float) xl : 0.0f;
             right[i] = std::abs (xr) <= 10.0 ? (float) xr : 0.0f;
         }
+        for (auto& old : retiring)
+            if (old.isRunning() && old.fade.isOut())
+                old.stop();
     }
 };
 

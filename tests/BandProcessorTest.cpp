@@ -142,14 +142,14 @@ TEST (BandProcessor, RedesignsOnlyWhileTheGlideMoves)
     EXPECT_EQ (band.designCount, settled + 1u);
 }
 
-TEST (BandProcessor, TopologyChangesClearAndRampButSlopeOnlyMattersToCuts)
+TEST (BandProcessor, TopologyChangesRetireTheOldSectionsButSlopeOnlyMattersToCuts)
 {
     struct Row
     {
         const char* name;
         int type, slope, channel;
         int newType, newSlope, newChannel;
-        bool expectRamp;
+        bool expectChange;
     };
     using namespace FilterType;
     const Row rows[] = {
@@ -163,15 +163,17 @@ TEST (BandProcessor, TopologyChangesClearAndRampButSlopeOnlyMattersToCuts)
     };
     for (const auto& row : rows)
     {
-        BandProcessor band;
+        BandProcessor band, retiring;
         band.prepare (48000);
+        retiring.prepare (48000);
         BandSettings s;
         s.on = true;
         s.gainDb = 6.0f;
         s.type = row.type;
         s.slope = row.slope;
         s.channel = row.channel;
-        band.update (s, 48000, 0.0f, 512);
+        ASSERT_TRUE (band.followSwitch (true, 48000, false));
+        band.update (band.handOverTopology (s, true, retiring, 48000), 48000, 0.0f, 512);
         for (int i = 0; i < 100; ++i)
         {
             band.processChannel (0, 0.3 * std::sin (i * 0.3));
@@ -180,17 +182,37 @@ TEST (BandProcessor, TopologyChangesClearAndRampButSlopeOnlyMattersToCuts)
         const double stateBefore = band.sections[0].s1;
         ASSERT_NE (stateBefore, 0.0) << row.name;
 
+        // The old sections, with their state, retire and fade out; the band starts clean with the
+        // new topology and fades in from dry.
         s.type = row.newType;
         s.slope = row.newSlope;
         s.channel = row.newChannel;
-        band.update (s, 48000, 0.0f, 512);
-        EXPECT_EQ (band.rampRemaining[0], row.expectRamp ? 240 : 0) << row.name;
-        EXPECT_EQ (band.rampRemaining[1], row.expectRamp ? 240 : 0) << row.name;
-        EXPECT_EQ (band.sections[0].s1 == 0.0, row.expectRamp) << row.name;
+        band.update (band.handOverTopology (s, true, retiring, 48000), 48000, 0.0f, 512);
+        EXPECT_EQ (retiring.isRunning(), row.expectChange) << row.name;
+        EXPECT_EQ (band.lastType, row.newType) << row.name;
+        EXPECT_EQ (band.lastChannel, row.newChannel) << row.name;
+        EXPECT_EQ (band.sections[0].s1 == 0.0, row.expectChange) << row.name;
+        EXPECT_EQ (band.fade.remaining, row.expectChange ? 240 : 0) << row.name;
+        if (row.expectChange)
+        {
+            EXPECT_EQ (retiring.lastType, row.type) << row.name;
+            EXPECT_EQ (retiring.lastChannel, row.channel) << row.name;
+            EXPECT_EQ (retiring.sections[0].s1, stateBefore) << row.name;
+            EXPECT_EQ (retiring.fade.from, 1.0) << row.name;
+            EXPECT_EQ (retiring.fade.to, 0.0) << row.name;
+            EXPECT_EQ (retiring.fade.remaining, 240) << row.name;
+
+            // Another change while the old topology is still retiring waits for it.
+            BandSettings next = s;
+            next.type = FilterType::tilt;
+            next.channel = ChannelMode::side;
+            const auto held = band.handOverTopology (next, true, retiring, 48000);
+            EXPECT_EQ (held.type, row.newType) << row.name;
+            EXPECT_EQ (held.channel, row.newChannel) << row.name;
+        }
     }
 
-    // The ramp fades from dry to the new output: the first sample is the dry input, and the
-    // wet share grows by 1 / 240 per sample.
+    // The fade-in goes from dry to the new output: the first sample is the dry input.
     BandProcessor band;
     band.prepare (48000);
     BandSettings s;
@@ -200,5 +222,5 @@ TEST (BandProcessor, TopologyChangesClearAndRampButSlopeOnlyMattersToCuts)
     s.type = FilterType::highShelf;
     band.update (s, 48000, 0.0f, 512);
     EXPECT_EQ (band.processChannel (0, 0.5), 0.5);
-    EXPECT_EQ (band.rampLength[0], 240);
+    EXPECT_EQ (band.fade.length, 240);
 }

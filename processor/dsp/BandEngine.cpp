@@ -182,7 +182,6 @@ BandEngine::BandEngine()
         dynamicGainDb[b].store (0.0f);
         bandLevelDb[b].store (-120.0f);
         bandResetRequested[b].store (false);
-        bandWasInactive[b] = true;
     }
 }
 
@@ -265,8 +264,9 @@ const BandSettings* BandEngine::refreshSettings() noexcept
 void BandEngine::prepare (double sampleRate, int, int)
 {
     preparedRate = (std::isfinite (sampleRate) && sampleRate > 0.0) ? sampleRate : 48000.0;
-    for (auto& band : bands)
-        band.prepare (preparedRate);
+    for (auto* group : { bands, retiring })
+        for (int b = 0; b < numBands; ++b)
+            group[b].prepare (preparedRate);
 
     const float C = 1.0f / std::tan (3.1415927f * 1000.0f / (float) preparedRate);
     const float d = 1.0f + C + C * C;
@@ -282,8 +282,16 @@ void BandEngine::prepare (double sampleRate, int, int)
 
 void BandEngine::reset() noexcept
 {
-    for (auto& band : bands)
-        band.reset();
+    for (auto* group : { bands, retiring })
+        for (int b = 0; b < numBands; ++b)
+        {
+            group[b].reset();
+            group[b].stop();
+        }
+    std::fill (std::begin (bandRunning), std::end (bandRunning), false);
+    anyRetiring = false;
+    // Nothing played before: the bands switched on start at once, without a fade.
+    bandsStartAtOnce = true;
     for (auto& g : dynamicGainDb)
         g.store (0.0f, std::memory_order_relaxed);
     broadbandEnvelope = 0.0f;
@@ -312,31 +320,11 @@ void BandEngine::process (juce::dsp::AudioBlock<float>& block, double sampleRate
     float* left = block.getChannelPointer (0);
     float* right = numChannels >= 2 ? block.getChannelPointer (1) : nullptr;
 
-    // A plain load first: the exchange (a locked instruction) only when a reset was asked for.
-    for (int b = 0; b < numBands; ++b)
-        if (bandResetRequested[b].load (std::memory_order_relaxed) && bandResetRequested[b].exchange (false))
-        {
-            bands[b].reset();
-            dynamicGainDb[b].store (0.0f, std::memory_order_relaxed);
-        }
-
     const BandSettings* settings = refreshSettings();
 
-    bool active[numBands];
-    for (int b = 0; b < numBands; ++b)
-    {
-        active[b] = settings[b].on && ! settings[b].bypass;
-        if (! active[b])
-        {
-            bandWasInactive[b] = true;
-        }
-        else if (bandWasInactive[b])
-        {
-            // A band coming back starts at its targets from silent filters, with no glide.
-            bands[b].reset();
-            bandWasInactive[b] = false;
-        }
-    }
+    // Active bands, and bands fading out after a switch-off.
+    bool runs[numBands];
+    followBandSwitches (settings, rate, runs);
 
     if (detectorInput != nullptr && (int) detectorInput->getNumSamples() == n && detectorInput->getNumChannels() >= 1)
         runDynamics (detectorInput->getChannelPointer (0),
@@ -346,17 +334,19 @@ void BandEngine::process (juce::dsp::AudioBlock<float>& block, double sampleRate
         runDynamics (left, right, n, rate, settings);
 
     for (int b = 0; b < numBands; ++b)
-        if (active[b])
-            bands[b].update (settings[b], rate, dynamicGainDb[b].load (std::memory_order_relaxed), n);
+        if (runs[b])
+            updateBand (b, settings[b], rate, n, ! (firMask != nullptr && firMask[b]));
 
     // A flat band is left out unless it adds a saturation layer.
     bool filters[numBands];
     for (int b = 0; b < numBands; ++b)
-        filters[b] = active[b] && (! bands[b].isFlat || bands[b].saturationActive) && ! (firMask != nullptr && firMask[b]);
+        filters[b] = runs[b] && (! bands[b].isFlat || bands[b].saturationActive) && ! (firMask != nullptr && firMask[b]);
+    followKernelHandOver (firMask != nullptr, n);
 
-    gatherCascade (filters, settings, right != nullptr);
+    gatherCascade (filters, firMask, right != nullptr);
     runCascade (left, right, n);
     scatterCascadeState();
+    advanceFadesOutsideCascade (runs, n);
 
     applyListen (left, right, n, rate, settings);
 }
@@ -402,65 +392,81 @@ void BandEngine::routeBand (BandProcessor& band, int channelMode, double& xL, do
     }
 }
 
-void BandEngine::gatherCascade (const bool* bandFilters, const BandSettings* settings, bool hasRight) noexcept
+void BandEngine::gatherCascade (const bool* bandFilters, const bool* firMask, bool hasRight) noexcept
+{
+    cascade.clear();
+    numSegments = 0;
+    std::fill (std::begin (unitInCascade), std::end (unitInCascade), false);
+    std::fill (std::begin (unitTurnedNonFinite), std::end (unitTurnedNonFinite), false);
+    for (int b = 0; b < numBands; ++b)
+    {
+        // A retiring band plays beside its band, so its segment comes first: it filters the band's
+        // input and hands on what it adds, and the band's segment adds that to its own output.
+        const auto& old = retiring[b];
+        const bool oldFilters = anyRetiring && old.isRunning() && (! old.isFlat || old.saturationActive)
+                                && ! (firMask != nullptr && firMask[b]);
+        const int oldSegment = oldFilters && gatherUnit (numBands + b, hasRight) ? numSegments - 1 : -1;
+        const bool bandHasSegment = bandFilters[b] && gatherUnit (b, hasRight);
+        if (oldSegment >= 0 && bandHasSegment)
+        {
+            segments[oldSegment].handsOnItsChange = true;
+            segments[numSegments - 1].addsRetiringChange = true;
+        }
+    }
+}
+
+bool BandEngine::gatherUnit (int u, bool hasRight) noexcept
 {
     static constexpr double identity[5] { 1.0, 0.0, 0.0, 0.0, 0.0 };
     static constexpr double silentState[2] { 0.0, 0.0 };
 
-    cascade.clear();
-    numSegments = 0;
-    for (int b = 0; b < numBands; ++b)
+    auto& band = unit (u);
+    // Lane c carries channel path c. Mid and Side bands work on mid and side lanes; on a mono
+    // block a Mid band filters the single channel, and Right and Side bands have nothing to do.
+    int lanes = 3;
+    bool midSide = false;
+    switch (band.lastChannel)
     {
-        bandInCascade[b] = false;
-        bandTurnedNonFinite[b] = false;
-        if (! bandFilters[b])
-            continue;
-
-        // Lane c carries channel path c. Mid and Side bands work on mid and side lanes; on a mono
-        // block a Mid band filters the single channel, and Right and Side bands have nothing to do.
-        const int mode = settings[b].channel;
-        int lanes = 3;
-        bool midSide = false;
-        switch (mode)
-        {
-            case ChannelMode::left:  lanes = 1; break;
-            case ChannelMode::right: lanes = hasRight ? 2 : 0; break;
-            case ChannelMode::mid:   lanes = 1; midSide = hasRight; break;
-            case ChannelMode::side:  lanes = hasRight ? 2 : 0; midSide = hasRight; break;
-            default: break;
-        }
-        if (lanes == 0)
-            continue;
-        bandInCascade[b] = true;
-        bandLanes[b] = lanes;
-
-        auto& band = bands[b];
-        const int begin = cascade.size();
-        // A flat band here only adds its saturation layer; its sections would pass the input.
-        const int numSections = band.isFlat ? 0 : band.sectionCount;
-        for (int s = 0; s < numSections; ++s)
-        {
-            const auto& l = band.sections[(size_t) (2 * s)];
-            const auto& r = band.sections[(size_t) (2 * s + 1)];
-            const double leftCoefficients[5] { l.b0, l.b1, l.b2, l.a1, l.a2 };
-            const double rightCoefficients[5] { r.b0, r.b1, r.b2, r.a1, r.a2 };
-            const double leftState[2] { l.s1, l.s2 };
-            const double rightState[2] { r.s1, r.s2 };
-            cascade.append ((lanes & 1) != 0 ? leftCoefficients : identity, (lanes & 2) != 0 ? rightCoefficients : identity,
-                            (lanes & 1) != 0 ? leftState : silentState, (lanes & 2) != 0 ? rightState : silentState);
-        }
-        bandRanges[b] = { begin, cascade.size() };
-
-        // A band that must see its own input and output runs as a segment of its own: during a
-        // topology ramp, and while it adds a saturation layer of its input.
-        const bool solo = band.isRamping (0) || (hasRight && band.isRamping (1)) || band.saturationActive;
-        const bool extendsLast = ! solo && numSegments > 0 && segments[numSegments - 1].soloBand < 0
-                                 && segments[numSegments - 1].midSide == midSide;
-        if (extendsLast)
-            segments[numSegments - 1].end = cascade.size();
-        else
-            segments[numSegments++] = { begin, cascade.size(), solo ? b : -1, midSide };
+        case ChannelMode::left:  lanes = 1; break;
+        case ChannelMode::right: lanes = hasRight ? 2 : 0; break;
+        case ChannelMode::mid:   lanes = 1; midSide = hasRight; break;
+        case ChannelMode::side:  lanes = hasRight ? 2 : 0; midSide = hasRight; break;
+        default: break;
     }
+    if (lanes == 0)
+        return false;
+    unitInCascade[u] = true;
+    unitLanes[u] = lanes;
+
+    const int begin = cascade.size();
+    // A flat band here only adds its saturation layer; its sections would pass the input.
+    const int numSections = band.isFlat ? 0 : band.sectionCount;
+    for (int s = 0; s < numSections; ++s)
+    {
+        const auto& l = band.sections[(size_t) (2 * s)];
+        const auto& r = band.sections[(size_t) (2 * s + 1)];
+        const double leftCoefficients[5] { l.b0, l.b1, l.b2, l.a1, l.a2 };
+        const double rightCoefficients[5] { r.b0, r.b1, r.b2, r.a1, r.a2 };
+        const double leftState[2] { l.s1, l.s2 };
+        const double rightState[2] { r.s1, r.s2 };
+        cascade.append ((lanes & 1) != 0 ? leftCoefficients : identity, (lanes & 2) != 0 ? rightCoefficients : identity,
+                        (lanes & 1) != 0 ? leftState : silentState, (lanes & 2) != 0 ? rightState : silentState);
+    }
+    unitRanges[u] = { begin, cascade.size() };
+
+    // A band that must see its own input and output runs as a segment of its own: while it fades
+    // against its input (its own fades, a hand-over with the kernel, a retiring band beside it),
+    // and while it adds a saturation layer of its input.
+    const int b = u % numBands;
+    const bool solo = u >= numBands || band.fade.isWeighing() || bandFollowsKernel[b]
+                      || (anyRetiring && retiring[b].isRunning()) || band.saturationActive;
+    const bool extendsLast = ! solo && numSegments > 0 && segments[numSegments - 1].soloUnit < 0
+                             && segments[numSegments - 1].midSide == midSide;
+    if (extendsLast)
+        segments[numSegments - 1].end = cascade.size();
+    else
+        segments[numSegments++] = { begin, cascade.size(), solo ? u : -1, midSide };
+    return true;
 }
 
 void BandEngine::runCascade (float* left, float* right, int numSamples) noexcept
@@ -482,58 +488,62 @@ void BandEngine::runCascade (float* left, float* right, int numSamples) noexcept
         const int len = std::min (chunkLength, numSamples - start);
         loadChunk (left + start, hasRight ? right + start : nullptr, chunk, len);
         for (int g = 0; g < numSegments; ++g)
-            runSegment (segments[g], len, hasRight);
+            runSegment (segments[g], start, len, hasRight);
         clearBandsTurnedNonFinite();
         storeChunk (chunk, left + start, hasRight ? right + start : nullptr, len);
     }
 }
 
-void BandEngine::runSegment (const Segment& seg, int len, bool hasRight) noexcept
+void BandEngine::runSegment (const Segment& seg, int start, int len, bool hasRight) noexcept
 {
+    if (seg.handsOnItsChange)
+        std::copy (chunk, chunk + 2 * len, retiringInput);
     if (seg.midSide)
         toMidSide (chunk, len);
-    if (seg.soloBand < 0)
+    if (seg.soloUnit < 0)
         cascade.process (chunk, len, seg.begin, seg.end);
     else
-        runSoloBand (seg, len, hasRight);
+        runSoloUnit (seg, start, len, hasRight);
     if (seg.midSide)
         toLeftRight (chunk, len);
+    // Side by side: the retiring band's change waits for its band, which filters the same input.
+    if (seg.handsOnItsChange)
+        for (int i = 0; i < 2 * len; ++i)
+        {
+            retiringChange[i] = chunk[i] - retiringInput[i];
+            chunk[i] = retiringInput[i];
+        }
+    if (seg.addsRetiringChange)
+        for (int i = 0; i < 2 * len; ++i)
+            chunk[i] += retiringChange[i];
 }
 
-void BandEngine::runSoloBand (const Segment& seg, int len, bool hasRight) noexcept
+void BandEngine::runSoloUnit (const Segment& seg, int start, int len, bool hasRight) noexcept
 {
-    auto& band = bands[seg.soloBand];
+    const int u = seg.soloUnit;
+    auto& band = unit (u);
     std::copy (chunk, chunk + 2 * len, dryChunk);
     cascade.process (chunk, len, seg.begin, seg.end);
     if (band.saturationActive)
-        band.addSaturationLayer (dryChunk, chunk, len, bandLanes[seg.soloBand] & (hasRight ? 3 : 1));
-
-    // After a topology change the band fades from its dry input to its new output. A lane the
-    // band does not use holds its dry input, so its ramp only counts down.
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < len && band.rampRemaining[c] > 0; ++i)
-        {
-            const double w = 1.0 - (double) band.rampRemaining[c] / (double) band.rampLength[c];
-            --band.rampRemaining[c];
-            const double x = dryChunk[2 * i + c];
-            chunk[2 * i + c] = x + w * (chunk[2 * i + c] - x);
-        }
+        band.addSaturationLayer (dryChunk, chunk, len, unitLanes[u] & (hasRight ? 3 : 1));
+    if (band.fade.isWeighing() || bandFollowsKernel[u % numBands])
+        weighAgainstDry (band, u % numBands, start, len);
 }
 
 void BandEngine::clearBandsTurnedNonFinite() noexcept
 {
     // A band whose state overflowed would stay latched at Inf or NaN (and silent after the
     // output guard): it is cleared at once and starts again from silence.
-    for (int b = 0; b < numBands && ! cascade.statesAreFinite (0, cascade.size()); ++b)
+    for (int u = 0; u < numUnits && ! cascade.statesAreFinite (0, cascade.size()); ++u)
     {
-        if (! bandInCascade[b])
+        if (! unitInCascade[u])
             continue;
-        for (int s = bandRanges[b].begin; s < bandRanges[b].end; ++s)
+        for (int s = unitRanges[u].begin; s < unitRanges[u].end; ++s)
             if (! cascade.stateIsFinite (s))
             {
-                for (int k = bandRanges[b].begin; k < bandRanges[b].end; ++k)
+                for (int k = unitRanges[u].begin; k < unitRanges[u].end; ++k)
                     cascade.clearState (k);
-                bandTurnedNonFinite[b] = true;
+                unitTurnedNonFinite[u] = true;
                 break;
             }
     }
@@ -541,32 +551,35 @@ void BandEngine::clearBandsTurnedNonFinite() noexcept
 
 void BandEngine::scatterCascadeState() noexcept
 {
-    for (int b = 0; b < numBands; ++b)
+    for (int u = 0; u < (anyRetiring ? numUnits : numBands); ++u)
     {
-        if (! bandInCascade[b])
+        if (! unitInCascade[u])
             continue;
-        auto& band = bands[b];
-        for (int s = bandRanges[b].begin; s < bandRanges[b].end; ++s)
+        auto& band = unit (u);
+        for (int s = unitRanges[u].begin; s < unitRanges[u].end; ++s)
         {
             double leftState[2], rightState[2];
             cascade.readState (s, leftState, rightState);
-            const int section = s - bandRanges[b].begin;
+            const int section = s - unitRanges[u].begin;
             auto& l = band.sections[(size_t) (2 * section)];
             auto& r = band.sections[(size_t) (2 * section + 1)];
-            if ((bandLanes[b] & 1) != 0)
+            if ((unitLanes[u] & 1) != 0)
             {
                 l.s1 = leftState[0];
                 l.s2 = leftState[1];
             }
-            if ((bandLanes[b] & 2) != 0)
+            if ((unitLanes[u] & 2) != 0)
             {
                 r.s1 = rightState[0];
                 r.s2 = rightState[1];
             }
         }
-        if (bandTurnedNonFinite[b])
+        if (unitTurnedNonFinite[u])
         {
-            bands[b].reset();
+            band.reset();
+            // A retiring band is only ever on its way out.
+            if (u >= numBands)
+                band.stop();
             ++nonFiniteBandResets;
         }
     }

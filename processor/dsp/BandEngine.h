@@ -11,6 +11,7 @@
 #include "processor/dsp/BandSettings.h"
 #include "processor/dsp/DetectorBank.h"
 #include "processor/dsp/FloatBiquad.h"
+#include "processor/dsp/KernelHandOver.h"
 #include "processor/dsp/SectionCascade.h"
 
 // The minimum-phase equalizer: 24 bands in series on channels 0 and 1, run inside the
@@ -19,13 +20,19 @@
 //
 // The bands' sections run in one contiguous cascade (SectionCascade) rather than band by band:
 // a run of plain bands is one cascade segment, and a band that must see its own input and output
-// (a topology ramp, a saturation layer) gets a segment of its own. Bands run in series, so
+// (a fade, a saturation layer) gets a segment of its own. Bands run in series, so
 // filtering the block segment by segment gives the same result as band by band, sample by sample.
 //
 // Channel routing stays inside the cascade: each section has its own coefficients per lane, and a
 // band that acts on one channel path only gets identity coefficients (b0 = 1) on the other lane,
 // which passes it bit for bit. Mid and Side bands run in a segment whose lanes hold mid and side
 // ((L + R) / 2, (L - R) / 2) instead of left and right.
+//
+// Switching a band on, off or to another topology never jumps: the band fades against its dry
+// input (BandProcessor); after a new topology its retiring copy plays on beside it and fades out;
+// a band moving between the linear-phase kernel and this engine fades with the kernel's crossfade
+// (KernelHandOver). A fading band runs as a segment of its own, so the fades cost per-sample work
+// only while they last.
 class BandEngine
 {
 public:
@@ -55,6 +62,9 @@ public:
     // True when a detector will run at the next block on the present parameter values: an active
     // band with dynamics on, or an active metered band.
     bool detectorsListen() const noexcept;
+    // The record of the convolver whose output the engine filters in linear phase (set once by the
+    // processor): the bands it hands over run at the rest of its share, host sample by host sample.
+    void setKernelHandOver (const KernelHandOver* handOver) noexcept { kernelHandOver = handOver; }
 
     // The dynamics pass, before the bands are updated and before any band touches the block:
     // the broadband and band detectors over the engine's input (right is null in mono), the
@@ -81,10 +91,11 @@ public:
     // Raised by the processor, taken by exchange at the next block: clear the band's state.
     std::atomic<bool> bandResetRequested[numBands];
 
-    // Audio thread only (tests and the benchmark read them between blocks).
+    // Audio thread only (tests and the benchmark read them between blocks). Each band keeps its
+    // switch state: it is cleared when it starts running again after it was off or bypassed.
     BandProcessor bands[numBands];
-    // The band was off or bypassed at the last block: it is cleared when it next becomes active.
-    bool bandWasInactive[numBands];
+    // Each band's old topology while it fades out after a change, running beside the band.
+    BandProcessor retiring[numBands];
     // Listening and the broadband detector (audio thread). lastListenBand is the band whose
     // filters, routing and state the listen stage holds: it stays until its fade-out reaches 0,
     // so stopping or switching the audition never cuts a sound off.
@@ -100,30 +111,69 @@ public:
 private:
     static constexpr int chunkLength = 512;
 
+    // The cascade's units: band b is unit b, its retiring copy unit numBands + b.
+    static constexpr int numUnits = 2 * numBands;
+    BandProcessor& unit (int u) noexcept { return u < numBands ? bands[u] : retiring[u - numBands]; }
+
     struct Segment
     {
         int begin = 0, end = 0;
-        int soloBand = -1;      // a band with a ramp or a saturation layer, or -1 for a run of plain bands
+        int soloUnit = -1;      // a unit that sees its own input and output, or -1 for a run of plain bands
         bool midSide = false;   // the lanes hold mid and side while the segment runs
+        // A retiring band's segment whose change waits for its band's segment, which adds it.
+        bool handsOnItsChange = false, addsRetiringChange = false;
     };
     struct BandRange
     {
         int begin = 0, end = 0;
     };
 
-    // Lays out the sections of the bands that filter this block and copies their coefficients
-    // and state into the cascade.
-    void gatherCascade (const bool* bandFilters, const BandSettings* settings, bool hasRight) noexcept;
+    // Lays out the sections of the bands (and retiring bands) that filter this block and copies
+    // their coefficients and state into the cascade.
+    void gatherCascade (const bool* bandFilters, const bool* firMask, bool hasRight) noexcept;
+    // One unit's sections and segment; false when it has nothing to filter on this block's lanes.
+    bool gatherUnit (int u, bool hasRight) noexcept;
     // Filters the block chunk by chunk, segment by segment; the output guard on the way out.
     void runCascade (float* left, float* right, int numSamples) noexcept;
-    // The steps of runCascade (inline, defined in BandEngine.cpp). One segment over the chunk, on
-    // mid and side lanes when it asks for them.
-    inline void runSegment (const Segment& segment, int len, bool hasRight) noexcept;
-    // A band that sees its own input and output: its sections, its saturation layer and its ramp.
-    inline void runSoloBand (const Segment& segment, int len, bool hasRight) noexcept;
+    // The steps of runCascade (inline, defined in BandEngine.cpp). One segment over the chunk that
+    // starts at sample start of the block, on mid and side lanes when it asks for them.
+    inline void runSegment (const Segment& segment, int start, int len, bool hasRight) noexcept;
+    // A unit that sees its own input and output: its sections, its saturation layer and its
+    // weight against its input.
+    inline void runSoloUnit (const Segment& segment, int start, int len, bool hasRight) noexcept;
     // Clears the sections of a band whose state overflowed and marks it for a reset.
     inline void clearBandsTurnedNonFinite() noexcept;
     void scatterCascadeState() noexcept;
+
+    // Switches and hand-overs (BandEngineSwitches.cpp). Takes the reset requests and follows each
+    // band's on and bypass switches; runs[b]: the band runs this block. A reset asked for a band
+    // that is fading out after a switch-off waits for its next switch-on, which resets it anyway,
+    // so the fade-out plays its live filters.
+    void followBandSwitches (const BandSettings* settings, double sampleRate, bool runs[numBands]) noexcept;
+    // The update of a running band; a new topology is handed over to the band's retiring copy
+    // first (heard: the kernel does not render the band).
+    void updateBand (int b, const BandSettings& settings, double sampleRate, int numSamples, bool heard) noexcept
+    {
+        auto& band = bands[b];
+        const float dynamicGain = dynamicGainDb[b].load (std::memory_order_relaxed);
+        if (! band.topologyDiffers (settings))
+        {
+            band.update (settings, sampleRate, dynamicGain, numSamples);
+            return;
+        }
+        band.update (band.handOverTopology (settings, heard, retiring[b], sampleRate), sampleRate, dynamicGain, numSamples);
+        anyRetiring = anyRetiring || retiring[b].isRunning();
+    }
+    // Which bands the kernel hands over this block (linearPhase: the engine runs behind the
+    // convolver).
+    void followKernelHandOver (bool linearPhase, int numSamples) noexcept;
+    // Mixes the chunk of a unit of band b with its input by the unit's fade and, while the kernel
+    // hands band b over, the rest of the kernel's share.
+    void weighAgainstDry (BandProcessor& unit, int band, int start, int len) noexcept;
+    // A running band (or retiring band) that filtered nothing this block (flat, masked, nothing on
+    // its lane) still moves its fade on, so its switches complete; a retiring band that has faded
+    // out stops.
+    void advanceFadesOutsideCascade (const bool runs[numBands], int numSamples) noexcept;
 
     // The steps of runDynamics (inline, defined in BandEngineDynamics.cpp), which share one
     // DynamicsBlock.
@@ -138,14 +188,27 @@ private:
     // From the band's measured level: bandLevelDb, the tracker, the gain computer and the ballistics.
     inline void updateDynamicGain (int band, const BandSettings& settings, float broadbandLevelDb, DynamicsBlock& block) noexcept;
 
-    Segment segments[numBands];
+    Segment segments[numUnits];
     int numSegments = 0;
-    BandRange bandRanges[numBands];
-    bool bandInCascade[numBands] {};
-    int bandLanes[numBands] {};   // bit c: the band's channel path c runs in lane c this block
-    bool bandTurnedNonFinite[numBands] {};
+    BandRange unitRanges[numUnits];
+    bool unitInCascade[numUnits] {};
+    int unitLanes[numUnits] {};   // bit c: the unit's channel path c runs in lane c this block
+    bool unitTurnedNonFinite[numUnits] {};
+    // Each band's isRunning() as of the last block, side by side, so an idle band costs one flag
+    // test a block; and whether any retiring copy runs, so while none does they cost nothing.
+    bool bandRunning[numBands] {};
+    bool anyRetiring = false;
+    // After a prepare or reset nothing has played yet: the first block starts its bands at once.
+    bool bandsStartAtOnce = true;
+    const KernelHandOver* kernelHandOver = nullptr;
+    bool bandFollowsKernel[numBands] {};
+    bool anyBandFollowsKernel = false;
+    int kernelFactor = 1;   // processing samples per host sample of the hand-over
     alignas (32) double chunk[2 * chunkLength];
     alignas (32) double dryChunk[2 * chunkLength];
+    alignas (32) double retiringInput[2 * chunkLength];
+    alignas (32) double retiringChange[2 * chunkLength];
+    double fadeWeights[chunkLength];
 
     std::array<std::array<std::atomic<float>*, numParametersPerBand>, numBands> parameterCache {};
     // refreshSettings' copy (audio thread): the raw bits each band was last read from, with

@@ -52,6 +52,50 @@ void BandProcessor::prepare (double sampleRate)
     lastDesign = {};
     lastBandPassRate = 0.0;
     reset();
+    stop();
+}
+
+void BandProcessor::stop() noexcept
+{
+    running = stopping = false;
+    fade.clear();
+}
+
+bool BandProcessor::followSwitchChange (bool switchedOn, double fs, bool fadeIn) noexcept
+{
+    // A fade-out that ended with the last block stopped the band, whatever comes now.
+    if (stopping && fade.isOut())
+        stop();
+    if (switchedOn)
+    {
+        if (! running)
+        {
+            // A band coming back starts at its targets from silent filters, with no glide.
+            reset();
+            running = true;
+            if (fadeIn)
+                fade.inFromZero (switchFadeLength (fs));
+        }
+        else if (stopping)
+        {
+            fade.towards (1.0, switchFadeLength (fs));
+        }
+        stopping = false;
+        return true;
+    }
+    if (! running)
+        return false;
+    if (! stopping)
+    {
+        stopping = true;
+        fade.towards (0.0, switchFadeLength (fs));
+    }
+    if (fade.isOut())
+    {
+        stop();
+        return false;
+    }
+    return true;
 }
 
 void BandProcessor::reset() noexcept
@@ -60,10 +104,9 @@ void BandProcessor::reset() noexcept
     for (auto* f : { &detectorFilters[0], &detectorFilters[1], &saturationFilters[0], &saturationFilters[1] })
         f->clear();
     for (int c = 0; c < 2; ++c)
-    {
         satPrevShaped[c] = satDcOut[c] = satPrevDriven[c] = 0.0f;
-        rampRemaining[c] = 0;
-    }
+    fade.clear();
+    stopping = false;
     envelope = 0.0f;
     trackerHoldSamples = 0;
     smoothedGainDb = 0.0f;
@@ -170,18 +213,35 @@ BandProcessor::GlidedShape BandProcessor::glideShape (float frequency, float q, 
     return { BandRules::designFrequency (std::exp2 (smoothedLog2Frequency), fs), BandRules::clampQ (std::exp (smoothedLogQ)) };
 }
 
+BandSettings BandProcessor::handOverTopology (const BandSettings& s, bool heard, BandProcessor& retiring, double fs) noexcept
+{
+    if (! topologyKnown || ! topologyDiffers (s))
+        return s;
+    if (stopping || retiring.isRunning())
+    {
+        BandSettings own = s;
+        own.type = lastType;
+        own.channel = lastChannel;
+        own.slope = lastSlope;
+        return own;
+    }
+    // The new filter starts from silence: instead of a jump from the old output to it, the old
+    // sections play on beside it and fade out while it fades in.
+    if (heard && (! isFlat || saturationActive) && ! fade.isOut())
+    {
+        retiring = *this;
+        retiring.fade.towards (0.0, switchFadeLength (fs));
+    }
+    return s;
+}
+
 bool BandProcessor::restartOnTopologyChange (const BandSettings& s, double fs) noexcept
 {
-    // A slope change reshapes only the cuts; on other types it changes nothing audible, so it
-    // must not clear the state or start a ramp.
-    const bool topologyChanged = s.type != lastType || s.channel != lastChannel
-                                 || (s.slope != lastSlope && BandRules::isCut (s.type));
+    const bool topologyChanged = topologyDiffers (s);
     if (topologyKnown && topologyChanged)
     {
         clearSectionStates();
-        const int ramp = std::max (1, (int) (0.005 * fs));
-        for (int c = 0; c < 2; ++c)
-            rampRemaining[c] = rampLength[c] = ramp;
+        fade.inFromZero (switchFadeLength (fs));
     }
     lastType = s.type;
     lastChannel = s.channel;
@@ -206,13 +266,10 @@ void BandProcessor::redesignSections (const BandSettings& s, double fs, float f,
     const bool usesGain = BandRules::hasGain (s.type);
     key.gainDb = usesGain ? designGain : 0.0f;
     // A flat band is left out of the cascade; its state would only hold rounding residue, and
-    // a ramp between equal dry and wet signals changes nothing.
+    // a fade between equal dry and wet signals changes nothing.
     isFlat = usesGain && designGain == 0.0f;
     if (isFlat)
-    {
         clearSectionStates();
-        rampRemaining[0] = rampRemaining[1] = 0;
-    }
 
     if (key == lastDesign)
         return;
@@ -390,11 +447,7 @@ double BandProcessor::processChannel (int c, double x) noexcept
         y = sections[(size_t) (2 * s + c)].processSample (y);
     if (saturationActive)
         y += (double) sat * (double) saturationMix;
-    if (rampRemaining[c] > 0)
-    {
-        const double w = 1.0 - (double) rampRemaining[c] / (double) rampLength[c];
-        --rampRemaining[c];
-        y = x + w * (y - x);
-    }
+    if (fade.isWeighing())
+        y = x + fade.weight() * (y - x);
     return y;
 }

@@ -4,9 +4,11 @@
 
 #include <array>
 
+#include "processor/dsp/BandRules.h"
 #include "processor/dsp/BandSettings.h"
 #include "processor/dsp/FilterDesign.h"
 #include "processor/dsp/FloatBiquad.h"
+#include "processor/dsp/SwitchFade.h"
 
 // One second-order section of one channel in double precision: normalised coefficients and
 // transposed direct form II state (the band engine's cascade runs the same recurrence).
@@ -28,9 +30,15 @@ struct SectionFilter
     }
 };
 
-// One band of the equalizer: its gliding settings, its sections (both channels), the dry-to-wet
-// ramp after a topology change, and the detector and saturation state that the dynamics and
-// saturation stages use.
+// One band of the equalizer: its gliding settings, its sections (both channels), its fades
+// against its dry input around every switch, and the detector and saturation state that the
+// dynamics and saturation stages use.
+//
+// A band never jumps between its output and its input. Switched on, it starts from clean state
+// and fades in from its dry input; switched off or bypassed, it keeps running and fades out to dry
+// before it stops; given a new type, channel or cut slope, it hands its present self to a
+// retiring copy that fades out while the band starts clean with the new topology and fades in,
+// the two side by side. Each fade is 5 ms of SwitchFade.
 class BandProcessor
 {
 public:
@@ -39,13 +47,40 @@ public:
     // Unity filters with cleared state, then reset (message thread).
     void prepare (double sampleRate);
     // Clears filter, detector and saturation state and restarts the smoothing, so the next
-    // update jumps straight to its targets and starts from silent filters. Coefficients stay.
+    // update jumps straight to its targets and starts from silent filters; ends any fade, so the
+    // band plays in full. Coefficients and the switch state (running) stay.
     void reset() noexcept;
+    // Once per block, before update: follows the band's on and bypass switches. A band switched
+    // on that was not running is reset and, with fadeIn, fades in from dry; one switched off fades
+    // out and stops running once it is dry. Returns whether the band runs this block.
+    bool followSwitch (bool switchedOn, double sampleRate, bool fadeIn) noexcept
+    {
+        // The common case, a band that plays on, is a flag test.
+        return (switchedOn && running && ! stopping) || followSwitchChange (switchedOn, sampleRate, fadeIn);
+    }
+    bool isRunning() const noexcept { return running; }
+    // Forgets the switch state: the band is not running (prepare, and the engine's reset).
+    void stop() noexcept;
+    // Once per block, before update, when the settings ask for a new topology while the band
+    // plays: the band copies its present self into retiring, which keeps the old topology and
+    // fades out from the band's weight, while update restarts the band clean with the new one,
+    // fading in (heard: the old output crossfades to the new). Returns the settings to update
+    // with: these, or with the band's own topology while the change must wait (retiring still
+    // busy with the last change, or the band fading out after a switch-off). heard: the band's
+    // output reaches the engine's output (false while the linear-phase kernel renders it).
+    BandSettings handOverTopology (const BandSettings& settings, bool heard, BandProcessor& retiring, double sampleRate) noexcept;
+    // Type, channel or cut slope differ from the band's own (a slope reshapes only the cuts).
+    bool topologyDiffers (const BandSettings& s) const noexcept
+    {
+        return s.type != lastType || s.channel != lastChannel || (s.slope != lastSlope && BandRules::isCut (s.type));
+    }
     // Once per block: glides frequency, gain and Q towards the settings and redesigns the
-    // sections when the glided values moved. dynamicGainDb adds to the smoothed gain.
+    // sections when the glided values moved. dynamicGainDb adds to the smoothed gain. A new
+    // topology clears the sections and fades in from dry.
     void update (const BandSettings& settings, double sampleRate, float dynamicGainDb, int numSamples) noexcept;
-    // One sample through channel c's sections, saturation layer and ramp (the reference path; the
-    // engine runs the same recurrence in its cascade).
+    // One sample through channel c's sections and saturation layer, weighed against x by the
+    // fade (the reference path; the engine runs the same recurrence in its cascade). The caller
+    // moves the fade on once per sample, after both channels, with fade.advance().
     double processChannel (int c, double x) noexcept;
     // The saturation signal of channel path c for the path's input x: band-passed, driven,
     // shaped at the half-sample point and at the sample, DC-blocked.
@@ -57,8 +92,6 @@ public:
     // Before the dynamics pass: a band that was just reset, or whose band passes were designed
     // at another rate, gets its detector band pass at the frequency its next update designs.
     void prepareDetector (const BandSettings& settings, double sampleRate) noexcept;
-    // True while a topology ramp runs on channel c.
-    bool isRamping (int c) const noexcept { return rampRemaining[c] > 0; }
     // Clears the state of the 16 section filters.
     void clearSectionStates() noexcept;
     bool sectionStatesAreFinite() const noexcept;
@@ -79,10 +112,11 @@ public:
     float smoothedLog2Frequency = 0.0f;
     float smoothedLogQ = 0.0f;
     bool shapeSmoothingStarted = false;
+    // The topology the band runs with.
     int lastType = FilterType::bell, lastChannel = ChannelMode::stereo, lastSlope = FilterSlope::slope12;
     bool topologyKnown = false;
-    int rampRemaining[2] {};
-    int rampLength[2] { 1, 1 };
+    // The band's weight against its dry input: 1 plays it in full, 0 passes the input.
+    SwitchFade fade;
     int sectionCount = 1;
     bool saturationActive = false;
     float drive = 0.0f, character = 0.5f, saturationMix = 0.0f;
@@ -117,6 +151,10 @@ private:
     };
     UpdateInputs lastUpdateInputs;
     bool settled = false;
+    bool followSwitchChange (bool switchedOn, double sampleRate, bool fadeIn) noexcept;
+    // Switch state (followSwitch): the band runs (active, or fading out after it was switched
+    // off); stopping: it fades out because it was switched off.
+    bool running = false, stopping = false;
 
     // Where the five glides stand; an update that leaves it unchanged has settled.
     struct GlidePosition
@@ -142,8 +180,8 @@ private:
     inline float glideGain (float gainDb, float dynamicGainDb, float k) noexcept;
     // Glides frequency and Q towards their targets in the log domain.
     inline GlidedShape glideShape (float frequency, float q, double sampleRate, float k) noexcept;
-    // A new type, channel or cut slope clears the sections and starts the dry-to-wet ramp; returns
-    // whether the topology changed.
+    // A new type, channel or cut slope clears the sections and fades in from dry; returns whether
+    // the topology changed.
     inline bool restartOnTopologyChange (const BandSettings& settings, double sampleRate) noexcept;
     // Records the design values and designs the sections when they differ from the last design.
     inline void redesignSections (const BandSettings& settings, double sampleRate, float frequency, float q,

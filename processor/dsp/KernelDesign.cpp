@@ -9,7 +9,8 @@
 namespace
 {
 constexpr int kernelBaseLength[4] = { 1024, 2048, 4096, 8192 };
-constexpr double pi = juce::MathConstants<double>::pi;
+// Named apart from the other design files' pi: unity builds put several of them in one unit.
+constexpr double kernelPi = juce::MathConstants<double>::pi;
 // -90 dB: the deepest a kernel's design magnitude goes, so a stop band stays finite in dB.
 const double magnitudeFloor = std::pow (10.0, -4.5);
 
@@ -145,7 +146,7 @@ double brickwallMagnitude (double freqHz, double cutoffHz, bool highCut, double 
         return 1.0;
     if (x >= h)
         return magnitudeFloor;
-    return magnitudeFloor + (1.0 - magnitudeFloor) * (1.0 + std::cos (pi * (x + h) / (2.0 * h))) / 2.0;
+    return magnitudeFloor + (1.0 - magnitudeFloor) * (1.0 + std::cos (kernelPi * (x + h) / (2.0 * h))) / 2.0;
 }
 
 KernelDesigner::KernelDesigner (int kernelLength)
@@ -157,14 +158,14 @@ KernelDesigner::KernelDesigner (int kernelLength)
     gridCosines.resize ((size_t) (2 * numBins));
     for (int j = 0; j < numBins; ++j)
     {
-        const double w = 2.0 * pi * (double) j / (double) gridSize;
+        const double w = 2.0 * kernelPi * (double) j / (double) gridSize;
         gridCosines[(size_t) (2 * j)] = std::cos (w);
         gridCosines[(size_t) (2 * j + 1)] = std::cos (2.0 * w);
     }
     window.resize ((size_t) length);
     for (int i = 0; i < length; ++i)
     {
-        const double a = 2.0 * pi * (double) i / (double) length;
+        const double a = 2.0 * kernelPi * (double) i / (double) length;
         window[(size_t) i] = (float) (0.35875 - 0.48829 * std::cos (a) + 0.14128 * std::cos (2.0 * a)
                                       - 0.01168 * std::cos (3.0 * a));
     }

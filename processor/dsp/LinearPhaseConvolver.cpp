@@ -85,8 +85,9 @@ LinearPhaseConvolver::LinearPhaseConvolver()
     sideSpectra.assign ((size_t) spectraSize, 0.0f);
 }
 
-void LinearPhaseConvolver::prepare (double newSampleRate, int, int)
+void LinearPhaseConvolver::prepare (double newSampleRate, int blockSize, int)
 {
+    handOver.prepare (blockSize);
     audioFft.prepare();
     kernelFft.prepare();
     sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 48000.0;
@@ -123,9 +124,10 @@ void LinearPhaseConvolver::installPureDelay()
     delay.setSample (0, frameLength / 2, 1.0f);
     midRange = kernelToPartitions (delay, midSpectra);
     sideRange = kernelToPartitions (delay, sideSpectra);
-    std::fill (std::begin (installedMask), std::end (installedMask), false);
+    std::fill (std::begin (installedShare), std::end (installedShare), 0.0f);
     crossfadePosition = 0.0f;
     freeSlotInUse();
+    playInstalledKernel();
 }
 
 void LinearPhaseConvolver::reset() noexcept
@@ -137,6 +139,7 @@ void LinearPhaseConvolver::reset() noexcept
     primePending = false;
     crossfadePosition = 0.0f;
     freeSlotInUse();
+    playInstalledKernel();
     for (auto& slot : slots)
     {
         int expected = KernelSlot::ready;
@@ -161,9 +164,18 @@ void LinearPhaseConvolver::buildKernelNow (const BandSettings settings[numBands]
     midRange = kernelToPartitions (kernel, midSpectra);
     designLinearPhaseKernel (settings, mask, true, fs, L, kernel);
     sideRange = kernelToPartitions (kernel, sideSpectra);
-    std::copy (mask, mask + numBands, installedMask);
+    for (int b = 0; b < numBands; ++b)
+        installedShare[b] = mask[b] ? 1.0f : 0.0f;
     crossfadePosition = 0.0f;
     freeSlotInUse();
+    playInstalledKernel();
+}
+
+void LinearPhaseConvolver::playInstalledKernel() noexcept
+{
+    std::copy (std::begin (installedShare), std::end (installedShare), playing.from);
+    std::copy (std::begin (installedShare), std::end (installedShare), playing.to);
+    playing.c0 = playing.step = 0.0f;
 }
 
 PartitionRange LinearPhaseConvolver::kernelToPartitions (const juce::AudioBuffer<float>& kernel, std::vector<float>& spectra)
@@ -324,8 +336,9 @@ void LinearPhaseConvolver::commitCrossfade() noexcept
     mix (sideSpectra, slot.sideSpectra, sideUnion);
     midRange = midUnion;
     sideRange = sideUnion;
-    if (x >= 0.5f)
-        std::copy (std::begin (slot.firMask), std::end (slot.firMask), installedMask);
+    // The mix carries a band that one kernel has at the weight the crossfade had reached.
+    for (int b = 0; b < numBands; ++b)
+        installedShare[b] += x * ((slot.firMask[b] ? 1.0f : 0.0f) - installedShare[b]);
     slot.state.store (KernelSlot::free, std::memory_order_release);
     slotInUse = -1;
     crossfadePosition = 0.0f;
@@ -342,7 +355,8 @@ void LinearPhaseConvolver::installTargetNow() noexcept
     sideSpectra.swap (slot.sideSpectra);
     std::swap (midRange, slot.midRange);
     std::swap (sideRange, slot.sideRange);
-    std::copy (std::begin (slot.firMask), std::end (slot.firMask), installedMask);
+    for (int b = 0; b < numBands; ++b)
+        installedShare[b] = slot.firMask[b] ? 1.0f : 0.0f;
     slot.state.store (KernelSlot::free, std::memory_order_release);
     slotInUse = -1;
     crossfadePosition = 0.0f;
@@ -358,13 +372,6 @@ void LinearPhaseConvolver::applyPendingFlush() noexcept
     for (int i = 0; i < numSlots; ++i)
         if (i != slotInUse)
             freeReadySlotIfOlder (i, limit);
-}
-
-const bool* LinearPhaseConvolver::firMaskInPlay() const noexcept
-{
-    if (slotInUse >= 0 && crossfadePosition >= 0.5f)
-        return slots[slotInUse].firMask;
-    return installedMask;
 }
 
 //==============================================================================
@@ -450,8 +457,12 @@ void LinearPhaseConvolver::primeOutput (ConvolverChannel& ch, const std::vector<
 void LinearPhaseConvolver::process (juce::AudioBuffer<float>& buffer, int numSamples, bool stereo) noexcept
 {
     applyPendingFlush();
+    handOver.begin();
     if (! prepared || numSamples < 1 || buffer.getNumChannels() < 1)
+    {
+        handOver.end (0);
         return;
+    }
     const int n = std::min (numSamples, buffer.getNumSamples());
     const bool withSide = stereo && buffer.getNumChannels() >= 2;
 
@@ -460,10 +471,12 @@ void LinearPhaseConvolver::process (juce::AudioBuffer<float>& buffer, int numSam
         primeOutput (mid, midSpectra, midRange);
         if (withSide)
             primeOutput (side, sideSpectra, sideRange);
+        playInstalledKernel();
         outputPosition = inputPosition;
         outputReady = true;
         primePending = false;
     }
+    handOver.play (0, playing, outputReady ? outputPosition : 0);
 
     float* left = buffer.getWritePointer (0);
     float* right = withSide ? buffer.getWritePointer (1) : nullptr;
@@ -493,8 +506,12 @@ void LinearPhaseConvolver::process (juce::AudioBuffer<float>& buffer, int numSam
         }
 
         if (inputPosition == B)
+        {
             renderNextBlock (withSide);
+            handOver.play (done, playing, 0);
+        }
     }
+    handOver.end (n);
 }
 
 void LinearPhaseConvolver::exchangeStereo (float* l, float* r, int run) noexcept
@@ -540,6 +557,15 @@ void LinearPhaseConvolver::renderNextBlock (bool withSide) noexcept
     takeNewestReadyKernel();
     const KernelSlot* target = slotInUse >= 0 ? &slots[slotInUse] : nullptr;
     const float step = target != nullptr ? 1.0f / (float) crossfadeLength : 0.0f;
+    // What the block carries, for the band engine: written before the install below moves the
+    // installed kernel on.
+    for (int b = 0; b < numBands; ++b)
+    {
+        playing.from[b] = installedShare[b];
+        playing.to[b] = target != nullptr ? (target->firMask[b] ? 1.0f : 0.0f) : installedShare[b];
+    }
+    playing.c0 = crossfadePosition;
+    playing.step = step;
     completeBlock (mid, true);
     if (withSide)
         completeBlock (side, true);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "processor/dsp/BandSettings.h"
+#include "processor/dsp/KernelHandOver.h"
 #include "processor/dsp/KernelSlot.h"
 #include "processor/dsp/RealFft.h"
 
@@ -39,8 +40,8 @@ public:
 
     LinearPhaseConvolver();
 
-    // Sizes everything for a rate (only the rate is used), installs a pure delay and resets.
-    // Message thread, under the processor's dspLock, while the audio thread is stopped.
+    // Sizes everything for a rate and for calls of up to blockSize samples, installs a pure delay
+    // and resets. Message thread, under the processor's dspLock, while the audio thread is stopped.
     void prepare (double sampleRate, int blockSize, int numChannels);
     // Clears the audio history and frees every slot; the installed kernel stays.
     void reset() noexcept;
@@ -76,11 +77,11 @@ public:
     int getCrossfadeLength() const noexcept { return crossfadeLength; }
     int getSlotInUse() const noexcept { return slotInUse; }
     float getCrossfadePosition() const noexcept { return crossfadePosition; }
-    // The bands the kernel now dominating the output carries (audio thread): the installed
-    // kernel's, or the crossfade target's once the crossfade is past its middle. The band engine
-    // skips exactly these, so a band moving between the two engines is neither doubled nor lost
-    // while its new kernel is being built.
-    const bool* firMaskInPlay() const noexcept;
+    // How much of each band the output of the last process call carried, sample by sample (audio
+    // thread). The band engine skips the bands carried throughout and runs those handed over at
+    // the rest of the weight, so a band moving between the two engines is neither doubled nor
+    // lost while its new kernel is built, and crossfades between them with the kernel.
+    const KernelHandOver& getHandOver() const noexcept { return handOver; }
 
     // Hand-over slots; see KernelSlot for who may touch what.
     KernelSlot slots[numSlots];
@@ -143,13 +144,19 @@ private:
     void freeReadySlotIfOlder (int index, std::uint64_t limit) noexcept;
     void freeSlotInUse() noexcept;
     void installPureDelay();
+    // The block being played carries what the installed kernel carries.
+    void playInstalledKernel() noexcept;
 
     RealFft audioFft { 10 };
     RealFft kernelFft { 10 };
     ConvolverChannel mid, side;
     std::vector<float> midSpectra, sideSpectra;
     PartitionRange midRange, sideRange;
-    bool installedMask[numBands] {};
+    // How much of each band the installed spectra carry: 0 or 1, or where a crossfade was frozen
+    // part-way the weight it had reached.
+    float installedShare[numBands] {};
+    KernelHandOver::Block playing;   // what the output block being played carries
+    KernelHandOver handOver;
     double sampleRate = 48000.0;
     int frameLength = 0;
     int numPartitions = 1;
