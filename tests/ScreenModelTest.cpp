@@ -41,6 +41,12 @@
 
 namespace screenmodel
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool checksReusedPictures = false;
+#else
+constexpr bool checksReusedPictures = true;
+#endif
+
 using kelvane::ui::BoardTestAccess;
 using kelvane::ui::EqDisplay;
 namespace Ids = ParameterIds;
@@ -162,15 +168,18 @@ public:
     // from its model in this state: a key that forgot an input fails in the step that changed the
     // input, wherever the row stands, without a checkpoint. The four whole-board pictures of few
     // inputs (board, letters, post fill, grid), which cost the most to make, are made anew every
-    // eighth step, and at the checkpoints.
+    // eighth step, and at the checkpoints. The sanitizer trees leave this check to the Release tree:
+    // it finds forgotten key inputs, which no sanitizer adds to, at several times the cost there.
     void compare (const juce::String& against)
     {
         if (failure.has_value())
             return;
         juce::Image whole;
-        probe->forgetReusedPictures();
+        if (checksReusedPictures)
+            probe->forgetReusedPictures();
         const auto d = screen->compareWithWholePaint (editor->getLocalBounds(), tolerance, &whole);
-        if (const auto stale = probe->checkReusedPictures (ticks % 8 == 0); stale.isNotEmpty())
+        if (const auto stale = checksReusedPictures ? probe->checkReusedPictures (ticks % 8 == 0) : juce::String();
+            stale.isNotEmpty())
         {
             failure = "tick " + juce::String (ticks) + " after " + lastAction + ": " + stale;
             return;
