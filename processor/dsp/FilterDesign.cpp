@@ -243,19 +243,21 @@ double smoothStep (double u) noexcept
 // of decibels between the fractions. Every point moves smoothly with w0, A and Q, so the miss does.
 double shelfFitMiss (const BiquadSection& fit, double w0, double Q, double A, bool highShelf) noexcept
 {
-    const auto missAt = [&] (double w, double c, double s) noexcept
+    double highest = 1.0, lowest = 1.0;
+    const auto readAt = [&] (double w, double c, double s) noexcept
     {
         const UnitCirclePoint z { c, s, c * c - s * s, 2.0 * s * c };
         const double ratio = polynomialPower (fit.b0, fit.b1, fit.b2, z)
                              / (polynomialPower (1.0, fit.a1, fit.a2, z) * FilterDesignDetail::analogShelfPower (w, w0, Q, A, highShelf));
-        return std::max (ratio, 1.0 / ratio);
+        highest = std::max (highest, ratio);
+        lowest = std::min (lowest, ratio);
     };
     // The fractions k w0 / 4, turned on from one cosine and sine.
     const double c1 = std::cos (w0 / 4.0), s1 = std::sin (w0 / 4.0);
-    double c = c1, s = s1, miss = 1.0;
+    double c = c1, s = s1;
     for (int k = 1; k <= 4; ++k)
     {
-        miss = std::max (miss, missAt (k * w0 / 4.0, c, s));
+        readAt (k * w0 / 4.0, c, s);
         const double turned = c * c1 - s * s1;
         s = s * c1 + c * s1;
         c = turned;
@@ -269,9 +271,9 @@ double shelfFitMiss (const BiquadSection& fit, double w0, double Q, double A, bo
     {
         const double sum = 1.0 + A * A;
         const double w = w0 * std::sqrt (k / (sum + std::sqrt (std::max (0.0, sum * sum - k * k))));
-        miss = std::max (miss, missAt (w, std::cos (w), std::sin (w)));
+        readAt (w, std::cos (w), std::sin (w));
     }
-    return miss;
+    return std::max (highest, 1.0 / lowest);
 }
 
 // The fit's share of a shelf (see shelfFitExactMissDb): 1 keeps the fit as it is, 0 leaves the
