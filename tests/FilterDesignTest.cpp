@@ -244,6 +244,52 @@ TEST (FilterDesign, EveryDesignIsStableAcrossRatesAndFrequencies)
 
 namespace
 {
+// The analog shelves behind a shelf band as the band engine designs it (the corner clamped to
+// 0.45 fs), one per section: a Low or High Shelf is one shelf, a tilt its low shelf of +gain/2
+// and high shelf of -gain/2 at Q 0.707.
+struct AnalogShelves
+{
+    struct Shelf
+    {
+        double q, A;
+        bool high;
+    };
+
+    double rate, w0;
+    Shelf shelves[2];
+    int count = 1;
+
+    AnalogShelves (int type, double sampleRate, float freq, float q, float gainDb)
+        : rate (sampleRate), w0 (2.0 * pi * BandRules::designFrequency (freq, sampleRate) / sampleRate)
+    {
+        const double g = gainDb;
+        if (type == FilterType::tilt)
+        {
+            shelves[0] = { 0.707, std::pow (10.0, g / 2.0 / 40.0), false };
+            shelves[1] = { 0.707, std::pow (10.0, -g / 2.0 / 40.0), true };
+            count = 2;
+        }
+        else
+        {
+            shelves[0] = { (double) q, std::pow (10.0, g / 40.0), type == FilterType::highShelf };
+        }
+    }
+
+    double sectionDb (int i, double f) const
+    {
+        const auto& s = shelves[i];
+        return 10.0 * std::log10 (FilterDesignDetail::analogShelfPower (2.0 * pi * std::min (f, 0.5 * rate) / rate, w0, s.q, s.A, s.high));
+    }
+
+    double db (double f) const
+    {
+        return count == 1 ? sectionDb (0, f) : sectionDb (0, f) + sectionDb (1, f);
+    }
+
+    // Without a resonance (Q <= 1/sqrt 2) the analog shelf moves one way only.
+    bool monotonic (int i) const { return shelves[i].q <= 0.70711; }
+};
+
 // A shelf or tilt band as the band engine designs it (frequency clamped to 0.45 fs), read in dB.
 struct ShelfBand
 {
@@ -258,14 +304,7 @@ struct ShelfBand
     // The analog prototype's level at f: the tilt is its two Q 0.707 shelves.
     double analogDb (double f, double rate) const
     {
-        const double w = 2.0 * pi * f / rate, w0 = 2.0 * pi * BandRules::designFrequency (freq, rate) / rate;
-        const auto shelfDb = [&] (double gain, double shelfQ, bool high)
-        {
-            return 10.0 * std::log10 (FilterDesignDetail::analogShelfPower (w, w0, shelfQ, std::pow (10.0, gain / 40.0), high));
-        };
-        if (type == FilterType::tilt)
-            return shelfDb (gainDb / 2.0, 0.707, false) + shelfDb (-gainDb / 2.0, 0.707, true);
-        return shelfDb (gainDb, q, type == FilterType::highShelf);
+        return AnalogShelves (type, rate, freq, q, gainDb).db (f);
     }
 
     // +1 where the band should lift the level at f, -1 where it should lower it: a tilt lifts
@@ -447,52 +486,6 @@ TEST (FilterDesign, ShelvesTheFitHoldsKeepTheirCoefficients)
 
 namespace
 {
-// The analog shelves behind a shelf band as the band engine designs it (the corner clamped to
-// 0.45 fs), one per section: a Low or High Shelf is one shelf, a tilt its low shelf of +gain/2
-// and high shelf of -gain/2 at Q 0.707.
-struct AnalogShelves
-{
-    struct Shelf
-    {
-        double q, A;
-        bool high;
-    };
-
-    double rate, w0;
-    Shelf shelves[2];
-    int count = 1;
-
-    AnalogShelves (int type, double sampleRate, float freq, float q, float gainDb)
-        : rate (sampleRate), w0 (2.0 * pi * BandRules::designFrequency (freq, sampleRate) / sampleRate)
-    {
-        const double g = gainDb;
-        if (type == FilterType::tilt)
-        {
-            shelves[0] = { 0.707, std::pow (10.0, g / 2.0 / 40.0), false };
-            shelves[1] = { 0.707, std::pow (10.0, -g / 2.0 / 40.0), true };
-            count = 2;
-        }
-        else
-        {
-            shelves[0] = { (double) q, std::pow (10.0, g / 40.0), type == FilterType::highShelf };
-        }
-    }
-
-    double sectionDb (int i, double f) const
-    {
-        const auto& s = shelves[i];
-        return 10.0 * std::log10 (FilterDesignDetail::analogShelfPower (2.0 * pi * std::min (f, 0.5 * rate) / rate, w0, s.q, s.A, s.high));
-    }
-
-    double db (double f) const
-    {
-        return count == 1 ? sectionDb (0, f) : sectionDb (0, f) + sectionDb (1, f);
-    }
-
-    // Without a resonance (Q <= 1/sqrt 2) the analog shelf moves one way only.
-    bool monotonic (int i) const { return shelves[i].q <= 0.70711; }
-};
-
 // One sweep of the designer in fine steps: the corner in 1/1000 octave from 20 Hz to 20 kHz, the
 // gain in 0.05 dB from -30 to +30 dB or the Q in 1 % from 0.1 to 18, the other two held.
 struct SweepLine
@@ -549,7 +542,8 @@ std::vector<SweepLine> sweepLines()
         { highShelf, 44100, G, 16000, 2.0f, 0 },   { lowShelf, 48000, G, 8500, 2.0f, 0 },
         { highShelf, 44100, G, 5000, 6.0f, 0 },    { lowShelf, 96000, G, 19000, 0.71f, 0 },
         { tilt, 44100, G, 12000, 0.707f, 0 },      { tilt, 48000, G, 19000, 0.707f, 0 },
-        { tilt, 96000, G, 16000, 0.707f, 0 },
+        { tilt, 96000, G, 16000, 0.707f, 0 },      { highShelf, 44100, G, 17500, 8.0f, 0 },
+        { highShelf, 48000, G, 19000, 8.0f, 0 },
 
         { lowShelf, 44100, Q, 16000, 0, 12.0f },   { highShelf, 44100, Q, 12000, 0, 24.0f },
         { highShelf, 48000, Q, 12000, 0, 24.0f },  { highShelf, 96000, Q, 16000, 0, 24.0f },
@@ -558,6 +552,7 @@ std::vector<SweepLine> sweepLines()
         { lowShelf, 44100, Q, 8500, 0, -24.0f },   { highShelf, 48000, Q, 19000, 0, 3.0f },
         { lowShelf, 44100, Q, 4000, 0, 30.0f },    { highShelf, 192000, Q, 12000, 0, -30.0f },
         { lowShelf, 96000, Q, 19000, 0, -24.0f },  { highShelf, 44100, Q, 8500, 0, 12.0f },
+        { highShelf, 48000, Q, 7000, 0, 30.0f },   { lowShelf, 88200, Q, 12000, 0, -30.0f },
     };
 }
 

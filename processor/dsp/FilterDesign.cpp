@@ -215,15 +215,16 @@ BiquadSection warpedShelf (double w0, double Q, double A, bool highShelf) noexce
 // where its numerator, pinned at three points only, cannot follow a resonant shelf's dip, or
 // where it has no exact solution at the corner, it strays from the analog shape below the corner,
 // by tens of decibels at worst. There the warped shelf takes over. The change is a smooth share
-// of each, never a switch, so that no small move of the corner, gain or Q steps the response:
-// the fit is kept bit for bit while it misses the analog shape below the corner by at most
-// shelfFitExactMissDb and its pole frequency stays below shelfFitPolesFadeFrom; it is left out
-// from a miss of shelfFitDroppedMissDb or poles at shelfFitPolesGoneAt on. The miss is kept
-// small, as a fit that misses by more no longer moves one way only where the analog shelf does.
-// It is not enough alone: with its poles high, a cut's low shelf or a boost's high shelf misses
-// by a little at one Q and by decibels a few percent of Q away, while the two shelves differ by
-// several decibels above the corner; so the share also fades with the pole frequency, over about
-// a fifth of an octave (a hundred steps of 0.05 dB in gain).
+// of each, never a switch, so that no small move of the corner, gain or Q steps the response. The
+// share follows two things:
+// - the fit's miss of the analog shape below the corner: all of the fit up to shelfFitExactMissDb
+//   (kept bit for bit), none from shelfFitDroppedMissDb on. Kept small, as a fit that misses by
+//   more no longer moves one way only where the analog shelf does, nor overshoots as little.
+// - where its poles lie (shelfFitFadePosition): all of the fit below shelfFitPolesFadeFrom, none
+//   from shelfFitPolesGoneAt on, over about a fifth of an octave (a hundred steps of 0.05 dB of
+//   gain). The miss alone is not enough: with its poles high, a boost's high shelf or a cut's low
+//   shelf misses by a little at one Q and by decibels a few percent of Q away, while the two
+//   shelves differ by several decibels near Nyquist.
 constexpr double shelfFitExactMissDb = 0.1;
 constexpr double shelfFitDroppedMissDb = 0.7;
 constexpr double shelfFitPolesFadeFrom = 0.6 * pi;
@@ -276,11 +277,23 @@ double shelfFitMiss (const BiquadSection& fit, double w0, double Q, double A, bo
     return std::max (highest, 1.0 / lowest);
 }
 
-// The fit's share of a shelf (see shelfFitExactMissDb): 1 keeps the fit as it is, 0 leaves the
-// warped shelf. A miss that is not a number leaves the fit out.
-double shelfFitShare (double missRatio, double poleFrequency) noexcept
+// Where the fit's poles lie, for the fade: the pole frequency wp itself for a shelf whose poles lie
+// above its corner (a boost's high shelf, a cut's low shelf). A shelf whose poles lie below its
+// corner (a boost's low shelf, a cut's high shelf) has a fit that holds steadily up to high
+// corners, while near Nyquist the warped shelf misses its top by up to 10 dB: its pole frequency
+// is drawn a little towards the corner (wp^0.7 w0^0.3), so that its fade comes a little earlier
+// and spreads over more gain. The two meet at 0 dB, where wp = w0. Under the old trust line
+// (corner and poles below half the band) the position stays below shelfFitPolesFadeFrom.
+double shelfFitFadePosition (double wp, double w0) noexcept
 {
-    const double byPoles = 1.0 - smoothStep ((poleFrequency - shelfFitPolesFadeFrom) / (shelfFitPolesGoneAt - shelfFitPolesFadeFrom));
+    return wp < w0 ? wp * std::pow (w0 / wp, 0.3) : wp;
+}
+
+// The fit's share of a shelf: 1 keeps the fit as it is, 0 leaves the warped shelf. A miss that is
+// not a number leaves the fit out.
+double shelfFitShare (double missRatio, double fadePosition) noexcept
+{
+    const double byPoles = 1.0 - smoothStep ((fadePosition - shelfFitPolesFadeFrom) / (shelfFitPolesGoneAt - shelfFitPolesFadeFrom));
     if (! (missRatio <= std::pow (10.0, shelfFitDroppedMissDb / 10.0)))
         return 0.0;
     if (missRatio <= std::pow (10.0, shelfFitExactMissDb / 10.0))
@@ -289,29 +302,39 @@ double shelfFitShare (double missRatio, double poleFrequency) noexcept
     return byPoles * (1.0 - smoothStep ((missDb - shelfFitExactMissDb) / (shelfFitDroppedMissDb - shelfFitExactMissDb)));
 }
 
-// The fit and the warped shelf mixed in the power domain: N = t Nfit + (1 - t) Nwarped over
-// D = t Dfit + (1 - t) Dwarped, each pair first scaled to D = 1 at the corner, where both read the
-// analog shelf. At every frequency the mix lies between the two shelves (the mediant of two
-// fractions with positive denominators), so it reads the corner exactly, is nowhere further from
-// the analog shelf than the further of the two, and a boost never cuts; both powers stay
-// non-negative quadratics, factored into a stable, minimum-phase section. It moves smoothly with t
-// and meets each shelf at its end.
+// The fit and the warped shelf mixed in the power domain: N = u Nfit + v Nwarped over
+// D = u Dfit + v Dwarped. At every frequency the mix lies between the two shelves (the mediant of
+// two fractions with positive denominators), so it reads the corner exactly, where both read the
+// analog shelf, is nowhere further from the analog shelf than the further of the two, and a boost
+// never cuts; both powers stay non-negative quadratics, factored into a stable, minimum-phase
+// section. The weights u and v only set where between the two shelves the mix lies at each
+// frequency. They are chosen at Nyquist, where the two shelves differ most (the warped shelf reads
+// the analog one lower down there): the mix reads Pfit^t Pwarped^(1 - t) there, so that, in
+// decibels, it moves evenly from one shelf to the other as the fit's share t goes from 0 to 1. A
+// plain mix of the powers would do most of that move at one end, a step where the share moves fast.
 BiquadSection mixedShelf (const BiquadSection& fit, double fitShare, double w0, double Q, double A, bool highShelf) noexcept
 {
-    const double x0 = std::sin (w0 / 2.0) * std::sin (w0 / 2.0);
     const auto fitNumerator = powerPolynomial (fit.b0, fit.b1, fit.b2);
     const auto fitDenominator = powerPolynomial (1.0, fit.a1, fit.a2);
-    const auto warped = warpedShelfPower (w0, Q, A, highShelf);
-    const double f = fitShare / fitDenominator.at (x0);
-    const double g = (1.0 - fitShare) / warped.denominator.at (x0);
-    const double gn = g * A * A;
-    const PowerPolynomial numerator { f * fitNumerator.p0 + gn * warped.numerator.p0, f * fitNumerator.p1 + gn * warped.numerator.p1,
-                                      f * fitNumerator.p2 + gn * warped.numerator.p2 };
-    const PowerPolynomial denominator { f * fitDenominator.p0 + g * warped.denominator.p0, f * fitDenominator.p1 + g * warped.denominator.p1,
-                                        f * fitDenominator.p2 + g * warped.denominator.p2 };
+    auto warped = warpedShelfPower (w0, Q, A, highShelf);
+    warped.numerator = { A * A * warped.numerator.p0, A * A * warped.numerator.p1, A * A * warped.numerator.p2 };
+
+    // The fit's part u Dfit / (u Dfit + v Dwarped) of the mix at Nyquist (x = 1) that puts the mix
+    // at the geometric point: (r^t - 1) / (r - 1), r the ratio of the two readings there; t itself
+    // where they agree.
+    const double fitAtNyquist = fitDenominator.at (1.0), warpedAtNyquist = warped.denominator.at (1.0);
+    const double logRatio = std::log ((fitNumerator.at (1.0) / fitAtNyquist) / (warped.numerator.at (1.0) / warpedAtNyquist));
+    double share = std::abs (logRatio) > 1e-9 ? std::expm1 (fitShare * logRatio) / std::expm1 (logRatio) : fitShare;
+    if (! std::isfinite (share))
+        share = fitShare;
+    const double u = share / fitAtNyquist, v = (1.0 - share) / warpedAtNyquist;
+    const auto mix = [u, v] (const PowerPolynomial& a, const PowerPolynomial& b)
+    {
+        return PowerPolynomial { u * a.p0 + v * b.p0, u * a.p1 + v * b.p1, u * a.p2 + v * b.p2 };
+    };
     double b0, b1, b2, c0, c1, c2;
-    factorPower (numerator, b0, b1, b2);
-    factorPower (denominator, c0, c1, c2);
+    factorPower (mix (fitNumerator, warped.numerator), b0, b1, b2);
+    factorPower (mix (fitDenominator, warped.denominator), c0, c1, c2);
     BiquadSection s;
     s.b0 = b0 / c0;
     s.b1 = b1 / c0;
@@ -413,7 +436,8 @@ BiquadSection designShelf (double sampleRate, double freqHz, double q, double ga
     solveNumerator (P0, Pw, Ppi, p.w0, s.b0, s.b1, s.b2);
     s.a0 = 1.0;
     // Poles past the fade leave nothing of the fit, so its miss need not be read.
-    const double share = wp < shelfFitPolesGoneAt ? shelfFitShare (shelfFitMiss (s, p.w0, p.Q, p.A, highShelf), wp) : 0.0;
+    const double fadePosition = shelfFitFadePosition (wp, p.w0);
+    const double share = fadePosition < shelfFitPolesGoneAt ? shelfFitShare (shelfFitMiss (s, p.w0, p.Q, p.A, highShelf), fadePosition) : 0.0;
     if (share == 1.0)
         return s;
     if (share == 0.0)
