@@ -281,12 +281,12 @@ double shelfFitMiss (const BiquadSection& fit, double w0, double Q, double A, bo
 // above its corner (a boost's high shelf, a cut's low shelf). A shelf whose poles lie below its
 // corner (a boost's low shelf, a cut's high shelf) has a fit that holds steadily up to high
 // corners, while near Nyquist the warped shelf misses its top by up to 10 dB: its pole frequency
-// is drawn a little towards the corner (wp^0.7 w0^0.3), so that its fade comes a little earlier
+// is drawn a quarter of the way towards the corner (wp^0.75 w0^0.25), so that its fade comes earlier
 // and spreads over more gain. The two meet at 0 dB, where wp = w0. Under the old trust line
 // (corner and poles below half the band) the position stays below shelfFitPolesFadeFrom.
 double shelfFitFadePosition (double wp, double w0) noexcept
 {
-    return wp < w0 ? wp * std::pow (w0 / wp, 0.3) : wp;
+    return wp < w0 ? wp * std::sqrt (std::sqrt (w0 / wp)) : wp;
 }
 
 // The fit's share of a shelf: 1 keeps the fit as it is, 0 leaves the warped shelf. A miss that is
