@@ -577,7 +577,8 @@ struct SweepFindings
 // decibels where the analog moves by hundredths.
 SweepFindings sweep (const SweepLine& line)
 {
-    constexpr double stepLimitDb = 0.1, analogSpare = 1.25, neighbourhoodOctaves = 0.25;
+    constexpr double stepLimitDb = 0.1, analogSpare = 1.25;
+    constexpr int neighbourhoodSteps = 12;   // a quarter octave in steps of 1/48 octave
     const double rate = line.rate;
     std::vector<double> reads;
     for (double f = 20.0; f < 0.5 * rate; f *= std::pow (2.0, 1.0 / 12.0))
@@ -591,7 +592,12 @@ SweepFindings sweep (const SweepLine& line)
         const Design d = band.at (rate);
         const AnalogShelves shelves (band.type, rate, band.freq, band.q, band.gainDb);
         const double corner = BandRules::designFrequency (band.freq, rate);
-        const auto here = [&] { char text[96]; std::snprintf (text, sizeof (text), "corner %.1f Hz, %+.2f dB, Q %.3f", band.freq, band.gainDb, band.q); return std::string (text); };
+        const auto here = [&]
+        {
+            char text[96];
+            std::snprintf (text, sizeof (text), "corner %.1f Hz, %+.2f dB, Q %.3f", band.freq, band.gainDb, band.q);
+            return std::string (text);
+        };
 
         for (int s = 0; s < d.count; ++s)
         {
@@ -631,7 +637,7 @@ SweepFindings sweep (const SweepLine& line)
                 double analogMove = std::abs (analog[k] - lastAnalog[k]);
                 if (move <= stepLimitDb + analogSpare * analogMove)
                     continue;
-                for (int j = -48 * neighbourhoodOctaves; j <= 48 * neighbourhoodOctaves; ++j)
+                for (int j = -neighbourhoodSteps; j <= neighbourhoodSteps; ++j)
                 {
                     const double f = reads[k] * std::pow (2.0, j / 48.0);
                     analogMove = std::max (analogMove, std::abs (shelves.db (f) - lastShelves.db (f)));
@@ -720,9 +726,8 @@ TEST (FilterDesign, ShelfSettingsThatClickedNoLongerStep)
     };
     for (const auto& row : rows)
     {
-        const auto analogDb = [&] (const ShelfBand& b) { return AnalogShelves (b.type, row.rate, b.freq, b.q, b.gainDb).db (row.at); };
         const double before = row.before.at (row.rate).db (row.at, row.rate), after = row.after.at (row.rate).db (row.at, row.rate);
-        const double analogBefore = analogDb (row.before), analogAfter = analogDb (row.after);
+        const double analogBefore = row.before.analogDb (row.at, row.rate), analogAfter = row.after.analogDb (row.at, row.rate);
         const double limit = row.at < row.before.freq ? 1.0 : 2.0;
         const auto name = row.before.name (row.rate) + " -> " + row.after.name (row.rate) + " at " + std::to_string ((int) row.at) + " Hz";
         EXPECT_LE (std::abs (after - before), 0.15 + std::abs (analogAfter - analogBefore)) << name << ": " << before << " -> " << after << " dB";
