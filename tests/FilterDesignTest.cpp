@@ -244,6 +244,52 @@ TEST (FilterDesign, EveryDesignIsStableAcrossRatesAndFrequencies)
 
 namespace
 {
+// The analog shelves behind a shelf band as the band engine designs it (the corner clamped to
+// 0.45 fs), one per section: a Low or High Shelf is one shelf, a tilt its low shelf of +gain/2
+// and high shelf of -gain/2 at Q 0.707.
+struct AnalogShelves
+{
+    struct Shelf
+    {
+        double q, A;
+        bool high;
+    };
+
+    double rate, w0;
+    Shelf shelves[2];
+    int count = 1;
+
+    AnalogShelves (int type, double sampleRate, float freq, float q, float gainDb)
+        : rate (sampleRate), w0 (2.0 * pi * BandRules::designFrequency (freq, sampleRate) / sampleRate)
+    {
+        const double g = gainDb;
+        if (type == FilterType::tilt)
+        {
+            shelves[0] = { 0.707, std::pow (10.0, g / 2.0 / 40.0), false };
+            shelves[1] = { 0.707, std::pow (10.0, -g / 2.0 / 40.0), true };
+            count = 2;
+        }
+        else
+        {
+            shelves[0] = { (double) q, std::pow (10.0, g / 40.0), type == FilterType::highShelf };
+        }
+    }
+
+    double sectionDb (int i, double f) const
+    {
+        const auto& s = shelves[i];
+        return 10.0 * std::log10 (FilterDesignDetail::analogShelfPower (2.0 * pi * std::min (f, 0.5 * rate) / rate, w0, s.q, s.A, s.high));
+    }
+
+    double db (double f) const
+    {
+        return count == 1 ? sectionDb (0, f) : sectionDb (0, f) + sectionDb (1, f);
+    }
+
+    // Without a resonance (Q <= 1/sqrt 2) the analog shelf moves one way only.
+    bool monotonic (int i) const { return shelves[i].q <= 0.70711; }
+};
+
 // A shelf or tilt band as the band engine designs it (frequency clamped to 0.45 fs), read in dB.
 struct ShelfBand
 {
@@ -258,14 +304,7 @@ struct ShelfBand
     // The analog prototype's level at f: the tilt is its two Q 0.707 shelves.
     double analogDb (double f, double rate) const
     {
-        const double w = 2.0 * pi * f / rate, w0 = 2.0 * pi * BandRules::designFrequency (freq, rate) / rate;
-        const auto shelfDb = [&] (double gain, double shelfQ, bool high)
-        {
-            return 10.0 * std::log10 (FilterDesignDetail::analogShelfPower (w, w0, shelfQ, std::pow (10.0, gain / 40.0), high));
-        };
-        if (type == FilterType::tilt)
-            return shelfDb (gainDb / 2.0, 0.707, false) + shelfDb (-gainDb / 2.0, 0.707, true);
-        return shelfDb (gainDb, q, type == FilterType::highShelf);
+        return AnalogShelves (type, rate, freq, q, gainDb).db (f);
     }
 
     // +1 where the band should lift the level at f, -1 where it should lower it: a tilt lifts
@@ -442,5 +481,257 @@ TEST (FilterDesign, ShelvesTheFitHoldsKeepTheirCoefficients)
             EXPECT_DOUBLE_EQ (s.a1, e.a1) << row.name << " section " << i;
             EXPECT_DOUBLE_EQ (s.a2, e.a2) << row.name << " section " << i;
         }
+    }
+}
+
+namespace
+{
+// One sweep of the designer in fine steps: the corner in 1/1000 octave from 20 Hz to 20 kHz, the
+// gain in 0.05 dB from -30 to +30 dB or the Q in 1 % from 0.1 to 18, the other two held.
+struct SweepLine
+{
+    enum class Swept { corner, gain, q };
+
+    int type;
+    double rate;
+    Swept swept;
+    float freq, q, gainDb;
+
+    // The band at step i, or false past the end of the sweep.
+    bool at (int i, ShelfBand& band) const
+    {
+        band = { type, freq, q, gainDb };
+        switch (swept)
+        {
+            case Swept::corner: band.freq = (float) (20.0 * std::pow (2.0, i / 1000.0)); return i <= 9966;
+            case Swept::gain:   band.gainDb = (float) (-30.0 + 0.05 * i); return i <= 1200;
+            case Swept::q:      band.q = (float) (0.1 * std::pow (1.01, i)); return band.q <= 18.0f;
+        }
+        return false;
+    }
+
+    std::string name() const
+    {
+        const char* types[] = { "", "low shelf", "", "", "", "high shelf", "", "tilt" };
+        const char* sweeps[] = { "corner 20 Hz..20 kHz", "gain -30..+30 dB", "Q 0.1..18" };
+        char text[128];
+        std::snprintf (text, sizeof (text), "%s at %g Hz, %s, corner %g Hz, %+g dB, Q %g", types[type], rate, sweeps[(int) swept],
+                       (double) freq, (double) gainDb, (double) q);
+        return text;
+    }
+};
+
+// The sweeps cover what used to step: corners and pole frequencies past half the rate, big
+// boosts and cuts, Q from 0.1 to 18, tilts, at the host rates and at twice them (2x
+// oversampling), among them the settings where users heard the shelf click.
+std::vector<SweepLine> sweepLines()
+{
+    using namespace FilterType;
+    const auto C = SweepLine::Swept::corner, G = SweepLine::Swept::gain, Q = SweepLine::Swept::q;
+    return {
+        { highShelf, 96000, C, 0, 2.0f, 24.0f },   { highShelf, 48000, C, 0, 2.0f, 12.0f },
+        { lowShelf, 48000, C, 0, 2.0f, -18.0f },   { lowShelf, 44100, C, 0, 2.0f, -3.0f },
+        { highShelf, 44100, C, 0, 0.71f, 24.0f },  { lowShelf, 44100, C, 0, 6.0f, 12.0f },
+        { lowShelf, 88200, C, 0, 0.1f, 30.0f },    { highShelf, 192000, C, 0, 18.0f, -30.0f },
+        { highShelf, 48000, C, 0, 18.0f, -12.0f }, { tilt, 44100, C, 0, 0.707f, 30.0f },
+        { tilt, 48000, C, 0, 0.707f, -24.0f },
+
+        { highShelf, 96000, G, 12000, 2.0f, 0 },   { lowShelf, 44100, G, 12000, 18.0f, 0 },
+        { highShelf, 48000, G, 19000, 18.0f, 0 },  { lowShelf, 88200, G, 16000, 18.0f, 0 },
+        { lowShelf, 44100, G, 16000, 0.71f, 0 },   { highShelf, 48000, G, 19000, 0.1f, 0 },
+        { highShelf, 44100, G, 16000, 2.0f, 0 },   { lowShelf, 48000, G, 8500, 2.0f, 0 },
+        { highShelf, 44100, G, 5000, 6.0f, 0 },    { lowShelf, 96000, G, 19000, 0.71f, 0 },
+        { tilt, 44100, G, 12000, 0.707f, 0 },      { tilt, 48000, G, 19000, 0.707f, 0 },
+        { tilt, 96000, G, 16000, 0.707f, 0 },      { highShelf, 44100, G, 17500, 8.0f, 0 },
+        { highShelf, 48000, G, 19000, 8.0f, 0 },
+
+        { lowShelf, 44100, Q, 16000, 0, 12.0f },   { highShelf, 44100, Q, 12000, 0, 24.0f },
+        { highShelf, 48000, Q, 12000, 0, 24.0f },  { highShelf, 96000, Q, 16000, 0, 24.0f },
+        { highShelf, 88200, Q, 19000, 0, 24.0f },  { lowShelf, 48000, Q, 12000, 0, -24.0f },
+        { lowShelf, 44100, Q, 19000, 0, -6.0f },   { highShelf, 44100, Q, 19000, 0, 6.0f },
+        { lowShelf, 44100, Q, 8500, 0, -24.0f },   { highShelf, 48000, Q, 19000, 0, 3.0f },
+        { lowShelf, 44100, Q, 4000, 0, 30.0f },    { highShelf, 192000, Q, 12000, 0, -30.0f },
+        { lowShelf, 96000, Q, 19000, 0, -24.0f },  { highShelf, 44100, Q, 8500, 0, 12.0f },
+        { highShelf, 48000, Q, 7000, 0, 30.0f },   { lowShelf, 88200, Q, 12000, 0, -30.0f },
+    };
+}
+
+// What one sweep found: its largest step beyond the analog shelf's, and the shape it kept.
+struct SweepFindings
+{
+    double stepBeyondAnalog = 0.0;    // dB
+    std::string stepWhere;
+    double missBelowCorner = 0.0;     // dB, sections whose analog shelf is monotonic
+    std::string missWhere;
+    double cornerMiss = 0.0;          // dB
+    int unstable = 0;
+    std::string unstableWhere;
+};
+
+// Reads each step at 1/12-octave points from 20 Hz up to Nyquist, as the engine and the board
+// read a band. A step may move the response by at most 0.1 dB more than it moves the analog
+// shelf. A design may hold a narrow resonance a little off the analog one (the warped shelf
+// squeezes the top, near Nyquist by up to a third of an octave), so that its flank moves faster
+// there than the analog's at the same frequency: a move is held against the analog's largest
+// move within a quarter octave, with a quarter to spare. A switch between two designs steps by
+// decibels where the analog moves by hundredths.
+SweepFindings sweep (const SweepLine& line)
+{
+    constexpr double stepLimitDb = 0.1, analogSpare = 1.25;
+    constexpr int neighbourhoodSteps = 12;   // a quarter octave in steps of 1/48 octave
+    const double rate = line.rate;
+    std::vector<double> reads;
+    for (double f = 20.0; f < 0.5 * rate; f *= std::pow (2.0, 1.0 / 12.0))
+        reads.push_back (f);
+
+    SweepFindings found;
+    std::vector<double> levels (reads.size()), analog (reads.size()), lastLevels, lastAnalog;
+    ShelfBand band {}, lastBand {};
+    for (int i = 0; line.at (i, band); ++i)
+    {
+        const Design d = band.at (rate);
+        const AnalogShelves shelves (band.type, rate, band.freq, band.q, band.gainDb);
+        const double corner = BandRules::designFrequency (band.freq, rate);
+        const auto here = [&]
+        {
+            char text[96];
+            std::snprintf (text, sizeof (text), "corner %.1f Hz, %+.2f dB, Q %.3f", band.freq, band.gainDb, band.q);
+            return std::string (text);
+        };
+
+        for (int s = 0; s < d.count; ++s)
+        {
+            const auto& c = d.sections[s];
+            const bool stable = std::abs (c.a2) < 1.0 && std::abs (c.a1) < 1.0 + c.a2;
+            const bool finite = std::isfinite (c.b0) && std::isfinite (c.b1) && std::isfinite (c.b2) && std::isfinite (c.a1) && std::isfinite (c.a2);
+            if (! (stable && finite) && found.unstable++ == 0)
+                found.unstableWhere = here() + ", section " + std::to_string (s);
+        }
+        const double cornerMiss = std::abs (d.db (corner, rate) - band.cornerDb());
+        found.cornerMiss = std::max (found.cornerMiss, cornerMiss);
+
+        for (size_t k = 0; k < reads.size(); ++k)
+        {
+            levels[k] = d.db (reads[k], rate);
+            analog[k] = shelves.db (reads[k]);
+            if (reads[k] < corner)
+                for (int s = 0; s < d.count; ++s)
+                {
+                    if (! shelves.monotonic (s))
+                        continue;
+                    const double miss = std::abs (toDb (d.sections[s].magnitudeAt (reads[k], rate)) - shelves.sectionDb (s, reads[k]));
+                    if (miss > found.missBelowCorner)
+                    {
+                        found.missBelowCorner = miss;
+                        found.missWhere = here() + " at " + std::to_string ((int) reads[k]) + " Hz, section " + std::to_string (s);
+                    }
+                }
+        }
+
+        if (i > 0)
+        {
+            const AnalogShelves lastShelves (lastBand.type, rate, lastBand.freq, lastBand.q, lastBand.gainDb);
+            for (size_t k = 0; k < reads.size(); ++k)
+            {
+                const double move = std::abs (levels[k] - lastLevels[k]);
+                double analogMove = std::abs (analog[k] - lastAnalog[k]);
+                if (move <= stepLimitDb + analogSpare * analogMove)
+                    continue;
+                for (int j = -neighbourhoodSteps; j <= neighbourhoodSteps; ++j)
+                {
+                    const double f = reads[k] * std::pow (2.0, j / 48.0);
+                    analogMove = std::max (analogMove, std::abs (shelves.db (f) - lastShelves.db (f)));
+                }
+                const double beyond = move - analogSpare * analogMove;
+                if (beyond > found.stepBeyondAnalog)
+                {
+                    found.stepBeyondAnalog = beyond;
+                    char text[96];
+                    std::snprintf (text, sizeof (text), " at %.0f Hz: %+.2f -> %+.2f dB (analog %+.2f -> %+.2f dB)", reads[k],
+                                   lastLevels[k], levels[k], lastAnalog[k], analog[k]);
+                    found.stepWhere = here() + text;
+                }
+            }
+        }
+        lastLevels = levels;
+        lastAnalog = analog;
+        lastBand = band;
+    }
+    return found;
+}
+
+// The sweeps take a second or two; the three tests below read the same findings.
+const std::vector<SweepFindings>& sweepFindings()
+{
+    static const std::vector<SweepFindings> findings = []
+    {
+        std::vector<SweepFindings> all;
+        for (const auto& line : sweepLines())
+            all.push_back (sweep (line));
+        return all;
+    }();
+    return findings;
+}
+} // namespace
+
+TEST (FilterDesign, ShelvesMoveSmoothlyWithCornerGainAndQ)
+{
+    const auto lines = sweepLines();
+    const auto& findings = sweepFindings();
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_LE (findings[i].stepBeyondAnalog, 0.1) << lines[i].name() << ": steps at " << findings[i].stepWhere;
+}
+
+TEST (FilterDesign, ShelfSweepsKeepTheAnalogShapeBelowTheCornerAndReadTheCorner)
+{
+    // Below the corner every section stays within 1 dB of its analog shelf wherever that moves one
+    // way only (Q up to 1/sqrt 2: the tilt's sections, the gentle shelves); every corner reads half
+    // the gain (the tilt's pivot 0 dB).
+    const auto lines = sweepLines();
+    const auto& findings = sweepFindings();
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        EXPECT_LE (findings[i].missBelowCorner, 1.0) << lines[i].name() << ": " << findings[i].missWhere;
+        EXPECT_LE (findings[i].cornerMiss, 0.01) << lines[i].name();
+    }
+}
+
+TEST (FilterDesign, ShelfSweepsDesignStableFiniteSections)
+{
+    const auto lines = sweepLines();
+    const auto& findings = sweepFindings();
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ (findings[i].unstable, 0) << lines[i].name() << ": first at " << findings[i].unstableWhere;
+}
+
+TEST (FilterDesign, ShelfSettingsThatClickedNoLongerStep)
+{
+    // Pairs one small step apart where a host's automation or a dragged node clicked, read at one
+    // frequency at the processing rate (the first two at 48 kHz with 2x oversampling): the two
+    // readings move at most 0.15 dB more than the analog shelf does, and each stays within 1 dB of
+    // the analog shelf below the corner and 2 dB above it. Before, they stepped by 2.6 to 6.2 dB.
+    struct Row
+    {
+        double rate;
+        ShelfBand before, after;
+        double at;
+    };
+    using namespace FilterType;
+    const Row rows[] = {
+        { 96000, { highShelf, 12025, 2.0f, 24.0f }, { highShelf, 12033, 2.0f, 24.0f }, 6000 },
+        { 96000, { highShelf, 12000, 2.0f, 24.0f }, { highShelf, 12000, 2.0f, 24.1f }, 6000 },
+        { 48000, { lowShelf, 7140, 2.0f, -18.0f }, { lowShelf, 7148, 2.0f, -18.0f }, 5000 },
+        { 48000, { highShelf, 8491, 2.0f, 12.0f }, { highShelf, 8497, 2.0f, 12.0f }, 6000 },
+        { 44100, { lowShelf, 16000, 4.12f, 12.0f }, { lowShelf, 16000, 4.13f, 12.0f }, 20000 },
+    };
+    for (const auto& row : rows)
+    {
+        const double before = row.before.at (row.rate).db (row.at, row.rate), after = row.after.at (row.rate).db (row.at, row.rate);
+        const double analogBefore = row.before.analogDb (row.at, row.rate), analogAfter = row.after.analogDb (row.at, row.rate);
+        const double limit = row.at < row.before.freq ? 1.0 : 2.0;
+        const auto name = row.before.name (row.rate) + " -> " + row.after.name (row.rate) + " at " + std::to_string ((int) row.at) + " Hz";
+        EXPECT_LE (std::abs (after - before), 0.15 + std::abs (analogAfter - analogBefore)) << name << ": " << before << " -> " << after << " dB";
+        EXPECT_NEAR (before, analogBefore, limit) << name;
+        EXPECT_NEAR (after, analogAfter, limit) << name;
     }
 }

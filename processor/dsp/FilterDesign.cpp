@@ -108,50 +108,57 @@ double analogPeakingPower (double w, double w0, double Q, double A) noexcept
     return num / std::max (1e-300, den);
 }
 
-// The shelf fit (impulse-invariant poles, numerator matched at DC, the corner and Nyquist) is
-// trusted outright while both its corner and its pole frequency lie in the lower half of the band.
-// Above, the poles alias and the numerator, pinned at three points only, can swing far from the
-// analog shape between them: a boost that cuts by tens of decibels below its corner. There the fit
-// is kept only when it reads the analog shape within shelfFitToleranceDb at a quarter, half and
-// three quarters of the corner and at the corner itself.
-constexpr double shelfFitTrustedBelow = 0.5 * pi;
-constexpr double shelfFitToleranceDb = 0.1;
+// A point z = e^jw of the unit circle, with the cosines and sines that a second-order polynomial
+// in z^-1 needs there.
+struct UnitCirclePoint
+{
+    double c, s, c2, s2;
+};
 
-// The squared magnitude of c0 + c1 z^-1 + c2 z^-2 at z = e^jw as a quadratic in x = sin^2 (w / 2).
-double powerAt (double c0, double c1, double c2, double x) noexcept
+UnitCirclePoint unitCirclePoint (double w) noexcept
+{
+    return { std::cos (w), std::sin (w), std::cos (2.0 * w), std::sin (2.0 * w) };
+}
+
+// |c0 + c1 z^-1 + c2 z^-2|^2 at a point z of the unit circle. Every reading of a section's power
+// goes through here: the matched designs' targets, the shelf fit's probes and magnitudeAt.
+double polynomialPower (double c0, double c1, double c2, const UnitCirclePoint& z) noexcept
+{
+    const double re = c0 + c1 * z.c + c2 * z.c2;
+    const double im = c1 * z.s + c2 * z.s2;
+    return re * re + im * im;
+}
+
+// A power p0 + p1 x + p2 x^2 in x = sin^2 (w / 2): the form in which shelves are built from the
+// analog shelf, mixed and factored back into sections.
+struct PowerPolynomial
+{
+    double p0 = 0.0, p1 = 0.0, p2 = 0.0;
+
+    double at (double x) const noexcept { return p0 + (p1 + p2 * x) * x; }
+};
+
+// The power of c0 + c1 z^-1 + c2 z^-2 as a polynomial in x: it reads (c0 + c1 + c2)^2 at DC and
+// (c0 - c1 + c2)^2 at Nyquist, and its x^2 term is 16 c0 c2. factorPower is its inverse.
+PowerPolynomial powerPolynomial (double c0, double c1, double c2) noexcept
 {
     const double atDc = (c0 + c1 + c2) * (c0 + c1 + c2);
     const double atNyquist = (c0 - c1 + c2) * (c0 - c1 + c2);
     const double curvature = 16.0 * c0 * c2;
-    return atDc + (atNyquist - atDc - curvature) * x + curvature * x * x;
-}
-
-bool shelfFitHoldsShape (const BiquadSection& fit, double w0, double Q, double A, bool highShelf) noexcept
-{
-    const double limit = std::pow (10.0, shelfFitToleranceDb / 10.0);
-    for (double fraction : { 0.25, 0.5, 0.75, 1.0 })
-    {
-        const double w = fraction * w0;
-        const double x = std::sin (w / 2.0) * std::sin (w / 2.0);
-        const double ratio = powerAt (fit.b0, fit.b1, fit.b2, x)
-                             / (powerAt (1.0, fit.a1, fit.a2, x) * FilterDesignDetail::analogShelfPower (w, w0, Q, A, highShelf));
-        if (! (ratio <= limit && ratio * limit >= 1.0))
-            return false;
-    }
-    return true;
+    return { atDc, atNyquist - atDc - curvature, curvature };
 }
 
 // The real second-order polynomial c0 + c1 z^-1 + c2 z^-2, roots inside the unit circle, whose
-// squared magnitude at z = e^jw is p0 + p1 x + p2 x^2 with x = sin^2 (w / 2) (non-negative for x in
-// 0..1): c0 + c1 + c2 = sqrt (p0), c0 - c1 + c2 = sqrt (p0 + p1 + p2) and c0 c2 = p2 / 16.
-void factorPower (double p0, double p1, double p2, double& c0, double& c1, double& c2) noexcept
+// power is p (non-negative for x in 0..1): c0 + c1 + c2 = sqrt (p0), c0 - c1 + c2 = sqrt (p0 + p1 + p2)
+// and c0 c2 = p2 / 16.
+void factorPower (const PowerPolynomial& p, double& c0, double& c1, double& c2) noexcept
 {
-    const double s0 = std::sqrt (std::max (0.0, p0));
-    const double s1 = std::sqrt (std::max (0.0, p0 + p1 + p2));
+    const double s0 = std::sqrt (std::max (0.0, p.p0));
+    const double s1 = std::sqrt (std::max (0.0, p.p0 + p.p1 + p.p2));
     const double sum = (s0 + s1) / 2.0;
-    c0 = (sum + std::sqrt (std::max (0.0, sum * sum - p2 / 4.0))) / 2.0;
+    c0 = (sum + std::sqrt (std::max (0.0, sum * sum - p.p2 / 4.0))) / 2.0;
     c1 = (s0 - s1) / 2.0;
-    c2 = p2 / (16.0 * c0);
+    c2 = p.p2 / (16.0 * c0);
 }
 
 // The analog shelf read through the frequency warping W^2 = 4 x / (1 - d x), x = sin^2 (w / 2):
@@ -159,33 +166,179 @@ void factorPower (double p0, double p1, double p2, double& c0, double& c1, doubl
 // that W (w0) = w0, always 0 <= d < 1) and it maps 0..Nyquist onto 0..W(pi) monotonically. The
 // section's magnitude is therefore the analog shelf's at W: DC, the corner and the shape below it
 // as the analog's, monotonic wherever the analog is, and never beyond the analog's range; above
-// the corner the shape is compressed a little (Nyquist reads the analog at W (pi): about 0.78 pi
-// for a low corner, 0.92 pi for a corner at 0.9 pi). Both the numerator and the denominator power
-// are quadratics in x, factored into a stable, minimum-phase section.
-BiquadSection warpedShelf (double w0, double Q, double A, bool highShelf) noexcept
+// the corner the shape is compressed (Nyquist reads the analog at W (pi): about 0.78 pi for a low
+// corner, 0.92 pi for a corner at 0.9 pi). Both powers are quadratics in x, the numerator's
+// without the shelf's gain A^2.
+struct WarpedShelfPower
+{
+    PowerPolynomial numerator, denominator;
+};
+
+WarpedShelfPower warpedShelfPower (double w0, double Q, double A, bool highShelf) noexcept
 {
     const double x0 = std::sin (w0 / 2.0) * std::sin (w0 / 2.0);
     const double a = w0 * w0;
     const double d = (a - 4.0 * x0) / (a * x0);
     const double xq = 4.0 * A * a / (Q * Q);
     // (k w0^2 - m W^2)^2 + A w0^2 W^2 / Q^2 at W^2 = 4 x / (1 - d x), times (1 - d x)^2.
-    const auto power = [&] (double k, double m, double& p0, double& p1, double& p2) noexcept
+    const auto power = [&] (double k, double m) noexcept
     {
         const double e0 = k * a, e1 = k * a * d + 4.0 * m;
-        p0 = e0 * e0;
-        p1 = xq - 2.0 * e0 * e1;
-        p2 = e1 * e1 - xq * d;
+        PowerPolynomial p;
+        p.p0 = e0 * e0;
+        p.p1 = xq - 2.0 * e0 * e1;
+        p.p2 = e1 * e1 - xq * d;
+        return p;
     };
-    double n0, n1, n2, d0, d1, d2;
-    power (highShelf ? 1.0 : A, highShelf ? A : 1.0, n0, n1, n2);
-    power (highShelf ? A : 1.0, highShelf ? 1.0 : A, d0, d1, d2);
+    return { power (highShelf ? 1.0 : A, highShelf ? A : 1.0), power (highShelf ? A : 1.0, highShelf ? 1.0 : A) };
+}
+
+// The warped shelf as a stable, minimum-phase section.
+BiquadSection warpedShelf (double w0, double Q, double A, bool highShelf) noexcept
+{
+    const auto power = warpedShelfPower (w0, Q, A, highShelf);
     double b0, b1, b2, c0, c1, c2;
-    factorPower (n0, n1, n2, b0, b1, b2);
-    factorPower (d0, d1, d2, c0, c1, c2);
+    factorPower (power.numerator, b0, b1, b2);
+    factorPower (power.denominator, c0, c1, c2);
     BiquadSection s;
     s.b0 = A * b0 / c0;
     s.b1 = A * b1 / c0;
     s.b2 = A * b2 / c0;
+    s.a0 = 1.0;
+    s.a1 = c1 / c0;
+    s.a2 = c2 / c0;
+    return s;
+}
+
+// The shelf fit (impulse-invariant poles, numerator matched at DC, the corner and Nyquist) holds
+// the analog shape well at most settings, but not everywhere: where its poles alias near Nyquist,
+// where its numerator, pinned at three points only, cannot follow a resonant shelf's dip, or
+// where it has no exact solution at the corner, it strays from the analog shape below the corner,
+// by tens of decibels at worst. There the warped shelf takes over. The change is a smooth share
+// of each, never a switch, so that no small move of the corner, gain or Q steps the response. The
+// share follows two things:
+// - the fit's miss of the analog shape below the corner: all of the fit up to shelfFitExactMissDb
+//   (kept bit for bit), none from shelfFitDroppedMissDb on. Kept small, as a fit that misses by
+//   more no longer moves one way only where the analog shelf does, nor overshoots as little.
+// - where its poles lie (shelfFitFadePosition): all of the fit below shelfFitPolesFadeFrom, none
+//   from shelfFitPolesGoneAt on, over about a fifth of an octave (a hundred steps of 0.05 dB of
+//   gain). The miss alone is not enough: with its poles high, a boost's high shelf or a cut's low
+//   shelf misses by a little at one Q and by decibels a few percent of Q away, while the two
+//   shelves differ by several decibels near Nyquist.
+constexpr double shelfFitExactMissDb = 0.1;
+constexpr double shelfFitDroppedMissDb = 0.7;
+constexpr double shelfFitPolesFadeFrom = 0.6 * pi;
+constexpr double shelfFitPolesGoneAt = 0.7 * pi;
+
+// 0 below 0, 1 above 1, a cubic with level ends in between.
+double smoothStep (double u) noexcept
+{
+    u = std::clamp (u, 0.0, 1.0);
+    return u * u * (3.0 - 2.0 * u);
+}
+
+// How far the fit strays from the analog shelf below its corner, as its largest power ratio to
+// the analog's (at least 1, either way): at a quarter, half and three quarters of the corner, at
+// the corner itself (which the fit misses where its numerator has no exact solution) and at the
+// analog shelf's own dip or peak below the corner, which a resonant shelf's fit can miss by tens
+// of decibels between the fractions. Every point moves smoothly with w0, A and Q, so the miss does.
+double shelfFitMiss (const BiquadSection& fit, double w0, double Q, double A, bool highShelf) noexcept
+{
+    double highest = 1.0, lowest = 1.0;
+    const auto readAt = [&] (double w, double c, double s) noexcept
+    {
+        const UnitCirclePoint z { c, s, c * c - s * s, 2.0 * s * c };
+        const double ratio = polynomialPower (fit.b0, fit.b1, fit.b2, z)
+                             / (polynomialPower (1.0, fit.a1, fit.a2, z) * FilterDesignDetail::analogShelfPower (w, w0, Q, A, highShelf));
+        highest = std::max (highest, ratio);
+        lowest = std::min (lowest, ratio);
+    };
+    // The fractions k w0 / 4, turned on from one cosine and sine.
+    const double c1 = std::cos (w0 / 4.0), s1 = std::sin (w0 / 4.0);
+    double c = c1, s = s1;
+    for (int k = 1; k <= 4; ++k)
+    {
+        readAt (k * w0 / 4.0, c, s);
+        const double turned = c * c1 - s * s1;
+        s = s * c1 + c * s1;
+        c = turned;
+    }
+    // The analog shelf's power is extreme where k u^2 - 2 s u + k = 0 (u = (w / w0)^2), with
+    // k = A (2 - 1/Q^2) and s = 1 + A^2: at u and 1/u, the one below the corner written without
+    // cancellation. Without a resonance (Q <= 1/sqrt 2, k <= 0) there is none, and as k falls to 0
+    // the point slides to DC, where the fit is exact.
+    const double k = A * (2.0 - 1.0 / (Q * Q));
+    if (k > 0.0)
+    {
+        const double sum = 1.0 + A * A;
+        const double w = w0 * std::sqrt (k / (sum + std::sqrt (std::max (0.0, sum * sum - k * k))));
+        readAt (w, std::cos (w), std::sin (w));
+    }
+    return std::max (highest, 1.0 / lowest);
+}
+
+// Where the fit's poles lie, for the fade: the pole frequency wp itself for a shelf whose poles lie
+// above its corner (a boost's high shelf, a cut's low shelf). A shelf whose poles lie below its
+// corner (a boost's low shelf, a cut's high shelf) has a fit that holds steadily up to high
+// corners, while near Nyquist the warped shelf misses its top by up to 10 dB: its pole frequency
+// is drawn a quarter of the way towards the corner (wp^0.75 w0^0.25), so that its fade comes earlier
+// and spreads over more gain. The two meet at 0 dB, where wp = w0. Under the old trust line
+// (corner and poles below half the band) the position stays below shelfFitPolesFadeFrom.
+double shelfFitFadePosition (double wp, double w0) noexcept
+{
+    return wp < w0 ? wp * std::sqrt (std::sqrt (w0 / wp)) : wp;
+}
+
+// The fit's share of a shelf: 1 keeps the fit as it is, 0 leaves the warped shelf. A miss that is
+// not a number leaves the fit out.
+double shelfFitShare (double missRatio, double fadePosition) noexcept
+{
+    const double byPoles = 1.0 - smoothStep ((fadePosition - shelfFitPolesFadeFrom) / (shelfFitPolesGoneAt - shelfFitPolesFadeFrom));
+    if (! (missRatio <= std::pow (10.0, shelfFitDroppedMissDb / 10.0)))
+        return 0.0;
+    if (missRatio <= std::pow (10.0, shelfFitExactMissDb / 10.0))
+        return byPoles;
+    const double missDb = 10.0 * std::log10 (missRatio);
+    return byPoles * (1.0 - smoothStep ((missDb - shelfFitExactMissDb) / (shelfFitDroppedMissDb - shelfFitExactMissDb)));
+}
+
+// The fit and the warped shelf mixed in the power domain: N = u Nfit + v Nwarped over
+// D = u Dfit + v Dwarped. At every frequency the mix lies between the two shelves (the mediant of
+// two fractions with positive denominators), so it reads the corner exactly, where both read the
+// analog shelf, is nowhere further from the analog shelf than the further of the two, and a boost
+// never cuts; both powers stay non-negative quadratics, factored into a stable, minimum-phase
+// section. The weights u and v only set where between the two shelves the mix lies at each
+// frequency. They are chosen at Nyquist, where the two shelves differ most (the warped shelf reads
+// the analog one lower down there): the mix reads Pfit^t Pwarped^(1 - t) there, so that, in
+// decibels, it moves evenly from one shelf to the other as the fit's share t goes from 0 to 1. A
+// plain mix of the powers would do most of that move at one end, a step where the share moves fast.
+BiquadSection mixedShelf (const BiquadSection& fit, double fitShare, double w0, double Q, double A, bool highShelf) noexcept
+{
+    const auto fitNumerator = powerPolynomial (fit.b0, fit.b1, fit.b2);
+    const auto fitDenominator = powerPolynomial (1.0, fit.a1, fit.a2);
+    auto warped = warpedShelfPower (w0, Q, A, highShelf);
+    warped.numerator = { A * A * warped.numerator.p0, A * A * warped.numerator.p1, A * A * warped.numerator.p2 };
+
+    // The fit's part u Dfit / (u Dfit + v Dwarped) of the mix at Nyquist (x = 1) that puts the mix
+    // at the geometric point: (r^t - 1) / (r - 1), r the ratio of the two readings there; t itself
+    // where they agree.
+    const double fitAtNyquist = fitDenominator.at (1.0), warpedAtNyquist = warped.denominator.at (1.0);
+    const double logRatio = std::log ((fitNumerator.at (1.0) / fitAtNyquist) / (warped.numerator.at (1.0) / warpedAtNyquist));
+    double share = std::abs (logRatio) > 1e-9 ? std::expm1 (fitShare * logRatio) / std::expm1 (logRatio) : fitShare;
+    if (! std::isfinite (share))
+        share = fitShare;
+    const double u = share / fitAtNyquist, v = (1.0 - share) / warpedAtNyquist;
+    const auto mix = [u, v] (const PowerPolynomial& a, const PowerPolynomial& b)
+    {
+        return PowerPolynomial { u * a.p0 + v * b.p0, u * a.p1 + v * b.p1, u * a.p2 + v * b.p2 };
+    };
+    double b0, b1, b2, c0, c1, c2;
+    factorPower (mix (fitNumerator, warped.numerator), b0, b1, b2);
+    factorPower (mix (fitDenominator, warped.denominator), c0, c1, c2);
+    BiquadSection s;
+    s.b0 = b0 / c0;
+    s.b1 = b1 / c0;
+    s.b2 = b2 / c0;
     s.a0 = 1.0;
     s.a1 = c1 / c0;
     s.a2 = c2 / c0;
@@ -197,9 +350,7 @@ namespace FilterDesignDetail
 {
 double denominatorPower (double a1, double a2, double w) noexcept
 {
-    const double re = 1.0 + a1 * std::cos (w) + a2 * std::cos (2.0 * w);
-    const double im = a1 * std::sin (w) + a2 * std::sin (2.0 * w);
-    return re * re + im * im;
+    return polynomialPower (1.0, a1, a2, unitCirclePoint (w));
 }
 
 void matchPoles (double w, double Q, double& a1, double& a2) noexcept
@@ -284,27 +435,24 @@ BiquadSection designShelf (double sampleRate, double freqHz, double q, double ga
     const double Ppi = denominatorPower (s.a1, s.a2, pi) * analogShelfPower (pi, p.w0, p.Q, p.A, highShelf);
     solveNumerator (P0, Pw, Ppi, p.w0, s.b0, s.b1, s.b2);
     s.a0 = 1.0;
-    if (std::max (p.w0, wp) <= shelfFitTrustedBelow)
+    // Poles past the fade leave nothing of the fit, so its miss need not be read.
+    const double fadePosition = shelfFitFadePosition (wp, p.w0);
+    const double share = fadePosition < shelfFitPolesGoneAt ? shelfFitShare (shelfFitMiss (s, p.w0, p.Q, p.A, highShelf), fadePosition) : 0.0;
+    if (share == 1.0)
         return s;
-    if (shelfFitHoldsShape (s, p.w0, p.Q, p.A, highShelf))
-        return s;
-    return warpedShelf (p.w0, p.Q, p.A, highShelf);
+    if (share == 0.0)
+        return warpedShelf (p.w0, p.Q, p.A, highShelf);
+    return mixedShelf (s, share, p.w0, p.Q, p.A, highShelf);
 }
 } // namespace FilterDesignDetail
 
 double BiquadSection::magnitudeAt (double freqHz, double sampleRate) const noexcept
 {
-    const double w = 2.0 * pi * freqHz / sampleRate;
-    const double c = std::cos (w), s = std::sin (w);
-    const double c2 = std::cos (2.0 * w), s2 = std::sin (2.0 * w);
-    const double denRe = a0 + a1 * c + a2 * c2;
-    const double denIm = a1 * s + a2 * s2;
-    const double den = std::sqrt (denRe * denRe + denIm * denIm);
+    const auto z = unitCirclePoint (2.0 * pi * freqHz / sampleRate);
+    const double den = std::sqrt (polynomialPower (a0, a1, a2, z));
     if (! (den > 1e-9))
         return 1.0;
-    const double numRe = b0 + b1 * c + b2 * c2;
-    const double numIm = b1 * s + b2 * s2;
-    return std::sqrt (numRe * numRe + numIm * numIm) / den;
+    return std::sqrt (polynomialPower (b0, b1, b2, z)) / den;
 }
 
 double bandMagnitudeAt (const BiquadSection* sections, int numSections, double freqHz, double sampleRate) noexcept

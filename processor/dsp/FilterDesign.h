@@ -46,8 +46,9 @@ namespace FilterDesignDetail
     // Squared magnitude of the analog shelf (gain A^2) at angular frequency w.
     double analogShelfPower (double w, double w0, double Q, double A, bool highShelf) noexcept;
     BiquadSection designBell (double sampleRate, double freqHz, double q, double gainDb) noexcept;
-    // The matched shelf; where its corner or poles lie near Nyquist and the match strays from the
-    // analog shape below the corner, the analog shelf through a frequency warping exact at DC and
-    // at the corner instead.
+    // The matched shelf where it holds the analog shape below the corner; where it strays (poles
+    // near Nyquist, a resonant shelf's dip it cannot follow), a smooth mix of it and the analog
+    // shelf read through a frequency warping exact at DC and at the corner, down to that shelf
+    // alone. Continuous in every input: no small move of the corner, gain or Q steps the response.
     BiquadSection designShelf (double sampleRate, double freqHz, double q, double gainDb, bool highShelf) noexcept;
 }
