@@ -202,7 +202,7 @@ double switchClickRatio (int osIndex, bool linear, const std::function<void (Quo
 }
 } // namespace switch_clicks
 
-// Every switch the issue of clicking switches names, through the whole processor at each
+// Every band and oversampling switch made while music plays, through the whole processor at each
 // oversampling factor, in zero latency and in linear phase: no switch reads far above the steady
 // sine in `khost clicks`' measure.
 TEST (AudioBlockPath, SwitchesWhilePlayingDoNotClick)
