@@ -257,6 +257,9 @@ const BandSettings* BandEngine::refreshSettings() noexcept
         std::memcpy (settingsRawBits[b], raw, sizeof raw);
         currentSettings[b] = readBandSettings (b);
         settingsValid[b] = true;
+        const auto& s = currentSettings[b];
+        const std::uint32_t bit = 1u << b;
+        dynamicBands = s.on && ! s.bypass && s.dynamicsOn ? dynamicBands | bit : dynamicBands & ~bit;
     }
     return currentSettings;
 }
@@ -299,14 +302,13 @@ void BandEngine::reset() noexcept
 
 bool BandEngine::detectorsListen() const noexcept
 {
+    // The settings of the last block, not the parameters themselves: reading every band's raw
+    // values again would cost more than the rare block it is late by when dynamics come on.
+    if (dynamicBands != 0)
+        return true;
     const int metered = meteredBand.load (std::memory_order_relaxed);
-    for (int b = 0; b < numBands; ++b)
-    {
-        const auto& c = parameterCache[(size_t) b];
-        if (readSwitch (c[pOn], false) && ! readSwitch (c[pByp], false) && (b == metered || readSwitch (c[pDynOn], false)))
-            return true;
-    }
-    return false;
+    return metered >= 0 && metered < numBands && settingsValid[metered] && currentSettings[metered].on
+           && ! currentSettings[metered].bypass;
 }
 
 void BandEngine::process (juce::dsp::AudioBlock<float>& block, double sampleRate, const bool* firMask,

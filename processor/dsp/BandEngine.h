@@ -59,8 +59,8 @@ public:
     // phase the block has been through the kernel, while the detectors must hear the plug-in's input.
     void process (juce::dsp::AudioBlock<float>& block, double sampleRate, const bool* firMask,
                   const juce::dsp::AudioBlock<float>* detectorInput = nullptr) noexcept;
-    // True when a detector will run at the next block on the present parameter values: an active
-    // band with dynamics on, or an active metered band.
+    // True when a detector runs: an active band with dynamics on, or an active metered band, as the
+    // settings stood at the last block.
     bool detectorsListen() const noexcept;
     // The record of the convolver whose output the engine filters in linear phase (set once by the
     // processor): the bands it hands over run at the rest of its share, host sample by host sample.
@@ -216,6 +216,9 @@ private:
     std::uint32_t settingsRawBits[numBands][numParametersPerBand + 1] {};
     bool settingsValid[numBands] {};
     BandSettings currentSettings[numBands];
+    // Bit b: band b is active with dynamics on in currentSettings.
+    std::uint32_t dynamicBands = 0;
+    static_assert (numBands <= 32, "one bit a band");
     std::atomic<float>* proportionalQValue = nullptr;
     DetectorBank detectors;
     int detectorOfBand[numBands] {};

@@ -37,22 +37,28 @@ void KernelHandOver::play (int sample, const Block& block, int offset) noexcept
 void KernelHandOver::end (int numSamples) noexcept
 {
     callLength = std::max (0, numSamples);
-    for (int b = 0; b < numBands; ++b)
+    std::fill (std::begin (carriedThroughout), std::end (carriedThroughout), numPieces > 0);
+    bool carriedNowhere[numBands];
+    std::fill (std::begin (carriedNowhere), std::end (carriedNowhere), true);
+    for (int p = 0; p < numPieces; ++p)
     {
-        // Within a piece the share moves one way, so its ends bound it.
-        bool full = numPieces > 0, none = true;
-        for (int p = 0; p < numPieces; ++p)
+        const auto& piece = pieces[(size_t) p];
+        const int last = (p + 1 < numPieces ? pieces[(size_t) p + 1].start : callLength) - 1 - piece.start;
+        if (last < 0)
+            continue;
+        // Within a piece the share moves one way, so its ends bound it: the crossfade's position
+        // at both, then every band at once (no branch, so the loop runs as vectors).
+        const float c0 = std::min (1.0f, piece.block.c0), c1 = std::min (1.0f, piece.block.c0 + (float) last * piece.block.step);
+        for (int b = 0; b < numBands; ++b)
         {
-            const int last = (p + 1 < numPieces ? pieces[(size_t) p + 1].start : callLength) - 1 - pieces[(size_t) p].start;
-            if (last < 0)
-                continue;
-            const float first = shareOf (pieces[(size_t) p].block, b, 0), end = shareOf (pieces[(size_t) p].block, b, last);
-            full = full && first == 1.0f && end == 1.0f;
-            none = none && first == 0.0f && end == 0.0f;
+            const float from = piece.block.from[b], span = piece.block.to[b] - from;
+            const float first = from + c0 * span, end = from + c1 * span;
+            carriedThroughout[b] = carriedThroughout[b] & (first == 1.0f) & (end == 1.0f);
+            carriedNowhere[b] = carriedNowhere[b] & (first == 0.0f) & (end == 0.0f);
         }
-        carriedThroughout[b] = full;
-        handingOver[b] = ! full && ! none;
     }
+    for (int b = 0; b < numBands; ++b)
+        handingOver[b] = ! carriedThroughout[b] && ! carriedNowhere[b];
 }
 
 float KernelHandOver::shareAt (int band, int sample) const noexcept
